@@ -1,0 +1,102 @@
+#pragma once
+
+#include "models/records.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+
+#include <optional>
+
+namespace varnelo {
+
+class SqliteConnection;
+
+// A row of notebook_links with what the editor needs to show it.
+struct NotebookLink {
+    qint64 notebookId = 0;
+    qint64 pageId = 0; // 0 links the whole notebook
+    qint64 movementId = 0;
+    qint64 customerId = 0;
+    int page = 0;        // the linked page's number; 0 for a whole-notebook link or a vanished page
+    bool broken = false; // the movement, or its customer, is gone or archived
+    bool operator==(const NotebookLink &) const = default;
+};
+
+struct CustomerCurrencyBalance {
+    qint64 customerId = 0;
+    QString customerName;
+    QString currencyCode;
+    MinorUnits receivable = 0;
+    MinorUnits payable = 0;
+    MinorUnits net() const { return receivable - payable; }
+};
+
+struct ReportMovement {
+    FinancialMovement movement;
+    qint64 customerId = 0;
+    QString customerName;
+    QString createdAt;
+    QString updatedAt;
+};
+
+// The synchronous queries behind AppDatabase; each runs on the database worker's thread with its
+// connection. Multi-statement changes are one transaction each.
+namespace queries {
+
+// Customers
+QList<CustomerRecord> customers(SqliteConnection &db);
+std::optional<CustomerRecord> customer(SqliteConnection &db, qint64 id);
+qint64 createCustomer(SqliteConnection &db, const QString &name, const QString &phone, const QString &notes);
+void updateCustomer(SqliteConnection &db, qint64 id, const QString &name, const QString &phone, const QString &notes);
+void archiveCustomer(SqliteConnection &db, qint64 id);
+
+// Notebooks and pages
+QList<NotebookRecord> notebooks(SqliteConnection &db);
+std::optional<NotebookRecord> notebook(SqliteConnection &db, qint64 id);
+qint64 createNotebook(SqliteConnection &db, const QString &title, const QString &phone, const QString &notes);
+void updateNotebook(SqliteConnection &db, qint64 id, const QString &title, const QString &phone, const QString &notes);
+void linkNotebookToCustomer(SqliteConnection &db, qint64 notebookId, qint64 customerId);
+void archiveNotebook(SqliteConnection &db, qint64 id, bool deleteMovements);
+qint64 bridgeCustomer(SqliteConnection &db, const NotebookRecord &notebook);
+QList<int> pageNumbers(SqliteConnection &db, qint64 notebookId);
+int addNotebookPage(SqliteConnection &db, qint64 notebookId);
+bool deleteNotebookPage(SqliteConnection &db, qint64 notebookId, int pageNumber, bool deleteMovements);
+
+// Notebook rows
+QList<LedgerEntry> entriesForPage(SqliteConnection &db, qint64 notebookId, int pageNumber);
+QList<LedgerEntry> allEntries(SqliteConnection &db, qint64 notebookId);
+void saveLedgerEntry(SqliteConnection &db, qint64 notebookId, int pageNumber, int rowIndex, const QString &itemName,
+                     double quantity, MinorUnits unitPriceMinor, const QString &notes);
+QMap<int, MinorUnits> pageTotals(SqliteConnection &db, qint64 notebookId);
+MinorUnits notebookTotal(SqliteConnection &db, qint64 notebookId);
+
+// Movements
+QList<FinancialMovement> transactionsForCustomer(SqliteConnection &db, qint64 customerId, const QString &query = {});
+qint64 createTransaction(SqliteConnection &db, qint64 customerId, const QDateTime &date, const QString &description,
+                         MinorUnits amountMinor, const QString &currencyCode, int kind, const QString &notes = {});
+void updateTransaction(SqliteConnection &db, qint64 id, const QDateTime &date, const QString &description,
+                       MinorUnits amountMinor, const QString &currencyCode, int kind, const QString &notes = {});
+void deleteTransaction(SqliteConnection &db, qint64 id);
+
+// Links
+QList<NotebookLink> notebookLinks(SqliteConnection &db, qint64 notebookId);
+QHash<qint64, qint64> customerLinkSources(SqliteConnection &db, qint64 customerId);
+void linkMovement(SqliteConnection &db, qint64 notebookId, qint64 customerId, const QString &currencyCode,
+                  const QString &description, int kind);
+void unlinkMovement(SqliteConnection &db, qint64 movementId, bool deleteMovement = false);
+
+// Balances and reports
+QList<CustomerBalance> customerBalances(SqliteConnection &db, qint64 customerId);
+QList<CustomerBalance> allBalances(SqliteConnection &db);
+QList<CustomerCurrencyBalance> balancesByCustomer(SqliteConnection &db);
+QList<ReportMovement> reportMovements(SqliteConnection &db, const std::optional<QString> &from,
+                                      const std::optional<QString> &to);
+
+// Settings and the rest
+QMap<QString, QString> settings(SqliteConnection &db);
+void setSetting(SqliteConnection &db, const QString &key, const QString &value);
+bool hasBusinessData(SqliteConnection &db);
+
+} // namespace queries
+} // namespace varnelo

@@ -1,0 +1,180 @@
+#include "data/schema.h"
+
+#include "data/legacy_conversion.h"
+#include "data/sqlite_connection.h"
+
+namespace varnelo {
+
+namespace {
+
+const QStringList &schemaStatements()
+{
+    static const QStringList statements{
+        QStringLiteral("CREATE TABLE IF NOT EXISTS notebooks ("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "title TEXT NOT NULL, "
+                       "phone TEXT NOT NULL DEFAULT '', "
+                       "notes TEXT NOT NULL DEFAULT '', "
+                       "customer_id INTEGER, "
+                       "archived INTEGER NOT NULL DEFAULT 0, "
+                       "created_at TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS notebook_pages ("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "notebook_id INTEGER NOT NULL, "
+                       "page_number INTEGER NOT NULL, "
+                       "created_at TEXT NOT NULL, "
+                       "UNIQUE(notebook_id, page_number), "
+                       "FOREIGN KEY(notebook_id) REFERENCES notebooks(id) ON DELETE CASCADE)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS ledger_entries ("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "notebook_id INTEGER NOT NULL, "
+                       "page_number INTEGER NOT NULL, "
+                       "row_index INTEGER NOT NULL, "
+                       "item_name TEXT NOT NULL DEFAULT '', "
+                       "quantity REAL NOT NULL DEFAULT 0, "
+                       "unit_price_minor INTEGER NOT NULL DEFAULT 0, "
+                       "notes TEXT NOT NULL DEFAULT '', "
+                       "legacy_date TEXT, "
+                       "legacy_currency_code TEXT, "
+                       "updated_at TEXT NOT NULL, "
+                       "UNIQUE(notebook_id, page_number, row_index), "
+                       "FOREIGN KEY(notebook_id) REFERENCES notebooks(id) ON DELETE CASCADE)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_entries_notebook_page "
+                       "ON ledger_entries(notebook_id, page_number, row_index)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS customers ("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "name TEXT NOT NULL, "
+                       "phone TEXT NOT NULL DEFAULT '', "
+                       "notes TEXT NOT NULL DEFAULT '', "
+                       "archived INTEGER NOT NULL DEFAULT 0, "
+                       "created_at TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS financial_transactions ("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "customer_id INTEGER NOT NULL, "
+                       "date TEXT NOT NULL, "
+                       "description TEXT NOT NULL DEFAULT '', "
+                       "amount_minor INTEGER NOT NULL, "
+                       "currency_code TEXT NOT NULL, "
+                       "kind INTEGER NOT NULL CHECK(kind BETWEEN 1 AND 4), "
+                       "notes TEXT NOT NULL DEFAULT '', "
+                       "created_at TEXT NOT NULL, "
+                       "updated_at TEXT NOT NULL, "
+                       "FOREIGN KEY(customer_id) REFERENCES customers(id) ON DELETE CASCADE)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_customer_date "
+                       "ON financial_transactions(customer_id, date)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS notebook_links ("
+                       "notebook_id INTEGER NOT NULL, "
+                       "page_id INTEGER NOT NULL DEFAULT 0, "
+                       "movement_id INTEGER NOT NULL UNIQUE, "
+                       "customer_id INTEGER NOT NULL, "
+                       "PRIMARY KEY(notebook_id,page_id))"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS app_settings ("
+                       "key TEXT PRIMARY KEY, "
+                       "value TEXT NOT NULL)"),
+    };
+    return statements;
+}
+
+// Indexes of our own that the list queries need at scale. They are invisible to backups and to
+// older readers of the file.
+const QStringList &performanceIndexes()
+{
+    static const QStringList statements{};
+    return statements;
+}
+
+} // namespace
+
+const QStringList &businessAndSettingsTables()
+{
+    static const QStringList tables{
+        QStringLiteral("notebooks"),      QStringLiteral("notebook_pages"),         QStringLiteral("ledger_entries"),
+        QStringLiteral("customers"),      QStringLiteral("financial_transactions"), QStringLiteral("notebook_links"),
+        QStringLiteral("app_settings"),
+    };
+    return tables;
+}
+
+void createSchema(SqliteConnection &db)
+{
+    for (const auto &statement : schemaStatements())
+        db.exec(statement);
+    for (const auto &statement : performanceIndexes())
+        db.exec(statement);
+}
+
+void upgradeSchema(SqliteConnection &db)
+{
+    if (db.tableExists(QStringLiteral("people")) && db.tableExists(QStringLiteral("pages")) &&
+        db.tableExists(QStringLiteral("entries")) && !db.tableExists(QStringLiteral("ledger_entries"))) {
+        convertLegacyData(db);
+        return;
+    }
+    createSchema(db);
+    const QStringList columns = db.columnNames(QStringLiteral("ledger_entries"));
+    if (!columns.contains(QStringLiteral("legacy_date")))
+        db.exec(QStringLiteral("ALTER TABLE ledger_entries ADD COLUMN legacy_date TEXT"));
+    if (!columns.contains(QStringLiteral("legacy_currency_code")))
+        db.exec(QStringLiteral("ALTER TABLE ledger_entries ADD COLUMN legacy_currency_code TEXT"));
+}
+
+void installCloudRevisionTriggers(SqliteConnection &db)
+{
+    static const QString revision =
+        QStringLiteral("strftime('%Y-%m-%dT%H:%M:%fZ','now') || '-' || hex(randomblob(8))");
+    static const QString body =
+        QStringLiteral("BEGIN "
+                       "UPDATE app_settings SET value = %1 WHERE key = '__cloud_revision'; "
+                       "INSERT INTO app_settings(key, value) SELECT '__cloud_revision', %1 "
+                       "WHERE NOT EXISTS (SELECT 1 FROM app_settings WHERE key = '__cloud_revision'); "
+                       "END")
+            .arg(revision);
+    static const QList<std::pair<QString, QString>> operations{
+        {QStringLiteral("INSERT"), QStringLiteral("NEW")},
+        {QStringLiteral("UPDATE"), QStringLiteral("NEW")},
+        {QStringLiteral("DELETE"), QStringLiteral("OLD")},
+    };
+
+    db.transaction([&] {
+        for (const auto &table : businessAndSettingsTables()) {
+            for (const auto &[operation, row] : operations) {
+                const QString name = QStringLiteral("cloud_revision_%1_%2").arg(table, operation.toLower());
+                db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name));
+                // Writing the cloud keys themselves must not produce a new revision.
+                const QString condition = table == QLatin1String("app_settings")
+                    ? QStringLiteral(" WHEN substr(%1.key, 1, 8) <> '__cloud_'").arg(row)
+                    : QString();
+                db.exec(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3%4 %5")
+                            .arg(name, operation, table, condition, body));
+            }
+        }
+    });
+}
+
+void openDatabaseFile(SqliteConnection &db, const QString &path)
+{
+    db.open(path);
+    try {
+        db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        const int version = db.userVersion();
+        if (version != kSchemaVersion) {
+            db.transaction(
+                [&] {
+                    // Read the version again under the lock: another program may have upgraded.
+                    const int locked = db.userVersion();
+                    if (locked == 0)
+                        createSchema(db);
+                    else if (locked < kSchemaVersion)
+                        upgradeSchema(db);
+                    db.setUserVersion(kSchemaVersion);
+                },
+                SqliteConnection::Lock::Exclusive);
+        }
+        installCloudRevisionTriggers(db);
+    } catch (...) {
+        db.close();
+        throw;
+    }
+}
+
+} // namespace varnelo

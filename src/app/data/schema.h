@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QStringList>
+
+namespace varnelo {
+
+class SqliteConnection;
+
+inline constexpr int kSchemaVersion = 7;
+
+// The seven tables in the order backups list them (parents before children where it matters).
+const QStringList &businessAndSettingsTables();
+
+// Creates every table and index the file lacks.
+void createSchema(SqliteConnection &db);
+
+// Brings a file of versions 1..6 up to date, converting a legacy file once.
+void upgradeSchema(SqliteConnection &db);
+
+// Replaces the 21 triggers that stamp a fresh __cloud_revision after every change.
+void installCloudRevisionTriggers(SqliteConnection &db);
+
+// Opens (creating when missing) and prepares a database file: foreign keys on, schema created or
+// upgraded in one exclusive transaction, triggers installed. On failure the connection is closed
+// and the file is left as it was.
+void openDatabaseFile(SqliteConnection &db, const QString &path);
+
+} // namespace varnelo

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace varnelo {
+
+// Every failure of the application is an AppError carrying a finished sentence that a screen can
+// show as it is (usually after a fixed prefix such as "تعذر حفظ السطر: ").
+class AppError : public std::exception {
+public:
+    explicit AppError(QString message);
+    const QString &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// A refusal of an operation of the application itself ("already linked", no signed-in database…).
+class StateError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// A document (backup, snapshot) that cannot be read.
+class FormatError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// A failure reported by SQLite or by the binding around it.
+class DatabaseError : public AppError {
+public:
+    explicit DatabaseError(QString message, int sqliteCode = 0);
+    int sqliteCode() const noexcept { return m_code; }
+
+private:
+    int m_code;
+};
+
+} // namespace varnelo

@@ -1,0 +1,216 @@
+#include "models/color_setting.h"
+#include "models/currency_option.h"
+#include "models/money.h"
+#include "models/movement_kind.h"
+#include "models/timestamp.h"
+
+#include <QTest>
+
+using namespace varnelo;
+
+class TestMoney : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { CurrencyOption::setCustom({}); }
+
+    void formatMinorNumber_data()
+    {
+        QTest::addColumn<qint64>("minor");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0LL << "0";
+        QTest::newRow("49 rounds down") << 49LL << "0";
+        QTest::newRow("50 rounds up") << 50LL << "1";
+        QTest::newRow("149") << 149LL << "1";
+        QTest::newRow("150") << 150LL << "2";
+        QTest::newRow("negative uses U+2212") << -150LL << QString(QChar(0x2212)) + "2";
+        QTest::newRow("sign follows the amount") << -49LL << QString(QChar(0x2212)) + "0";
+        QTest::newRow("grouping") << 123456789LL << "1,234,568";
+        QTest::newRow("exact thousands") << 100000LL << "1,000";
+        QTest::newRow("most negative") << std::numeric_limits<qint64>::min()
+                                       << QString(QChar(0x2212)) + "92,233,720,368,547,758";
+    }
+    void formatMinorNumber()
+    {
+        QFETCH(qint64, minor);
+        QFETCH(QString, text);
+        QCOMPARE(varnelo::formatMinorNumber(minor), text);
+    }
+
+    void formatMinor_data()
+    {
+        QTest::addColumn<qint64>("minor");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("usd") << 150000LL << "USD" << "1,500 $";
+        QTest::newRow("sdg negative") << -250LL << "SDG" << QString(QChar(0x2212)) + "3 ج.س";
+        QTest::newRow("unknown code falls back to SDG") << 100LL << "EUR" << "1 ج.س";
+    }
+    void formatMinor()
+    {
+        QFETCH(qint64, minor);
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        QCOMPARE(varnelo::formatMinor(minor, code), text);
+    }
+
+    void parseMoneyMinor_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("minor");
+        QTest::newRow("grouped with fraction") << "1,250.5" << 125050LL;
+        QTest::newRow("arabic-indic digits are dropped") << "١٢٣" << 0LL;
+        QTest::newRow("arabic decimal separator") << "12٫5" << 1250LL;
+        QTest::newRow("arabic thousands separator") << "1٬000" << 100000LL;
+        QTest::newRow("third decimal rounds half away") << "12.345" << 1235LL;
+        QTest::newRow("third decimal below half") << "12.344" << 1234LL;
+        QTest::newRow("negative") << "-7" << -700LL;
+        QTest::newRow("negative rounds away from zero") << "-0.005" << -1LL;
+        QTest::newRow("letters") << "abc" << 0LL;
+        QTest::newRow("two points") << "1.2.3" << 0LL;
+        QTest::newRow("exponent letter is removed") << "1e3" << 1300LL;
+        QTest::newRow("misplaced minus") << "5-" << 0LL;
+        QTest::newRow("lone minus") << "-" << 0LL;
+        QTest::newRow("empty") << "" << 0LL;
+        QTest::newRow("leading point") << ".5" << 50LL;
+        QTest::newRow("trailing point") << "5." << 500LL;
+        QTest::newRow("currency text around") << "$ 12.50" << 1250LL;
+        QTest::newRow("too large") << "999999999999999999999" << 0LL;
+    }
+    void parseMoneyMinor()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, minor);
+        QCOMPARE(varnelo::parseMoneyMinor(text), minor);
+    }
+
+    void parseQuantity_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("quantity");
+        QTest::newRow("comma is a grouping mark") << "1,5" << 15.0;
+        QTest::newRow("arabic decimal") << "2٫5" << 2.5;
+        QTest::newRow("spaces trimmed") << " 3 " << 3.0;
+        QTest::newRow("letters") << "x" << 0.0;
+        QTest::newRow("unit after number") << "2 kg" << 0.0;
+        QTest::newRow("exponent") << "1e2" << 100.0;
+        QTest::newRow("signed fraction") << "-0.25" << -0.25;
+        QTest::newRow("infinity is not a quantity") << "1e999" << 0.0;
+        QTest::newRow("arabic-indic digits") << "٣" << 0.0;
+    }
+    void parseQuantity()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, quantity);
+        QCOMPARE(varnelo::parseQuantity(text), quantity);
+    }
+
+    void lineTotal_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<qint64>("price");
+        QTest::addColumn<qint64>("total");
+        QTest::newRow("half rounds away") << 2.5 << 333LL << 833LL;
+        QTest::newRow("negative half rounds away") << -2.5 << 333LL << -833LL;
+        QTest::newRow("2.5 x 1000.00") << 2.5 << 100000LL << 250000LL;
+        QTest::newRow("zero quantity") << 0.0 << 5000LL << 0LL;
+    }
+    void lineTotal()
+    {
+        QFETCH(double, quantity);
+        QFETCH(qint64, price);
+        QFETCH(qint64, total);
+        QCOMPARE(lineTotalMinor(quantity, price), total);
+    }
+
+    void colorSetting_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<quint32>("argb");
+        const quint32 fallback = 0xFF123456;
+        QTest::newRow("rgb with hash is opaque") << QVariant(QStringLiteral("#4F7942")) << 0xFF4F7942u;
+        QTest::newRow("argb keeps alpha") << QVariant(QStringLiteral("804F7942")) << 0x804F7942u;
+        QTest::newRow("0x prefix") << QVariant(QStringLiteral("0xff4f7942")) << 0xFF4F7942u;
+        QTest::newRow("not hex") << QVariant(QStringLiteral("zz")) << fallback;
+        QTest::newRow("number value") << QVariant(42) << fallback;
+        QTest::newRow("none") << QVariant() << fallback;
+        QTest::newRow("empty") << QVariant(QStringLiteral("#")) << fallback;
+    }
+    void colorSetting()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(quint32, argb);
+        QCOMPARE(colorFromSetting(value, QColor::fromRgba(0xFF123456)).rgba(), argb);
+    }
+
+    void colorRoundTrip()
+    {
+        QCOMPARE(colorToSetting(QColor::fromRgba(0xFF4F7942)), QStringLiteral("ff4f7942"));
+        QCOMPARE(colorToSetting(QColor::fromRgba(0x00000001)), QStringLiteral("00000001"));
+        QCOMPARE(colorFromSetting(QStringLiteral("00000001"), Qt::red).rgba(), 0x00000001u);
+    }
+
+    void currencyRegistry()
+    {
+        QCOMPARE(CurrencyOption::all().size(), 2);
+        QCOMPARE(CurrencyOption::byCode(QStringLiteral("EUR")).code, QStringLiteral("SDG"));
+        QVERIFY(!CurrencyOption::addCustom({QStringLiteral("USD"), QStringLiteral("x"), QStringLiteral("x"), 2}));
+        const CurrencyOption eur{QStringLiteral("EUR"), QStringLiteral("اليورو"), QStringLiteral("€"), 2};
+        QVERIFY(CurrencyOption::addCustom(eur));
+        QVERIFY(!CurrencyOption::addCustom(eur));
+        QCOMPARE(varnelo::formatMinor(100, QStringLiteral("EUR")), QStringLiteral("1 €"));
+        // Codes compare exactly: "eur" is another code.
+        QCOMPARE(CurrencyOption::byCode(QStringLiteral("eur")).code, QStringLiteral("SDG"));
+
+        CurrencyOption::setCustom({{QStringLiteral("SDG"), QStringLiteral("x"), QStringLiteral("x"), 0}, eur});
+        const auto all = CurrencyOption::all();
+        QCOMPARE(all.size(), 3);
+        QCOMPARE(all[0], CurrencyOption::sdg());
+        QCOMPARE(all[1], CurrencyOption::usd());
+        QCOMPARE(all[2], eur);
+    }
+
+    void movementKinds_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<quint32>("color");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("1") << 1 << "دين لنا" << 0xFF26836Au << "receipt";
+        QTest::newRow("2") << 2 << "دين علينا" << 0xFFBD5543u << "receipt";
+        QTest::newRow("3") << 3 << "دفعة مستلمة" << 0xFFBD5543u << "payments";
+        QTest::newRow("4") << 4 << "دفعة مدفوعة" << 0xFF26836Au << "payments";
+        QTest::newRow("unknown") << 9 << "حركة مالية" << 0xFFBD5543u << "payments";
+    }
+    void movementKinds()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, label);
+        QFETCH(quint32, color);
+        QFETCH(QString, icon);
+        QCOMPARE(movementKindLabel(kind), label);
+        QCOMPARE(movementKindColor(kind).rgba(), color);
+        QCOMPARE(movementKindIconName(kind), icon);
+    }
+
+    void timestampText_data()
+    {
+        QTest::addColumn<qint64>("micros");
+        QTest::addColumn<QString>("text");
+        const QDateTime local(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
+        const qint64 base = local.toMSecsSinceEpoch() * 1000;
+        QTest::newRow("milliseconds only") << base << "2026-03-04T05:06:07.089";
+        QTest::newRow("with microseconds") << base + 5 << "2026-03-04T05:06:07.089005";
+    }
+    void timestampText()
+    {
+        QFETCH(qint64, micros);
+        QFETCH(QString, text);
+        const std::chrono::system_clock::time_point time{std::chrono::microseconds(micros)};
+        QCOMPARE(varnelo::timestampText(time), text);
+        QCOMPARE(parseTimestampText(text).toMSecsSinceEpoch(), micros / 1000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMoney)
+#include "test_money.moc"

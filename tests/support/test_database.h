@@ -1,0 +1,36 @@
+#pragma once
+
+#include "data/sqlite_connection.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace varnelo::test {
+
+// A fresh database file in a temporary folder, opened the way the program opens its files.
+class TestDatabase {
+public:
+    explicit TestDatabase(const QString &fileName = QStringLiteral("test.db"));
+    SqliteConnection &db() { return m_connection; }
+    QString path() const { return m_path; }
+    const QTemporaryDir &folder() const { return m_dir; }
+    // Reopens the file as the program would (upgrade, triggers).
+    void reopen();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    SqliteConnection m_connection;
+};
+
+// Runs a script of SQL statements (fixtures of old files) on a connection.
+void runSqlFile(SqliteConnection &db, const QString &path);
+
+// Every row of every table, as text, for "nothing changed" comparisons.
+QStringList dumpTables(SqliteConnection &db);
+
+// A byte copy of a file, for "the file is exactly as it was" comparisons.
+QByteArray fileBytes(const QString &path);
+
+} // namespace varnelo::test

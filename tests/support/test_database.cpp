@@ -42,6 +42,22 @@ QStringList dumpTables(SqliteConnection &db)
     return lines;
 }
 
+QString rowsText(SqliteConnection &db, const QString &sql, const SqlParams &params)
+{
+    SqliteStatement stmt = db.prepare(sql);
+    stmt.bindAll(params);
+    QStringList lines;
+    while (stmt.step()) {
+        QStringList cells;
+        for (int c = 0; c < stmt.columnCount(); ++c) {
+            const QVariant value = stmt.value(c);
+            cells.append(value.isNull() ? QStringLiteral("NULL") : value.toString());
+        }
+        lines.append(cells.join(QLatin1Char('|')));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);

@@ -30,6 +30,9 @@ void runSqlFile(SqliteConnection &db, const QString &path);
 // Every row of every table, as text, for "nothing changed" comparisons.
 QStringList dumpTables(SqliteConnection &db);
 
+// The rows of a query, one line each, cells in column order joined by '|'.
+QString rowsText(SqliteConnection &db, const QString &sql, const SqlParams &params = {});
+
 // A byte copy of a file, for "the file is exactly as it was" comparisons.
 QByteArray fileBytes(const QString &path);
 

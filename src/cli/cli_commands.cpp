@@ -1,5 +1,6 @@
 #include "cli/cli_commands.h"
 
+#include "async/blocking_wait.h"
 #include "data/app_database.h"
 #include "data/demo_data.h"
 #include "data/schema.h"
@@ -45,7 +46,7 @@ int openCommand(const QStringList &args)
     if (args.size() != 1)
         return usage();
     AppDatabase db{QFileInfo(args[0]).absoluteFilePath()};
-    QCoro::waitFor(db.database());
+    blockingWait(db.database());
     printOut(QByteArray("schema ") + QByteArray::number(kSchemaVersion) + '\n');
     return 0;
 }
@@ -55,7 +56,7 @@ int exportCommand(const QStringList &args)
     if (args.size() != 1 && args.size() != 2)
         return usage();
     AppDatabase db{QFileInfo(args[0]).absoluteFilePath()};
-    const std::string json = QCoro::waitFor(db.exportBackup()).toJson();
+    const std::string json = blockingWait(db.exportBackup()).toJson();
     if (args.size() == 1) {
         printOut(QByteArray::fromRawData(json.data(), qsizetype(json.size())));
         return 0;
@@ -79,7 +80,7 @@ int restoreCommand(const QStringList &args)
         return 1;
     }
     AppDatabase db{QFileInfo(args[0]).absoluteFilePath()};
-    QCoro::waitFor(db.restoreBackupBytes(in.readAll()));
+    blockingWait(db.restoreBackupBytes(in.readAll()));
     return 0;
 }
 
@@ -98,12 +99,12 @@ int seedCommand(const QStringList &args)
     if (rest.size() != 1)
         return usage();
     AppDatabase db{QFileInfo(rest[0]).absoluteFilePath()};
-    const bool hasData = QCoro::waitFor(db.hasBusinessData());
+    const bool hasData = blockingWait(db.hasBusinessData());
     if (hasData) {
         printError(QStringLiteral("الملف فيه بيانات بالفعل؛ اختر ملفًا جديدًا للبيانات التجريبية."));
         return 1;
     }
-    QCoro::waitFor(db.run([scale](SqliteConnection &c) { seedDemoData(c, scale); }));
+    blockingWait(db.run([scale](SqliteConnection &c) { seedDemoData(c, scale); }));
     const DemoDataSize size = demoDataSize(scale);
     printOut(QStringLiteral("seeded %1 customers, %2 movements, %3 notebooks of %4 pages\n")
                  .arg(size.customers)

@@ -155,10 +155,11 @@ QCoro::Task<> AppDatabase::deleteLocalAccountData()
     m_pendingOpen.reset();
     ++m_openGeneration;
     const QString filePath = path();
-    co_await worker().post([filePath](SqliteConnection &db) {
+    QFuture<void> removed = worker().post([filePath](SqliteConnection &db) {
         db.close();
         removeDatabaseFiles(filePath);
     });
+    co_await removed;
 }
 
 // ---- The operations: each one job on the database thread, over the queries of ledger_queries.

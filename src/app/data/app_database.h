@@ -121,14 +121,17 @@ template <typename Job>
 auto AppDatabase::run(Job job) -> QCoro::Task<std::invoke_result_t<Job &, SqliteConnection &>>
 {
     using Result = std::invoke_result_t<Job &, SqliteConnection &>;
+    // Futures are named before they are awaited: g++ 12 destroys temporaries of a co_await
+    // expression twice.
     DatabaseWorker *worker = co_await database();
     if constexpr (std::is_void_v<Result>) {
-        co_await worker->post(std::move(job));
+        QFuture<void> done = worker->post(std::move(job));
+        co_await done;
     } else {
         // Results travel in a shared pointer so that large ones (a backup) are never copied.
-        auto shared = co_await worker->post([job = std::move(job)](SqliteConnection &db) mutable {
-            return std::make_shared<Result>(job(db));
-        });
+        QFuture<std::shared_ptr<Result>> done = worker->post(
+            [job = std::move(job)](SqliteConnection &db) mutable { return std::make_shared<Result>(job(db)); });
+        std::shared_ptr<Result> shared = co_await done;
         co_return std::move(*shared);
     }
 }

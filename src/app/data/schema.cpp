@@ -3,6 +3,10 @@
 #include "data/legacy_conversion.h"
 #include "data/sqlite_connection.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace varnelo {
 
 namespace {
@@ -135,18 +139,33 @@ void installCloudRevisionTriggers(SqliteConnection &db)
         {QStringLiteral("DELETE"), QStringLiteral("OLD")},
     };
 
+    QList<std::pair<QString, QString>> triggers; // name → statement
+    for (const auto &table : businessAndSettingsTables()) {
+        for (const auto &[operation, row] : operations) {
+            const QString name = QStringLiteral("cloud_revision_%1_%2").arg(table, operation.toLower());
+            // Writing the cloud keys themselves must not produce a new revision.
+            const QString condition = table == QLatin1String("app_settings")
+                ? QStringLiteral(" WHEN substr(%1.key, 1, 8) <> '__cloud_'").arg(row)
+                : QString();
+            triggers.append({name, QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3%4 %5")
+                                       .arg(name, operation, table, condition, body)});
+        }
+    }
+
+    // When every trigger is already in place as written, the file is left untouched: opening a
+    // file then never writes to it.
+    QHash<QString, QString> installed;
+    for (const auto &row : db.query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'")))
+        installed.insert(row.value(QStringLiteral("name")).toString(), row.value(QStringLiteral("sql")).toString());
+    const bool current = std::all_of(triggers.cbegin(), triggers.cend(),
+                                     [&](const auto &trigger) { return installed.value(trigger.first) == trigger.second; });
+    if (current)
+        return;
+
     db.transaction([&] {
-        for (const auto &table : businessAndSettingsTables()) {
-            for (const auto &[operation, row] : operations) {
-                const QString name = QStringLiteral("cloud_revision_%1_%2").arg(table, operation.toLower());
-                db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name));
-                // Writing the cloud keys themselves must not produce a new revision.
-                const QString condition = table == QLatin1String("app_settings")
-                    ? QStringLiteral(" WHEN substr(%1.key, 1, 8) <> '__cloud_'").arg(row)
-                    : QString();
-                db.exec(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3%4 %5")
-                            .arg(name, operation, table, condition, body));
-            }
+        for (const auto &[name, statement] : triggers) {
+            db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name));
+            db.exec(statement);
         }
     });
 }

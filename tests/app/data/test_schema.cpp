@@ -54,10 +54,18 @@ private Q_SLOTS:
         t.db().execute("INSERT INTO customers(name, created_at) VALUES ('عثمان', 't')");
         const QStringList before = dumpTables(t.db());
         const QString schemaBefore = names(t.db(), "table").join(',') + names(t.db(), "index").join(',');
+        // A missing or altered trigger is put back.
+        t.db().exec("DROP TRIGGER cloud_revision_customers_insert");
         t.reopen();
         QCOMPARE(dumpTables(t.db()), before);
         QCOMPARE(names(t.db(), "table").join(',') + names(t.db(), "index").join(','), schemaBefore);
         QCOMPARE(names(t.db(), "trigger").size(), 21);
+
+        // Opening a file whose triggers are in place does not write to it.
+        t.db().close();
+        const QByteArray bytes = fileBytes(t.path());
+        t.reopen();
+        QCOMPARE(fileBytes(t.path()), bytes);
     }
 
     void triggersStampRevisions_data()

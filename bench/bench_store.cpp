@@ -1,1 +1,217 @@
-int main(){}
+// Speed of the account database at the scale of a busy shop: 5,000 customers, 200,000 movements,
+// 500 notebooks of 20 pages (about 200,000 notebook rows). The data set is generated once into
+// VARNELO_BENCH_DIR (build/bench-data by default) and reused by later runs.
+#include "async/blocking_wait.h"
+#include "data/app_database.h"
+#include "data/demo_data.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+using namespace varnelo;
+
+namespace {
+
+constexpr int kScale = 100;
+
+QString benchFolder()
+{
+    const QString folder = qEnvironmentVariable("VARNELO_BENCH_DIR", QDir::current().filePath("bench-data"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// The seeded file, created on first use.
+QString seededFile()
+{
+    static const QString path = [] {
+        const QString file = QDir(benchFolder()).filePath(QStringLiteral("store_scale_%1.db").arg(kScale));
+        if (!QFile::exists(file)) {
+            const QString partial = file + QStringLiteral(".partial");
+            QFile::remove(partial);
+            {
+                AppDatabase db(partial);
+                blockingWait(db.run([](SqliteConnection &c) { seedDemoData(c, kScale); }));
+            }
+            QFile::rename(partial, file);
+        }
+        return file;
+    }();
+    return path;
+}
+
+// A private copy for benchmarks that write.
+QString copyOfSeed(const QString &name)
+{
+    const QString copy = QDir(benchFolder()).filePath(name);
+    QFile::remove(copy);
+    QFile::copy(seededFile(), copy);
+    return copy;
+}
+
+AppDatabase &readDatabase()
+{
+    static AppDatabase db(seededFile());
+    return db;
+}
+
+template <typename Query>
+void runQuery(benchmark::State &state, Query query)
+{
+    AppDatabase &db = readDatabase();
+    blockingWait(db.database()); // opening is not part of the measurement
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        auto result = blockingWait(query(db));
+        rows = std::size_t(result.size());
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["rows"] = double(rows);
+}
+
+void BM_customers(benchmark::State &state)
+{
+    runQuery(state, [](AppDatabase &db) { return db.customers(); });
+}
+
+void BM_notebooks(benchmark::State &state)
+{
+    runQuery(state, [](AppDatabase &db) { return db.notebooks(); });
+}
+
+void BM_allBalances(benchmark::State &state)
+{
+    runQuery(state, [](AppDatabase &db) { return db.allBalances(); });
+}
+
+void BM_balancesByCustomer(benchmark::State &state)
+{
+    runQuery(state, [](AppDatabase &db) { return db.balancesByCustomer(); });
+}
+
+void BM_reportMovementsOneMonth(benchmark::State &state)
+{
+    const QDate today = QDate::currentDate();
+    const QString from = today.addMonths(-2).toString(Qt::ISODate);
+    const QString to = today.addMonths(-1).toString(Qt::ISODate) + QStringLiteral("T23:59:59.999");
+    runQuery(state, [&](AppDatabase &db) { return db.reportMovements(from, to); });
+}
+
+void BM_saveLedgerEntryLinked(benchmark::State &state)
+{
+    AppDatabase db(copyOfSeed(QStringLiteral("save.db")));
+    // The first demo notebook is linked to its customer.
+    const qint64 notebook = blockingWait(db.run([](SqliteConnection &c) {
+        return c.scalar(QStringLiteral("SELECT notebook_id FROM notebook_links ORDER BY notebook_id LIMIT 1")).toLongLong();
+    }));
+    int i = 0;
+    for (auto _ : state) {
+        blockingWait(db.saveLedgerEntry(notebook, 7, 3, QStringLiteral("سكر"), 1 + (i++ % 9), 150000, QString()));
+    }
+}
+
+void BM_exportBackupWithJson(benchmark::State &state)
+{
+    AppDatabase &db = readDatabase();
+    blockingWait(db.database());
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string json = blockingWait(db.exportBackup()).toJson();
+        bytes = json.size();
+        benchmark::DoNotOptimize(json.data());
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
+// The reference: the same rows read with plain SELECT * and written as JSON text by the simplest
+// loop, on this thread, without the worker.
+void BM_referencePlainSelectToJson(benchmark::State &state)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(seededFile().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const char *tables[] = {"notebooks", "notebook_pages", "ledger_entries", "customers", "financial_transactions",
+                            "notebook_links", "app_settings"};
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string out = "{";
+        for (const char *table : tables) {
+            out += "\"";
+            out += table;
+            out += "\":[";
+            sqlite3_stmt *stmt = nullptr;
+            sqlite3_prepare_v2(db, (std::string("SELECT * FROM ") + table).c_str(), -1, &stmt, nullptr);
+            bool firstRow = true;
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                out += firstRow ? "{" : ",{";
+                firstRow = false;
+                for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                    if (c > 0)
+                        out += ",";
+                    out += "\"";
+                    out += sqlite3_column_name(stmt, c);
+                    out += "\":";
+                    const int type = sqlite3_column_type(stmt, c);
+                    if (type == SQLITE_NULL) {
+                        out += "null";
+                    } else if (type == SQLITE_TEXT) {
+                        out += "\"";
+                        out += reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                        out += "\"";
+                    } else {
+                        out += reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                    }
+                }
+                out += "}";
+            }
+            sqlite3_finalize(stmt);
+            out += "],";
+        }
+        out.back() = '}';
+        bytes = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    sqlite3_close(db);
+    state.counters["bytes"] = double(bytes);
+}
+
+void BM_restoreBackupBytes(benchmark::State &state)
+{
+    std::string json;
+    {
+        AppDatabase &source = readDatabase();
+        json = blockingWait(source.exportBackup()).toJson();
+    }
+    const QByteArray bytes = QByteArray::fromStdString(json);
+    AppDatabase db(copyOfSeed(QStringLiteral("restore.db")));
+    blockingWait(db.database());
+    for (auto _ : state)
+        blockingWait(db.restoreBackupBytes(bytes));
+}
+
+} // namespace
+
+#define LIST_QUERY(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)
+LIST_QUERY(BM_customers);
+LIST_QUERY(BM_notebooks);
+LIST_QUERY(BM_allBalances);
+LIST_QUERY(BM_balancesByCustomer);
+LIST_QUERY(BM_reportMovementsOneMonth);
+BENCHMARK(BM_saveLedgerEntryLinked)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_exportBackupWithJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_referencePlainSelectToJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_restoreBackupBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    seededFile();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    AppDatabase::shutdownAll();
+    return 0;
+}

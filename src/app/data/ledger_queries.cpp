@@ -498,49 +498,61 @@ QList<CustomerBalance> customerBalances(SqliteConnection &db, qint64 customerId)
                         {customerId});
 }
 
+// Sums per customer and currency, read in index order; the customer list then only joins one row
+// per group.
+#define GROUPED_BALANCES                                                                                              \
+    "(SELECT t.customer_id, t.currency_code, " BALANCE_SUMS "FROM financial_transactions t "                          \
+    "GROUP BY t.customer_id, t.currency_code) g JOIN customers c ON c.id = g.customer_id WHERE c.archived = 0 "
+
 QList<CustomerBalance> allBalances(SqliteConnection &db)
 {
     return balancesFrom(db,
-                        QStringLiteral("SELECT t.currency_code, " BALANCE_SUMS
-                                       "FROM financial_transactions t JOIN customers c ON c.id = t.customer_id "
-                                       "WHERE c.archived = 0 GROUP BY t.currency_code ORDER BY t.currency_code"),
+                        QStringLiteral("SELECT g.currency_code, COALESCE(SUM(g.receivable), 0) AS receivable, "
+                                       "COALESCE(SUM(g.payable), 0) AS payable FROM " GROUPED_BALANCES
+                                       "GROUP BY g.currency_code ORDER BY g.currency_code"),
                         {});
 }
 
 QList<CustomerCurrencyBalance> balancesByCustomer(SqliteConnection &db)
 {
     QList<CustomerCurrencyBalance> list;
-    for (const auto &row : db.query(QStringLiteral(
-             "SELECT t.customer_id, c.name AS customer_name, t.currency_code, " BALANCE_SUMS
-             "FROM financial_transactions t JOIN customers c ON c.id = t.customer_id "
-             "WHERE c.archived = 0 GROUP BY t.customer_id, t.currency_code "
-             "ORDER BY ABS(receivable - payable) DESC"))) {
-        list.append({row.value(QStringLiteral("customer_id")).toLongLong(),
-                     row.value(QStringLiteral("customer_name")).toString(),
-                     row.value(QStringLiteral("currency_code")).toString(),
-                     row.value(QStringLiteral("receivable")).toLongLong(),
-                     row.value(QStringLiteral("payable")).toLongLong()});
-    }
+    db.each(QStringLiteral("SELECT g.customer_id, c.name, g.currency_code, g.receivable, g.payable FROM " GROUPED_BALANCES
+                           "ORDER BY ABS(g.receivable - g.payable) DESC"),
+            {}, [&](const SqliteStatement &row) {
+                list.append({row.intValue(0), row.textValue(1), row.textValue(2), row.intValue(3), row.intValue(4)});
+            });
     return list;
 }
 
 QList<ReportMovement> reportMovements(SqliteConnection &db, const std::optional<QString> &from,
                                       const std::optional<QString> &to)
 {
-    // A missing bound is bound as NULL and then ignored, so one statement serves every case.
-    const auto rows = db.query(QStringLiteral("SELECT t.*, c.name AS customer_name FROM financial_transactions t "
-                                              "JOIN customers c ON c.id = t.customer_id WHERE c.archived = 0 "
-                                              "AND (?1 IS NULL OR t.date >= ?1) AND (?2 IS NULL OR t.date <= ?2) "
-                                              "ORDER BY t.date DESC"),
-                               {from ? QVariant(*from) : QVariant(), to ? QVariant(*to) : QVariant()});
     QList<ReportMovement> list;
-    list.reserve(rows.size());
-    for (const auto &row : rows) {
-        list.append({FinancialMovement::fromMap(row), row.value(QStringLiteral("customer_id")).toLongLong(),
-                     row.value(QStringLiteral("customer_name")).toString(),
-                     row.value(QStringLiteral("created_at")).toString(),
-                     row.value(QStringLiteral("updated_at")).toString()});
+    // Only the bounds that are given appear in the statement, so that the date index serves a range.
+    QString sql = QStringLiteral("SELECT t.id, t.customer_id, t.date, t.description, t.amount_minor, t.currency_code, "
+                                 "t.kind, t.notes, t.created_at, t.updated_at, c.name "
+                                 "FROM financial_transactions t JOIN customers c ON c.id = t.customer_id "
+                                 "WHERE c.archived = 0");
+    SqlParams params;
+    if (from) {
+        sql += QStringLiteral(" AND t.date >= ?");
+        params.append(*from);
     }
+    if (to) {
+        sql += QStringLiteral(" AND t.date <= ?");
+        params.append(*to);
+    }
+    sql += QStringLiteral(" ORDER BY t.date DESC");
+    db.each(sql, params, [&](const SqliteStatement &row) {
+                ReportMovement item;
+                item.movement = {row.intValue(0),  row.textValue(2), row.textValue(3), row.intValue(4),
+                                 row.textValue(5), int(row.intValue(6)), row.textValue(7)};
+                item.customerId = row.intValue(1);
+                item.createdAt = row.textValue(8);
+                item.updatedAt = row.textValue(9);
+                item.customerName = row.textValue(10);
+                list.append(std::move(item));
+            });
     return list;
 }
 

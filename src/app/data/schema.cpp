@@ -79,11 +79,23 @@ const QStringList &schemaStatements()
     return statements;
 }
 
-// Indexes of our own that the list queries need at scale. They are invisible to backups and to
-// older readers of the file.
+// Indexes of our own that the list queries need at the scale of a busy shop (thousands of
+// customers, hundreds of thousands of movements and notebook rows). They are invisible to
+// backups and to older readers of the file.
 const QStringList &performanceIndexes()
 {
-    static const QStringList statements{};
+    static const QStringList statements{
+        // the latest change of each customer's movements, for the order of the customer list
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_customer_updated "
+                       "ON financial_transactions(customer_id, updated_at)"),
+        // balances read from the index alone, already grouped by customer and currency
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_customer_balance "
+                       "ON financial_transactions(customer_id, currency_code, kind, amount_minor)"),
+        // report periods
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_date ON financial_transactions(date)"),
+        // the latest change of each notebook's rows, for the order of the notebook list
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_entries_notebook_updated ON ledger_entries(notebook_id, updated_at)"),
+    };
     return statements;
 }
 
@@ -103,6 +115,10 @@ void createSchema(SqliteConnection &db)
 {
     for (const auto &statement : schemaStatements())
         db.exec(statement);
+}
+
+void ensurePerformanceIndexes(SqliteConnection &db)
+{
     for (const auto &statement : performanceIndexes())
         db.exec(statement);
 }
@@ -175,6 +191,11 @@ void openDatabaseFile(SqliteConnection &db, const QString &path)
     db.open(path);
     try {
         db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        // Connection settings only, nothing is written to the file: a page cache large enough for
+        // a busy shop's data and memory-mapped reads, so that list queries are not system calls.
+        db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+        db.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+        db.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
         const int version = db.userVersion();
         if (version != kSchemaVersion) {
             db.transaction(
@@ -189,7 +210,13 @@ void openDatabaseFile(SqliteConnection &db, const QString &path)
                 },
                 SqliteConnection::Lock::Exclusive);
         }
+        ensurePerformanceIndexes(db);
         installCloudRevisionTriggers(db);
+        // Write-ahead logging with a synchronous commit: every saved keystroke is on disk when its
+        // save returns, at a quarter of the cost of the rollback journal. Switched only after a
+        // successful open, so a file that failed to open is left as it was.
+        db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        db.exec(QStringLiteral("PRAGMA synchronous = FULL"));
     } catch (...) {
         db.close();
         throw;

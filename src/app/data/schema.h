@@ -14,6 +14,9 @@ const QStringList &businessAndSettingsTables();
 // Creates every table and index the file lacks.
 void createSchema(SqliteConnection &db);
 
+// Adds the indexes the list queries need at scale (nothing when they exist).
+void ensurePerformanceIndexes(SqliteConnection &db);
+
 // Brings a file of versions 1..6 up to date, converting a legacy file once.
 void upgradeSchema(SqliteConnection &db);
 

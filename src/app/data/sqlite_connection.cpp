@@ -27,7 +27,8 @@ SqliteStatement::~SqliteStatement()
 }
 
 SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr))
+    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
+      m_columnNames(std::move(other.m_columnNames))
 {
 }
 
@@ -37,6 +38,7 @@ SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
         sqlite3_finalize(m_stmt);
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_columnNames = std::move(other.m_columnNames);
     }
     return *this;
 }
@@ -198,10 +200,15 @@ std::string_view SqliteStatement::utf8Value(int column) const
 
 QVariantMap SqliteStatement::row() const
 {
-    QVariantMap map;
     const int count = columnCount();
+    if (m_columnNames.size() != count) {
+        m_columnNames.clear();
+        for (int i = 0; i < count; ++i)
+            m_columnNames.append(columnName(i));
+    }
+    QVariantMap map;
     for (int i = 0; i < count; ++i)
-        map.insert(columnName(i), value(i));
+        map.insert(m_columnNames.at(i), value(i));
     return map;
 }
 

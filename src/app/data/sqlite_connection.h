@@ -55,6 +55,7 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    mutable QStringList m_columnNames; // converted once, shared by every row's map
 };
 
 // One SQLite connection. It is used from one thread only (the database worker's).
@@ -77,6 +78,16 @@ public:
     SqliteStatement &cached(const QString &sql);
 
     QList<QVariantMap> query(const QString &sql, const SqlParams &params = {});
+    // Calls row(statement) for every row; for long lists that read columns by position.
+    template <typename RowFunction>
+    void each(const QString &sql, const SqlParams &params, RowFunction row)
+    {
+        SqliteStatement &stmt = cached(sql);
+        stmt.bindAll(params);
+        while (stmt.step())
+            row(stmt);
+        stmt.reset();
+    }
     std::optional<QVariantMap> queryOne(const QString &sql, const SqlParams &params = {});
     QVariant scalar(const QString &sql, const SqlParams &params = {});
     // Runs a statement and gives the number of rows it changed.

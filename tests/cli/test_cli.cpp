@@ -76,7 +76,7 @@ private Q_SLOTS:
         const QString bad = m_dir.filePath("bad.json");
         QFile out(bad);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(R"({"format":"tobrek_accounts_backup","customers":{}})");
+        out.write("{\"format\":\"tobrek_accounts_backup\",\"customers\":{}}");
         out.close();
         const Run run = cli({"restore", file, bad});
         QCOMPARE(run.status, 1);

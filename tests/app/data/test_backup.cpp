@@ -151,8 +151,7 @@ private Q_SLOTS:
     {
         TestDatabase t;
         const QByteArray json =
-            R"({"format":"tobrek_accounts_backup","notebooks":[1,"x",null,[],{"id":5,"title":"دفتر","created_at":"t"}],
-            "notebook_pages":[],"ledger_entries":[],"customers":[],"financial_transactions":[],"app_settings":[]})";
+            "{\"format\":\"tobrek_accounts_backup\",\"notebooks\":[1,\"x\",null,[],{\"id\":5,\"title\":\"دفتر\",\"created_at\":\"t\"}],\n            \"notebook_pages\":[],\"ledger_entries\":[],\"customers\":[],\"financial_transactions\":[],\"app_settings\":[]}";
         restoreBackup(t.db(), json);
         QCOMPARE(t.db().scalar("SELECT title FROM notebooks WHERE id = 5").toString(), QStringLiteral("دفتر"));
     }
@@ -162,21 +161,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
-        const QByteArray tables = R"("notebooks":[],"notebook_pages":[],"ledger_entries":[],"financial_transactions":[],
-            "notebook_links":[],"app_settings":[])";
+        const QByteArray tables = "\"notebooks\":[],\"notebook_pages\":[],\"ledger_entries\":[],\"financial_transactions\":[],\n            \"notebook_links\":[],\"app_settings\":[]";
         const QString invalid = "ملف النسخة الاحتياطية غير صالح.";
         const QString incomplete = "النسخة الاحتياطية ناقصة أو تالفة.";
         QTest::newRow("not json") << QByteArray("{nope") << "";
         QTest::newRow("malformed utf-8") << QByteArray("{\"format\":\"tobrek\xff\"}") << "";
         QTest::newRow("array") << QByteArray("[]") << invalid;
-        QTest::newRow("other format") << QByteArray(R"({"format":"other","customers":[],)" + tables + "}") << invalid;
-        QTest::newRow("format not text") << QByteArray(R"({"format":1})") << invalid;
-        QTest::newRow("customers missing") << QByteArray(R"({"format":"tobrek_accounts_backup",)" + tables + "}")
+        QTest::newRow("other format") << QByteArray("{\"format\":\"other\",\"customers\":[]," + tables + "}") << invalid;
+        QTest::newRow("format not text") << QByteArray("{\"format\":1}") << invalid;
+        QTest::newRow("customers missing") << QByteArray("{\"format\":\"tobrek_accounts_backup\"," + tables + "}")
                                            << incomplete;
         QTest::newRow("customers is an object")
-            << QByteArray(R"({"format":"tobrek_accounts_backup","customers":{},)" + tables + "}") << incomplete;
+            << QByteArray("{\"format\":\"tobrek_accounts_backup\",\"customers\":{}," + tables + "}") << incomplete;
         QTest::newRow("unknown column")
-            << QByteArray(R"({"format":"tobrek_accounts_backup","customers":[{"id":1,"nam":"x","created_at":"t"}],)" +
+            << QByteArray("{\"format\":\"tobrek_accounts_backup\",\"customers\":[{\"id\":1,\"nam\":\"x\",\"created_at\":\"t\"}]," +
                           tables + "}")
             << "";
         QTest::newRow("column name carrying sql")
@@ -185,20 +183,20 @@ private Q_SLOTS:
                           + tables + "}")
             << "";
         QTest::newRow("movement without its customer")
-            << QByteArray(R"({"format":"tobrek_accounts_backup","customers":[],"notebooks":[],"notebook_pages":[],)"
-                          R"("ledger_entries":[],"notebook_links":[],"app_settings":[],"financial_transactions":[)"
-                          R"({"id":1,"customer_id":99,"date":"t","amount_minor":1,"currency_code":"SDG","kind":1,)"
-                          R"("created_at":"t","updated_at":"t"}]})")
+            << QByteArray("{\"format\":\"tobrek_accounts_backup\",\"customers\":[],\"notebooks\":[],\"notebook_pages\":[],"
+                          "\"ledger_entries\":[],\"notebook_links\":[],\"app_settings\":[],\"financial_transactions\":["
+                          "{\"id\":1,\"customer_id\":99,\"date\":\"t\",\"amount_minor\":1,\"currency_code\":\"SDG\",\"kind\":1,"
+                          "\"created_at\":\"t\",\"updated_at\":\"t\"}]}")
             << "";
         QTest::newRow("nested value")
-            << QByteArray(R"({"format":"tobrek_accounts_backup","customers":[{"id":1,"name":{"a":1},"created_at":"t"}],)" +
+            << QByteArray("{\"format\":\"tobrek_accounts_backup\",\"customers\":[{\"id\":1,\"name\":{\"a\":1},\"created_at\":\"t\"}]," +
                           tables + "}")
             << "";
         QTest::newRow("kind out of range")
-            << QByteArray(R"({"format":"tobrek_accounts_backup","customers":[{"id":1,"name":"x","created_at":"t"}],)"
-                          R"("notebooks":[],"notebook_pages":[],"ledger_entries":[],"notebook_links":[],"app_settings":[],)"
-                          R"("financial_transactions":[{"id":1,"customer_id":1,"date":"t","amount_minor":1,)"
-                          R"("currency_code":"SDG","kind":9,"created_at":"t","updated_at":"t"}]})")
+            << QByteArray("{\"format\":\"tobrek_accounts_backup\",\"customers\":[{\"id\":1,\"name\":\"x\",\"created_at\":\"t\"}],"
+                          "\"notebooks\":[],\"notebook_pages\":[],\"ledger_entries\":[],\"notebook_links\":[],\"app_settings\":[],"
+                          "\"financial_transactions\":[{\"id\":1,\"customer_id\":1,\"date\":\"t\",\"amount_minor\":1,"
+                          "\"currency_code\":\"SDG\",\"kind\":9,\"created_at\":\"t\",\"updated_at\":\"t\"}]}")
             << "";
     }
     void refusals()

@@ -1,0 +1,558 @@
+#include "app_state/app_state.h"
+
+#include "models/app_error.h"
+#include "models/color_setting.h"
+#include "platform/secure_store.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace varnelo {
+
+const QString AppState::kOwnerKey = QStringLiteral("varnelo_local_database_owner_v1");
+const QString AppState::kDefaultFontFamily = QStringLiteral("sans-serif");
+
+namespace {
+
+const QList<QRgb> kDefaultPalette{0xFF4F7942, 0xFF6F40DF, 0xFFF41100};
+
+double relativeLuminance(const QColor &color)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+QString flag(bool on)
+{
+    return on ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// Keeps the first `limit` characters counted in code points, not UTF-16 units.
+QString firstCodePoints(const QString &text, int limit)
+{
+    qsizetype end = 0;
+    for (int count = 0; end < text.size() && count < limit; ++count)
+        end += text.at(end).isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+    return text.left(end);
+}
+
+bool containsFolded(const QStringList &parts, const QString &needle)
+{
+    return parts.join(QLatin1Char(' ')).toLower().contains(needle);
+}
+
+QString cleanedAccountId(const QString &accountId)
+{
+    static const QRegularExpression outside(QStringLiteral("[^a-zA-Z0-9_-]"));
+    QString cleaned = accountId;
+    return cleaned.replace(outside, QStringLiteral("_"));
+}
+
+} // namespace
+
+AppState::AppState(AppDatabase &database, SecureStore &secureStore, QString supportFolder, QObject *parent)
+    : QObject(parent), m_database(&database), m_secureStore(secureStore), m_supportFolder(std::move(supportFolder))
+{
+    resetPreferences();
+    m_listRefresh.setSingleShot(true);
+    m_listRefresh.setInterval(kListRefreshDelayMs);
+    connect(&m_listRefresh, &QTimer::timeout, this, [this]() -> QCoro::Task<> {
+        try {
+            co_await refresh();
+        } catch (const AppError &) {
+            // the next change refreshes again
+        }
+    });
+}
+
+void AppState::resetPreferences()
+{
+    m_primaryColor = QColor::fromRgba(kDefaultPrimary);
+    m_inkColor = QColor::fromRgba(kDefaultInk);
+    m_automaticInk = true;
+    m_palette.clear();
+    for (const QRgb rgba : kDefaultPalette)
+        m_palette.append(QColor::fromRgba(rgba));
+    m_darkMode = false;
+    m_continuousNotebook = false;
+    m_fontScale = 1.0;
+    m_defaultCurrency = CurrencyOption::sdg().code;
+    m_fontFamily = kDefaultFontFamily;
+    m_customFontPath.reset();
+    m_storeDescription.clear();
+    m_storePhone.clear();
+    m_storeCountry.clear();
+    m_storeLogo.reset();
+    m_biometricLock = false;
+    m_pinLock = false;
+}
+
+bool AppState::isBlockedAccount(const QString &accountId) const
+{
+    return accountDeletionInProgress || pendingDeletedAccountId == accountId || deletedAccountIds.contains(accountId);
+}
+
+QColor AppState::inkColor() const
+{
+    if (!m_automaticInk)
+        return m_inkColor;
+    return relativeLuminance(m_primaryColor) >= 0.43 ? QColor::fromRgba(0xFF262321) : QColor(Qt::white);
+}
+
+// ---- lists and navigation
+
+QList<NotebookRecord> AppState::visibleNotebooks() const
+{
+    const QString needle = m_searchText.trimmed().toLower();
+    if (needle.isEmpty())
+        return m_notebooks;
+    QList<NotebookRecord> found;
+    for (const auto &notebook : m_notebooks) {
+        if (containsFolded({notebook.title, notebook.phone, notebook.notes, notebook.customerName.value_or(QString())},
+                           needle))
+            found.append(notebook);
+    }
+    return found;
+}
+
+QList<CustomerRecord> AppState::visibleCustomers() const
+{
+    const QString needle = m_searchText.trimmed().toLower();
+    if (needle.isEmpty())
+        return m_customers;
+    QList<CustomerRecord> found;
+    for (const auto &customer : m_customers) {
+        if (containsFolded({customer.name, customer.phone, customer.notes}, needle))
+            found.append(customer);
+    }
+    return found;
+}
+
+void AppState::setSearchText(const QString &text)
+{
+    m_searchText = text;
+    Q_EMIT changed();
+}
+
+void AppState::setTab(int index)
+{
+    m_tab = index;
+    m_searchText.clear();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppState::refresh()
+{
+    m_listRefresh.stop();
+    AppDatabase &db = *m_database;
+    auto notebooks = co_await db.notebooks();
+    auto customers = co_await db.customers();
+    m_notebooks = std::move(notebooks);
+    m_customers = std::move(customers);
+    Q_EMIT changed();
+}
+
+void AppState::scheduleListRefresh()
+{
+    m_listRefresh.start();
+}
+
+// ---- data operations
+
+QCoro::Task<qint64> AppState::createCustomer(QString name, QString phone, QString notes)
+{
+    const qint64 id = co_await m_database->createCustomer(name, phone, notes);
+    co_await refresh();
+    co_return id;
+}
+
+QCoro::Task<qint64> AppState::createNotebook(QString title, QString phone, QString notes)
+{
+    const qint64 id = co_await m_database->createNotebook(title, phone, notes);
+    co_await refresh();
+    co_return id;
+}
+
+QCoro::Task<> AppState::updateCustomer(qint64 id, QString name, QString phone, QString notes)
+{
+    co_await m_database->updateCustomer(id, name, phone, notes);
+    co_await refresh();
+}
+
+QCoro::Task<> AppState::archiveCustomer(qint64 id)
+{
+    co_await m_database->archiveCustomer(id);
+    co_await refresh();
+}
+
+QCoro::Task<> AppState::updateNotebook(qint64 id, QString title, QString phone, QString notes)
+{
+    co_await m_database->updateNotebook(id, title, phone, notes);
+    co_await refresh();
+}
+
+QCoro::Task<> AppState::archiveNotebook(qint64 id, bool deleteMovements)
+{
+    co_await m_database->archiveNotebook(id, deleteMovements);
+    co_await refresh();
+}
+
+QCoro::Task<> AppState::saveEntry(qint64 notebookId, int pageNumber, int rowIndex, QString itemName, double quantity,
+                                  MinorUnits unitPriceMinor, QString notes, AppDatabase *source)
+{
+    if (source && source != m_database)
+        co_return;
+    co_await m_database->saveLedgerEntry(notebookId, pageNumber, rowIndex, itemName, quantity, unitPriceMinor, notes);
+    scheduleListRefresh();
+}
+
+// ---- preferences
+
+QCoro::Task<> AppState::store(QString key, QString value)
+{
+    co_await m_database->setSetting(key, value);
+    m_settings.insert(key, value);
+}
+
+QCoro::Task<> AppState::storeColors()
+{
+    QJsonArray colors;
+    for (const auto &color : std::as_const(m_palette))
+        colors.append(colorToSetting(color));
+    co_await store(QStringLiteral("primary_color"), colorToSetting(m_primaryColor));
+    co_await store(QStringLiteral("custom_colors"), QString::fromUtf8(QJsonDocument(colors).toJson(QJsonDocument::Compact)));
+}
+
+QCoro::Task<> AppState::setDarkMode(bool on)
+{
+    m_darkMode = on;
+    co_await store(QStringLiteral("dark_mode"), flag(on));
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppState::setContinuousNotebook(bool on)
+{
+    m_continuousNotebook = on;
+    co_await store(QStringLiteral("continuous_notebook"), flag(on));
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppState::setPrimaryColor(QColor color)
+{
+    m_primaryColor = color;
+    co_await storeColors();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppState::addCustomColor(QColor color)
+{
+    const bool present = std::any_of(m_palette.cbegin(), m_palette.cend(),
+                                     [&](const QColor &c) { return c.rgba() == color.rgba(); });
+    if (!present)
+        m_palette.append(color);
+    m_primaryColor = color;
+    co_await storeColors();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppState::removeCustomColor(QColor color)
+{
+    if (kDefaultPalette.contains(color.rgba()) || m_palette.size() <= kDefaultPalette.size())
+        co_return;
+    m_palette.removeIf([&](const QColor &c) { return c.rgba() == color.rgba(); });
+    if (m_primaryColor.rgba() == color.rgba())
+        m_primaryColor = m_palette.first();
+    co_await storeColors();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppState::setInkColor(QColor color, bool automatic)
+{
+    m_inkColor = color;
+    m_automaticInk = automatic;
+    co_await store(QStringLiteral("ink_color"), colorToSetting(color));
+    co_await store(QStringLiteral("auto_ink"), flag(automatic));
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppState::setFontScale(double scale)
+{
+    m_fontScale = std::clamp(scale, kMinFontScale, kMaxFontScale);
+    co_await store(QStringLiteral("font_scale"), QString::number(m_fontScale, 'f', 2));
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppState::setSystemFont(QString family)
+{
+    m_fontFamily = family;
+    m_customFontPath.reset();
+    co_await store(QStringLiteral("font_family"), family);
+    co_await store(QStringLiteral("custom_font_path"), QString());
+    Q_EMIT changed();
+}
+
+bool AppState::loadCustomFont(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const int id = QFontDatabase::addApplicationFontFromData(file.readAll());
+    const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty())
+        return false;
+    // The font is known under a name of our own so that a new import never collides with an older one.
+    const QString name = QStringLiteral("TobrekUserFont%1").arg(QDateTime::currentMSecsSinceEpoch() * 1000);
+    QFont::insertSubstitution(name, families.first());
+    m_fontFamily = name;
+    return true;
+}
+
+QCoro::Task<> AppState::importFontBytes(QByteArray bytes, QString extension)
+{
+    QString ext = extension.toLower();
+    if (!ext.startsWith(QLatin1Char('.')))
+        ext.prepend(QLatin1Char('.'));
+    if (ext != QLatin1String(".ttf") && ext != QLatin1String(".otf"))
+        throw StateError(QStringLiteral("اختر ملف خط بصيغة TTF أو OTF."));
+    const QString name = m_activeAccountId
+        ? QString(QStringLiteral("custom_arabic_font_") + cleanedAccountId(*m_activeAccountId) + ext)
+        : QString(QStringLiteral("custom_arabic_font") + ext);
+    QDir().mkpath(m_supportFolder);
+    const QString path = QDir(m_supportFolder).filePath(name);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw StateError(QStringLiteral("تعذر حفظ ملف الخط: ") + file.errorString());
+    if (loadCustomFont(path))
+        m_customFontPath = path;
+    else
+        m_fontFamily = kDefaultFontFamily;
+    co_await store(QStringLiteral("font_family"), m_fontFamily);
+    co_await store(QStringLiteral("custom_font_path"), m_customFontPath.value_or(QString()));
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppState::setDefaultCurrency(QString code)
+{
+    m_defaultCurrency = code;
+    co_await store(QStringLiteral("default_currency"), code);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppState::storeCustomCurrencies()
+{
+    QJsonArray list;
+    for (const auto &currency : CurrencyOption::custom())
+        list.append(QJsonObject{{QStringLiteral("code"), currency.code},
+                                {QStringLiteral("name"), currency.name},
+                                {QStringLiteral("symbol"), currency.symbol},
+                                {QStringLiteral("decimals"), currency.decimals}});
+    co_await store(QStringLiteral("custom_currencies"), QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+}
+
+QCoro::Task<bool> AppState::addCurrency(CurrencyOption currency)
+{
+    if (!CurrencyOption::addCustom(currency))
+        co_return false;
+    co_await storeCustomCurrencies();
+    Q_EMIT changed();
+    co_return true;
+}
+
+QCoro::Task<std::optional<QString>> AppState::removeCurrency(QString code)
+{
+    if (CurrencyOption::isBuiltInCode(code))
+        co_return QStringLiteral("لا يمكن حذف العملات الأساسية في التطبيق.");
+    if (code == m_defaultCurrency)
+        co_return QStringLiteral("غيّر العملة الأساسية أولاً ثم احذف هذه العملة.");
+    auto usedQuery = m_database->run([code](SqliteConnection &db) {
+        return db.queryOne(QStringLiteral("SELECT 1 FROM financial_transactions WHERE currency_code = ? LIMIT 1"), {code})
+            .has_value();
+    });
+    const bool used = co_await std::move(usedQuery);
+    if (used)
+        co_return QStringLiteral("هذه العملة مستخدمة في حركات مسجلة، لذلك لا يمكن حذفها.");
+    QList<CurrencyOption> kept = CurrencyOption::custom();
+    kept.removeIf([&](const CurrencyOption &c) { return c.code == code; });
+    CurrencyOption::setCustom(kept);
+    co_await storeCustomCurrencies();
+    Q_EMIT changed();
+    co_return std::nullopt;
+}
+
+QCoro::Task<> AppState::setBiometricLockEnabled(bool on)
+{
+    m_biometricLock = on;
+    co_await store(QStringLiteral("biometric_lock_enabled"), flag(on));
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppState::setPinLockEnabled(bool on)
+{
+    m_pinLock = on;
+    co_await store(QStringLiteral("pin_lock_enabled"), flag(on));
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppState::saveStorePrintProfile(QString country, QString description, std::optional<QByteArray> logo,
+                                              QString phone, bool replaceLogo)
+{
+    m_storeDescription = firstCodePoints(description, kStoreDescriptionLimit).trimmed();
+    m_storePhone = phone.trimmed();
+    m_storeCountry = country.trimmed();
+    co_await store(QStringLiteral("store_description"), m_storeDescription);
+    co_await store(QStringLiteral("store_name"), QString());
+    co_await store(QStringLiteral("store_phone"), m_storePhone);
+    co_await store(QStringLiteral("store_country"), m_storeCountry);
+    if (replaceLogo) {
+        m_storeLogo = logo;
+        co_await store(QStringLiteral("store_logo_base64"),
+                       logo ? QString::fromLatin1(logo->toBase64()) : QString());
+    }
+    m_settings = co_await m_database->settings();
+    Q_EMIT changed();
+}
+
+// ---- loading
+
+void AppState::readSettings()
+{
+    const auto text = [this](const char *key) { return m_settings.value(QLatin1String(key)); };
+    const auto has = [this](const char *key) { return m_settings.contains(QLatin1String(key)); };
+
+    m_primaryColor = colorFromSetting(has("primary_color") ? QVariant(text("primary_color")) : QVariant(), m_primaryColor);
+    m_inkColor = colorFromSetting(has("ink_color") ? QVariant(text("ink_color")) : QVariant(), QColor::fromRgba(kDefaultInk));
+    m_automaticInk = text("auto_ink") != QLatin1String("false");
+    m_darkMode = text("dark_mode") == QLatin1String("true");
+    m_continuousNotebook = text("continuous_notebook") == QLatin1String("true");
+    bool ok = false;
+    const double scale = text("font_scale").toDouble(&ok);
+    m_fontScale = ok && std::isfinite(scale) ? std::clamp(scale, kMinFontScale, kMaxFontScale) : 1.0;
+    m_defaultCurrency = has("default_currency") ? text("default_currency") : CurrencyOption::sdg().code;
+    const QString family = text("font_family");
+    m_fontFamily = family.isEmpty() || family == QLatin1String("NotoNaskhArabic") ? kDefaultFontFamily : family;
+    if (!text("custom_font_path").isEmpty())
+        m_customFontPath = text("custom_font_path");
+    m_biometricLock = text("biometric_lock_enabled") == QLatin1String("true");
+    m_pinLock = text("pin_lock_enabled") == QLatin1String("true");
+
+    // An older store name is folded into the description.
+    const QString name = text("store_name").trimmed();
+    QString description = text("store_description").trimmed();
+    if (!name.isEmpty()) {
+        if (description.isEmpty())
+            description = name;
+        else if (!description.startsWith(name))
+            description = name + QStringLiteral("، ") + description;
+    }
+    m_storeDescription = firstCodePoints(description, kStoreDescriptionLimit);
+    m_storePhone = text("store_phone");
+    m_storeCountry = text("store_country");
+    const QString logo = text("store_logo_base64");
+    if (!logo.isEmpty()) {
+        const auto decoded = QByteArray::fromBase64Encoding(logo.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded)
+            m_storeLogo = *decoded;
+    }
+
+    if (has("custom_currencies")) {
+        QList<CurrencyOption> currencies;
+        const QJsonDocument doc = QJsonDocument::fromJson(text("custom_currencies").toUtf8());
+        bool readable = doc.isArray();
+        for (const auto &item : doc.array()) {
+            const QJsonObject object = item.toObject();
+            if (!item.isObject() || !object.value(QStringLiteral("code")).isString()) {
+                readable = false;
+                break;
+            }
+            currencies.append({object.value(QStringLiteral("code")).toString(),
+                               object.value(QStringLiteral("name")).toString(),
+                               object.value(QStringLiteral("symbol")).toString(),
+                               object.value(QStringLiteral("decimals")).toInt(0)});
+        }
+        CurrencyOption::setCustom(readable ? currencies : QList<CurrencyOption>());
+    }
+
+    if (has("custom_colors")) {
+        const QJsonDocument doc = QJsonDocument::fromJson(text("custom_colors").toUtf8());
+        for (const auto &item : doc.array()) {
+            const QColor color = colorFromSetting(item.toVariant(), m_primaryColor);
+            const bool present = std::any_of(m_palette.cbegin(), m_palette.cend(),
+                                             [&](const QColor &c) { return c.rgba() == color.rgba(); });
+            if (!present)
+                m_palette.append(color);
+        }
+    }
+}
+
+QCoro::Task<> AppState::initialize()
+{
+    resetPreferences();
+    CurrencyOption::setCustom({});
+    m_searchText.clear();
+    m_tab = 0;
+
+    m_settings = co_await m_database->settings();
+    const auto revision = m_settings.constFind(QStringLiteral("__cloud_revision"));
+    lastSeenCloudRevision = revision != m_settings.cend() ? std::optional<QString>(*revision) : std::nullopt;
+    readSettings();
+    if (m_primaryColor.rgba() == kReplacedPrimary) {
+        m_primaryColor = QColor::fromRgba(kDefaultPrimary);
+        co_await store(QStringLiteral("primary_color"), colorToSetting(m_primaryColor));
+    }
+    if (m_customFontPath && !loadCustomFont(*m_customFontPath)) {
+        m_customFontPath.reset();
+        m_fontFamily = kDefaultFontFamily;
+    }
+    co_await refresh();
+    Q_EMIT changed();
+}
+
+// ---- account and profile
+
+QCoro::Task<> AppState::selectCommercialAccountDatabase(QString accountId)
+{
+    if (isBlockedAccount(accountId))
+        co_return;
+    auto selection = m_selections.enqueue([this, accountId]() -> QCoro::Task<> {
+        if (isBlockedAccount(accountId) || m_activeAccountId == accountId)
+            co_return;
+        const std::optional<QString> owner = co_await m_secureStore.read(kOwnerKey);
+        if (isBlockedAccount(accountId))
+            co_return;
+        AppDatabase *selected = &AppDatabase::forAccount(accountId);
+        if (!owner) {
+            co_await m_secureStore.write(kOwnerKey, accountId);
+            selected = &AppDatabase::instance();
+        } else if (*owner == accountId) {
+            selected = &AppDatabase::instance();
+        }
+        m_database = selected;
+        m_activeAccountId = accountId;
+        co_await selected->database();
+        co_await initialize();
+    });
+    co_await std::move(selection);
+}
+
+void AppState::setCommercialProfile(const std::optional<QVariantMap> &profile)
+{
+    if (accountDeletionInProgress)
+        return;
+    if (profile && isBlockedAccount(profile->value(QStringLiteral("id")).toString()))
+        return;
+    m_hasAccountProfile = profile.has_value();
+    const QVariant autoSync = profile ? profile->value(QStringLiteral("auto_sync_enabled")) : QVariant();
+    m_automaticSyncEnabled = !(autoSync.typeId() == QMetaType::Bool && !autoSync.toBool());
+    Q_EMIT changed();
+}
+
+} // namespace varnelo

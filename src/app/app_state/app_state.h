@@ -1,0 +1,170 @@
+#pragma once
+
+#include "async/serial_queue.h"
+#include "data/app_database.h"
+#include "models/currency_option.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace varnelo {
+
+class SecureStore;
+
+// The one object every screen observes: which account database is in use, the lists, the search
+// text and tab, and every preference of the account's settings table. Operations store their
+// value before they notify (changed()).
+class AppState : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr QRgb kDefaultPrimary = 0xFF4F7942;
+    static constexpr QRgb kReplacedPrimary = 0xFFF4511E;
+    static constexpr QRgb kDefaultInk = 0xFF202020;
+    static constexpr double kMinFontScale = 0.85;
+    static constexpr double kMaxFontScale = 1.35;
+    static constexpr int kListRefreshDelayMs = 400;
+    static constexpr int kStoreDescriptionLimit = 50;
+    static const QString kOwnerKey;
+    static const QString kDefaultFontFamily;
+
+    AppState(AppDatabase &database, SecureStore &secureStore, QString supportFolder, QObject *parent = nullptr);
+
+    // ---- what screens read
+    AppDatabase &database() const { return *m_database; }
+    const std::optional<QString> &activeAccountId() const { return m_activeAccountId; }
+    const QList<NotebookRecord> &notebooks() const { return m_notebooks; }
+    const QList<CustomerRecord> &customers() const { return m_customers; }
+    const QMap<QString, QString> &settings() const { return m_settings; }
+    int tab() const { return m_tab; }
+    const QString &searchText() const { return m_searchText; }
+    QList<NotebookRecord> visibleNotebooks() const;
+    QList<CustomerRecord> visibleCustomers() const;
+
+    QColor primaryColor() const { return m_primaryColor; }
+    QColor inkColor() const; // the ink rule: chosen from the primary colour's brightness when automatic
+    bool automaticInk() const { return m_automaticInk; }
+    const QList<QColor> &palette() const { return m_palette; }
+    bool darkMode() const { return m_darkMode; }
+    bool continuousNotebook() const { return m_continuousNotebook; }
+    double fontScale() const { return m_fontScale; }
+    const QString &defaultCurrency() const { return m_defaultCurrency; }
+    const QString &fontFamily() const { return m_fontFamily; }
+    const std::optional<QString> &customFontPath() const { return m_customFontPath; }
+    const QString &storeDescription() const { return m_storeDescription; }
+    const QString &storePhone() const { return m_storePhone; }
+    const QString &storeCountry() const { return m_storeCountry; }
+    const std::optional<QByteArray> &storeLogo() const { return m_storeLogo; }
+    bool biometricLockEnabled() const { return m_biometricLock; }
+    bool pinLockEnabled() const { return m_pinLock; }
+    bool hasAccountProfile() const { return m_hasAccountProfile; }
+    bool automaticSyncEnabled() const { return m_automaticSyncEnabled; }
+
+    // Fields of the automatic cloud backup and of account deletion; their behaviour lives with
+    // the cloud service.
+    std::optional<QString> lastSeenCloudRevision;
+    QString cloudSyncStatus = QStringLiteral("idle");
+    bool cloudSyncRunning = false;
+    bool cloudSyncQueued = false;
+    int cloudSyncTickCount = 0;
+    bool accountDeletionInProgress = false;
+    std::optional<QString> pendingDeletedAccountId;
+    QSet<QString> deletedAccountIds;
+    bool isBlockedAccount(const QString &accountId) const;
+
+    // ---- lists and navigation
+    void setSearchText(const QString &text);
+    void setTab(int index);
+    QCoro::Task<> refresh();
+    void scheduleListRefresh();
+    bool listRefreshPending() const { return m_listRefresh.isActive(); }
+
+    // ---- data operations: forwarded to the store, then the lists are refreshed
+    QCoro::Task<qint64> createCustomer(QString name, QString phone, QString notes = {});
+    QCoro::Task<qint64> createNotebook(QString title, QString phone, QString notes = {});
+    QCoro::Task<> updateCustomer(qint64 id, QString name, QString phone, QString notes);
+    QCoro::Task<> archiveCustomer(qint64 id);
+    QCoro::Task<> updateNotebook(qint64 id, QString title, QString phone, QString notes);
+    QCoro::Task<> archiveNotebook(qint64 id, bool deleteMovements);
+    // A write of the notebook editor. It is dropped when `source` (the database the editor loaded
+    // its rows from) is no longer the current one: the account changed while it was open.
+    QCoro::Task<> saveEntry(qint64 notebookId, int pageNumber, int rowIndex, QString itemName, double quantity,
+                            MinorUnits unitPriceMinor, QString notes, AppDatabase *source = nullptr);
+
+    // ---- preferences
+    QCoro::Task<> setDarkMode(bool on);
+    QCoro::Task<> setContinuousNotebook(bool on);
+    QCoro::Task<> setPrimaryColor(QColor color);
+    QCoro::Task<> addCustomColor(QColor color);
+    QCoro::Task<> removeCustomColor(QColor color);
+    QCoro::Task<> setInkColor(QColor color, bool automatic = false);
+    QCoro::Task<> setFontScale(double scale);
+    QCoro::Task<> setSystemFont(QString family);
+    QCoro::Task<> importFontBytes(QByteArray bytes, QString extension);
+    QCoro::Task<> setDefaultCurrency(QString code);
+    QCoro::Task<bool> addCurrency(CurrencyOption currency);
+    // The refusal's text, or none when the currency was removed.
+    QCoro::Task<std::optional<QString>> removeCurrency(QString code);
+    QCoro::Task<> setBiometricLockEnabled(bool on);
+    QCoro::Task<> setPinLockEnabled(bool on);
+    QCoro::Task<> saveStorePrintProfile(QString country, QString description, std::optional<QByteArray> logo,
+                                        QString phone, bool replaceLogo);
+
+    // ---- account and profile
+    QCoro::Task<> selectCommercialAccountDatabase(QString accountId);
+    void setCommercialProfile(const std::optional<QVariantMap> &profile);
+    QCoro::Task<> initialize();
+
+Q_SIGNALS:
+    // Every screen rebuilds what it shows.
+    void changed();
+
+private:
+    void resetPreferences();
+    void readSettings();
+    QCoro::Task<> storeColors();
+    QCoro::Task<> store(QString key, QString value);
+    QCoro::Task<> storeCustomCurrencies();
+    // Registers a font file under a family name of its own; false when it cannot be loaded.
+    bool loadCustomFont(const QString &path);
+
+    AppDatabase *m_database;
+    SecureStore &m_secureStore;
+    QString m_supportFolder;
+    std::optional<QString> m_activeAccountId;
+    QList<NotebookRecord> m_notebooks;
+    QList<CustomerRecord> m_customers;
+    QMap<QString, QString> m_settings;
+    int m_tab = 0;
+    QString m_searchText;
+
+    QColor m_primaryColor;
+    QColor m_inkColor;
+    bool m_automaticInk = true;
+    QList<QColor> m_palette;
+    bool m_darkMode = false;
+    bool m_continuousNotebook = false;
+    double m_fontScale = 1.0;
+    QString m_defaultCurrency;
+    QString m_fontFamily;
+    std::optional<QString> m_customFontPath;
+    QString m_storeDescription, m_storePhone, m_storeCountry;
+    std::optional<QByteArray> m_storeLogo;
+    bool m_biometricLock = false;
+    bool m_pinLock = false;
+    bool m_hasAccountProfile = false;
+    bool m_automaticSyncEnabled = true;
+
+    QTimer m_listRefresh;
+    SerialQueue m_selections;
+};
+
+} // namespace varnelo

@@ -1,11 +1,22 @@
 #include "main/app_entry.h"
 
+#include "app_state/app_state.h"
 #include "data/app_database.h"
 #include "main/main_window.h"
+#include "main/varnelo_startup.h"
+#include "models/app_error.h"
+#include "platform/app_paths.h"
+#include "platform/keychain_secure_store.h"
+#include "widgets/app_startup_gate.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QCursor>
+#include <QDir>
 #include <QDirIterator>
 #include <QFontDatabase>
+#include <QScreen>
+#include <QTimer>
 
 namespace varnelo {
 
@@ -16,7 +27,26 @@ void loadBundledFonts()
     QDirIterator fonts(QStringLiteral(":/fonts"), {QStringLiteral("*.ttf")});
     while (fonts.hasNext())
         QFontDatabase::addApplicationFont(fonts.next());
-    QApplication::setFont(QFont(QStringLiteral("Cairo")));
+}
+
+// Minimum size, centred on the screen under the mouse, maximised, shown and focused.
+void setUpWindow(MainWindow &window, bool maximise)
+{
+    window.setMinimumSize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight);
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame = window.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+    if (maximise)
+        window.showMaximized();
+    else
+        window.show();
+    window.activateWindow();
+    window.setFocus();
 }
 
 } // namespace
@@ -29,9 +59,63 @@ int runVarneloApp(int argc, char **argv)
     QApplication::setLayoutDirection(Qt::RightToLeft);
     loadBundledFonts();
 
-    MainWindow window(AppDatabase::instance());
+    QCommandLineParser options;
+    const QCommandLineOption screenshots(QStringLiteral("screenshots"),
+                                         QStringLiteral("Render the home window to PNG files in FOLDER and quit."),
+                                         QStringLiteral("FOLDER"));
+    options.addOption(screenshots);
+    options.addHelpOption();
+    options.process(app);
+    const bool rendering = options.isSet(screenshots);
+
+    const AppPaths paths = AppPaths::defaults();
+    AppPaths::setCurrent(paths);
+    KeychainSecureStore secureStore;
+    MainWindow window;
+    if (rendering)
+        window.resize(1280, 800);
+
+    StartupOperations ops;
+    ops.initializeDatabaseEngine = [&paths]() -> QCoro::Task<> {
+        if (!QDir().mkpath(paths.databasesFolder))
+            throw DatabaseError(QStringLiteral("تعذر إنشاء مجلد قواعد البيانات: ") + paths.databasesFolder);
+        co_return;
+    };
+    ops.setUpWindow = [&window, rendering]() -> QCoro::Task<> {
+        setUpWindow(window, !rendering);
+        co_return;
+    };
+    // No hosted backend is configured in this build: the program runs on its local data.
+    ops.initializeBackend = []() -> QCoro::Task<> { co_return; };
+    ops.backendReady = [] { return false; };
+    ops.recoverDeletedAccountCleanup = []() -> QCoro::Task<> { co_return; };
+    ops.initializeLoginCallbacks = []() -> QCoro::Task<> { co_return; };
+    ops.openDefaultDatabase = []() -> QCoro::Task<> {
+        auto open = AppDatabase::instance().database();
+        co_await std::move(open);
+    };
+    ops.createState = [&secureStore, &paths] {
+        return std::make_unique<AppState>(AppDatabase::instance(), secureStore, paths.supportFolder);
+    };
+    ops.initializeNotifications = []() -> QCoro::Task<> { co_return; };
+    detail::VarneloStartup startup(std::move(ops));
+
+    auto *gate = new AppStartupGate([&startup](auto progress) { return startup.load(std::move(progress)); },
+                                    paths.temporaryFolder);
+    window.showGate(gate);
+    QObject::connect(gate, &AppStartupGate::loaded, &window, [&](AppState *state) {
+        window.showHome(*state);
+        if (rendering) {
+            for (const QString &file : window.renderScreenshots(*state, options.value(screenshots)))
+                qInfo().noquote() << file;
+            QTimer::singleShot(0, &app, &QApplication::quit);
+            return;
+        }
+        QTimer::singleShot(0, &window, [&startup] { startup.initializeNotifications(); });
+    });
     window.show();
-    window.reload();
+    // The first pass starts after the gate's first frame.
+    QTimer::singleShot(0, gate, &AppStartupGate::startPass);
     const int status = QApplication::exec();
     AppDatabase::shutdownAll();
     return status;

@@ -1,59 +1,73 @@
 #include "main/main_window.h"
 
-#include "data/app_database.h"
-#include "models/app_error.h"
+#include "app_state/app_state.h"
+#include "async/blocking_wait.h"
+#include "screens/home_shell.h"
+#include "ui/message_bar.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
 
-#include <QLabel>
-#include <QPointer>
-#include <QVBoxLayout>
+#include <QApplication>
+#include <QDir>
+#include <QStackedWidget>
 
 namespace varnelo {
 
-namespace {
-
-constexpr int kMinimumWidth = 420;
-constexpr int kMinimumHeight = 600;
-constexpr int kDefaultWidth = 1280;
-constexpr int kDefaultHeight = 800;
-
-} // namespace
-
-MainWindow::MainWindow(AppDatabase &database, QWidget *parent)
-    : QMainWindow(parent), m_database(database), m_summary(new QLabel(this))
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_root(new QStackedWidget(this)), m_messages(nullptr)
 {
-    setWindowTitle(QStringLiteral("Varnelo"));
+    setWindowTitle(QStringLiteral("فارنيلو"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
-    resize(kDefaultWidth, kDefaultHeight);
-    auto *central = new QWidget(this);
-    auto *layout = new QVBoxLayout(central);
-    auto *title = new QLabel(QStringLiteral("دفاتر الحسابات"), central);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 2);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    title->setAlignment(Qt::AlignCenter);
-    m_summary->setAlignment(Qt::AlignCenter);
-    m_summary->setText(QStringLiteral("جارٍ التحميل…"));
-    layout->addStretch();
-    layout->addWidget(title);
-    layout->addWidget(m_summary);
-    layout->addStretch();
-    setCentralWidget(central);
+    setLayoutDirection(Qt::RightToLeft);
+    setCentralWidget(m_root);
+    m_messages = new MessageBar(this);
 }
 
-QCoro::Task<> MainWindow::reload()
+void MainWindow::showGate(QWidget *gate)
 {
-    QPointer<MainWindow> self(this);
-    try {
-        const auto customers = co_await m_database.customers();
-        const auto notebooks = co_await m_database.notebooks();
-        if (!self)
-            co_return;
-        m_summary->setText(QStringLiteral("العملاء: %1 — الدفاتر: %2").arg(customers.size()).arg(notebooks.size()));
-    } catch (const AppError &error) {
-        if (self)
-            m_summary->setText(QStringLiteral("تعذر فتح قاعدة البيانات: ") + error.message());
+    m_root->addWidget(gate);
+    m_root->setCurrentWidget(gate);
+}
+
+HomeShell *MainWindow::showHome(AppState &state)
+{
+    m_navigator = new Navigator(m_root);
+    auto *shell = new HomeShell(state, *m_navigator, *m_messages, m_navigator);
+    m_navigator->setHome(shell);
+    m_root->addWidget(m_navigator);
+    QWidget *gate = m_root->widget(0);
+    m_root->setCurrentWidget(m_navigator);
+    if (gate != m_navigator) {
+        m_root->removeWidget(gate);
+        gate->deleteLater();
     }
+    auto applyTheme = [this, &state] {
+        const Theme theme = Theme::fromState(state);
+        theme.applyToApplication();
+        m_messages->applyTheme(theme);
+    };
+    applyTheme();
+    connect(&state, &AppState::changed, this, applyTheme);
+    return shell;
+}
+
+QStringList MainWindow::renderScreenshots(AppState &state, const QString &folder)
+{
+    QDir().mkpath(folder);
+    QStringList written;
+    const bool wasDark = state.darkMode();
+    for (const bool dark : {false, true}) {
+        blockingWait(state.setDarkMode(dark));
+        for (const QSize size : {QSize(1280, 800), QSize(420, 800)}) {
+            resize(size);
+            QApplication::processEvents();
+            const QString path = QDir(folder).filePath(
+                QStringLiteral("home_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"));
+            grab().save(path);
+            written.append(path);
+        }
+    }
+    blockingWait(state.setDarkMode(wasDark));
+    return written;
 }
 
 } // namespace varnelo

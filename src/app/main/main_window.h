@@ -2,26 +2,36 @@
 
 #include <QMainWindow>
 
-#include <QCoroTask>
-
-class QLabel;
+class QStackedWidget;
 
 namespace varnelo {
 
-class AppDatabase;
+class AppState;
+class HomeShell;
+class MessageBar;
+class Navigator;
 
-// The one top-level window. It shows a summary of the current database until the home shell
-// takes its place.
+// The one window of the program: the start-up gate first, then the home shell under its navigator,
+// with the message bar floating over both.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(AppDatabase &database, QWidget *parent = nullptr);
+    static constexpr int kMinimumWidth = 390;
+    static constexpr int kMinimumHeight = 600;
 
-    QCoro::Task<> reload();
+    explicit MainWindow(QWidget *parent = nullptr);
+    void showGate(QWidget *gate);
+    // Builds the home shell over the loaded state and follows the state's theme from now on.
+    HomeShell *showHome(AppState &state);
+    MessageBar &messages() const { return *m_messages; }
+    Navigator *navigator() const { return m_navigator; }
+    // Renders the window at each size in light and dark themes as PNG files into `folder`.
+    QStringList renderScreenshots(AppState &state, const QString &folder);
 
 private:
-    AppDatabase &m_database;
-    QLabel *m_summary;
+    QStackedWidget *m_root;
+    Navigator *m_navigator = nullptr;
+    MessageBar *m_messages;
 };
 
 } // namespace varnelo

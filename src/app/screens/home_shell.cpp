@@ -1,0 +1,302 @@
+#include "screens/home_shell.h"
+
+#include "app_state/app_state.h"
+#include "platform/reduced_motion.h"
+#include "ui/message_bar.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+#include "widgets/common.h"
+
+#include <QDesktopServices>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QSvgRenderer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace varnelo {
+
+namespace {
+
+struct TabText {
+    const char16_t *label;
+    const char *icon;
+    const char16_t *emptyTitle;
+    const char16_t *emptyMessage;
+};
+
+// The tab screens arrive with their own changes; until then each tab says what it will hold.
+const TabText kTabs[] = {
+    {u"الدفاتر", ":/icons/tabs/notebooks.svg", u"الدفاتر", u"هنا تظهر دفاترك بصفحاتها وأسطرها ومجاميعها."},
+    {u"الحسابات", ":/icons/tabs/accounts.svg", u"الحسابات", u"هنا تظهر حسابات عملائك وأرصدتهم بكل عملة."},
+    {u"التقارير", ":/icons/tabs/reports.svg", u"التقارير", u"هنا تظهر المجاميع والأرصدة لفترة تختارها."},
+    {u"الإعدادات", ":/icons/tabs/settings.svg", u"الإعدادات", u"هنا تضبط الألوان والخط والعملات وقفل التطبيق."},
+};
+const QString kSearchHint = QStringLiteral("ابحث عن دفتر أو عميل أو معلومة");
+constexpr int kLogoSize = 52;
+constexpr int kRailItemHeight = 64;
+
+QToolButton *tabButton(int index, Qt::ToolButtonStyle style, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(QString::fromUtf16(kTabs[index].label));
+    button->setToolButtonStyle(style);
+    button->setCheckable(true);
+    button->setAutoExclusive(false);
+    button->setIconSize(QSize(24, 24));
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setMinimumHeight(kRailItemHeight - 8);
+    return button;
+}
+
+} // namespace
+
+HomeShell::HomeShell(AppState &state, Navigator &navigator, MessageBar &messages, QWidget *parent)
+    : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages),
+      m_openExternal([](const QUrl &url) { return QDesktopServices::openUrl(url); }), m_rail(new QWidget(this)),
+      m_bottomBar(new QWidget(this)), m_railLogo(new QLabel(m_rail)), m_railName(new QLabel(QStringLiteral("فارنيلو"), m_rail)),
+      m_title(new QLabel(this)), m_searchField(new QLineEdit(this)), m_searchButton(new QToolButton(this)),
+      m_searchClose(new QToolButton(this)), m_searchBox(new QWidget(this)), m_tabs(new QStackedWidget(this))
+{
+    setObjectName(QStringLiteral("screen"));
+    setAttribute(Qt::WA_StyledBackground);
+
+    // Rail: logo, divider, the four tabs, free space, the product name.
+    m_rail->setObjectName(QStringLiteral("rail"));
+    m_rail->setAttribute(Qt::WA_StyledBackground);
+    m_bottomBar->setObjectName(QStringLiteral("bottomBar"));
+    m_bottomBar->setAttribute(Qt::WA_StyledBackground);
+    m_rail->setFixedWidth(kRailWidth);
+    auto *rail = new QVBoxLayout(m_rail);
+    rail->setContentsMargins(8, 16, 8, 12);
+    rail->setSpacing(6);
+    m_railLogo->setFixedSize(kLogoSize, kLogoSize);
+    rail->addWidget(m_railLogo, 0, Qt::AlignHCenter);
+    rail->addSpacing(12);
+    for (int i = 0; i < 4; ++i) {
+        m_railItems.append(tabButton(i, Qt::ToolButtonTextUnderIcon, m_rail));
+        rail->addWidget(m_railItems.last());
+    }
+    rail->addStretch();
+    m_railName->setAlignment(Qt::AlignCenter);
+    rail->addWidget(m_railName);
+
+    // Bottom bar: the same four items.
+    m_bottomBar->setFixedHeight(kBottomBarHeight);
+    auto *bar = new QHBoxLayout(m_bottomBar);
+    bar->setContentsMargins(8, 2, 8, 2);
+    for (int i = 0; i < 4; ++i) {
+        m_barItems.append(tabButton(i, Qt::ToolButtonTextUnderIcon, m_bottomBar));
+        m_barItems.last()->setMinimumHeight(kBottomBarHeight - 6);
+        bar->addWidget(m_barItems.last());
+    }
+    for (int i = 0; i < 4; ++i) {
+        connect(m_railItems[i], &QToolButton::clicked, this, [this, i] { selectTab(i); });
+        connect(m_barItems[i], &QToolButton::clicked, this, [this, i] { selectTab(i); });
+    }
+
+    // Header: the title, or the search field on the notebooks and accounts tabs.
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(20, 14, 20, 8);
+    auto *searchLayout = new QHBoxLayout(m_searchBox);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    m_searchField->setPlaceholderText(kSearchHint);
+    m_searchField->setClearButtonEnabled(false);
+    m_searchIcon = m_searchField->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_searchClose->setToolTip(QStringLiteral("إنهاء البحث"));
+    searchLayout->addWidget(m_searchField, 1);
+    searchLayout->addWidget(m_searchClose);
+    header->addWidget(m_title, 1);
+    header->addWidget(m_searchBox, 1);
+    header->addWidget(m_searchButton);
+    m_searchButton->setToolTip(QStringLiteral("بحث"));
+    m_searchButton->setIconSize(QSize(24, 24));
+    connect(m_searchButton, &QToolButton::clicked, this, &HomeShell::openSearch);
+    connect(m_searchClose, &QToolButton::clicked, this, &HomeShell::closeSearch);
+    connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString &text) { m_state.setSearchText(text); });
+
+    for (int i = 0; i < 4; ++i) {
+        auto *placeholder = new EmptyState(QString::fromLatin1(kTabs[i].icon), QString::fromUtf16(kTabs[i].emptyTitle),
+                                           QString::fromUtf16(kTabs[i].emptyMessage), m_tabs);
+        m_placeholders.append(placeholder);
+        m_tabs->addWidget(placeholder);
+    }
+
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(header);
+    column->addWidget(m_tabs, 1);
+    column->addWidget(m_bottomBar);
+
+    auto *root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(m_rail); // the start side: the right, in right to left
+    root->addLayout(column, 1);
+
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        if (m_state.tab() == 0 || m_state.tab() == 1)
+            openSearch();
+    });
+
+    connect(&m_state, &AppState::changed, this, &HomeShell::rebuild);
+    updateLayoutMode();
+    rebuild();
+}
+
+bool HomeShell::wideLayout() const
+{
+    return width() >= kWideLayoutWidth;
+}
+
+QWidget *HomeShell::tabScreen(int index) const
+{
+    return m_tabs->widget(index);
+}
+
+void HomeShell::updateLayoutMode()
+{
+    const bool wide = wideLayout();
+    m_rail->setVisible(wide);
+    m_bottomBar->setVisible(!wide);
+}
+
+void HomeShell::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateLayoutMode();
+}
+
+void HomeShell::selectTab(int index)
+{
+    if (m_searchOpen)
+        closeSearch();
+    m_state.setSearchText(QString());
+    m_state.setTab(index);
+}
+
+void HomeShell::openSearch()
+{
+    if (!m_searchOpen) {
+        m_searchOpen = true;
+        rebuild();
+    }
+    // Focused once the field is on screen.
+    QTimer::singleShot(0, m_searchField, [field = m_searchField] { field->setFocus(Qt::ShortcutFocusReason); });
+    m_searchField->setFocus(Qt::ShortcutFocusReason);
+}
+
+void HomeShell::closeSearch()
+{
+    m_searchOpen = false;
+    m_searchField->clear();
+    m_searchField->clearFocus();
+    m_state.setSearchText(QString());
+    rebuild();
+}
+
+void HomeShell::showTabContent(int index)
+{
+    if (index == m_shownTab)
+        return;
+    const bool animate = m_shownTab >= 0 && !prefersReducedMotion() && isVisible();
+    m_shownTab = index;
+    m_tabs->setCurrentIndex(index);
+    if (!animate)
+        return;
+    // The tab that comes in fades in over the one that leaves.
+    auto *effect = new QGraphicsOpacityEffect(m_tabs->currentWidget());
+    m_tabs->currentWidget()->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(kCrossFadeMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(fade, &QPropertyAnimation::finished, effect, [widget = m_tabs->currentWidget()] { widget->setGraphicsEffect(nullptr); });
+    fade->start();
+}
+
+void HomeShell::rebuild()
+{
+    const int tab = m_state.tab();
+    const bool searchable = tab == 0 || tab == 1;
+    if (!searchable && m_searchOpen) {
+        m_searchOpen = false;
+        m_searchField->clear();
+    }
+    for (int i = 0; i < 4; ++i) {
+        m_railItems[i]->setChecked(i == tab);
+        m_barItems[i]->setChecked(i == tab);
+    }
+    m_title->setText(tab == 0 ? QStringLiteral("دفاتري") : QString::fromUtf16(kTabs[tab].label));
+    m_title->setVisible(!m_searchOpen);
+    m_searchBox->setVisible(m_searchOpen && searchable);
+    m_searchButton->setVisible(searchable && !m_searchOpen);
+    if (m_searchField->text() != m_state.searchText() && m_searchOpen)
+        m_searchField->setText(m_state.searchText());
+    showTabContent(tab);
+    applyTheme(Theme::fromState(m_state));
+}
+
+void HomeShell::applyTheme(const Theme &theme)
+{
+    QColor selectedBackground = theme.primary;
+    selectedBackground.setAlphaF(0.12);
+    const QString item = QStringLiteral("QToolButton { color: %1; border-radius: 16px; padding: 6px 2px; }"
+                                        "QToolButton:checked { color: %2; background: %3; font-weight: bold; }")
+                             .arg(theme.hint.name(QColor::HexArgb), theme.primary.name(),
+                                  selectedBackground.name(QColor::HexArgb));
+    const QString bars = QStringLiteral("QWidget#rail, QWidget#bottomBar { background: %1; }").arg(theme.surface.name());
+    m_rail->setStyleSheet(bars + item);
+    m_bottomBar->setStyleSheet(bars + item);
+    for (int i = 0; i < 4; ++i) {
+        const QColor color = i == m_state.tab() ? theme.primary : theme.hint;
+        for (QToolButton *button : {m_railItems[i], m_barItems[i]}) {
+            button->setIcon(tintedIcon(QString::fromLatin1(kTabs[i].icon), color));
+            button->setFont(theme.font(9.5, i == m_state.tab()));
+        }
+    }
+    QPixmap logo(kLogoSize * 2, kLogoSize * 2);
+    logo.fill(Qt::transparent);
+    {
+        QPainter painter(&logo);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QSvgRenderer(QStringLiteral(":/branding/varnelo_logo.svg")).render(&painter);
+    }
+    logo.setDevicePixelRatio(2);
+    m_railLogo->setPixmap(logo);
+    m_railName->setFont(theme.font(8.5));
+    m_railName->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
+    m_title->setFont(theme.font(17, true));
+    m_searchButton->setIcon(tintedIcon(QStringLiteral(":/icons/header/search.svg"), theme.onSurface));
+    m_searchClose->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/close.svg"), theme.onSurface));
+    m_searchIcon->setIcon(tintedIcon(QStringLiteral(":/icons/header/search.svg"), theme.hint));
+    for (EmptyState *placeholder : std::as_const(m_placeholders))
+        placeholder->applyTheme(theme);
+}
+
+void HomeShell::openLink(const QString &link)
+{
+    ActionLinkTarget target;
+    target.openExternal = m_openExternal;
+    target.showTab = [this](int tab) {
+        m_navigator.popToHome();
+        selectTab(tab);
+    };
+    // The screens behind the other hosts (profile, cloud, notifications, settings pages) arrive
+    // with their own changes.
+    target.openScreen = [](const QString &) { return false; };
+    target.showMessage = [this](const QString &text) { m_messages.showMessage(text); };
+    openActionLink(target, link);
+}
+
+} // namespace varnelo

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "screens/action_link.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QToolButton;
+class QAction;
+
+namespace varnelo {
+
+class AppState;
+class MessageBar;
+class Navigator;
+class EmptyState;
+struct Theme;
+
+// The home window: four tabs kept alive, a navigation rail on wide windows (850 px and more) or a
+// bottom bar on narrow ones, and the header with the title or the search field.
+class HomeShell : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWideLayoutWidth = 850;
+    static constexpr int kRailWidth = 104;
+    static constexpr int kBottomBarHeight = 62;
+    static constexpr int kCrossFadeMs = 280;
+
+    HomeShell(AppState &state, Navigator &navigator, MessageBar &messages, QWidget *parent = nullptr);
+
+    void selectTab(int index);
+    void openSearch();
+    void closeSearch();
+    bool searchOpen() const { return m_searchOpen; }
+    bool wideLayout() const;
+    QWidget *tabScreen(int index) const;
+    QLineEdit *searchField() const { return m_searchField; }
+    void openLink(const QString &link);
+    // Sets a platform's URL launcher (tests pass their own).
+    void setExternalOpener(std::function<bool(const QUrl &)> opener) { m_openExternal = std::move(opener); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+    void applyTheme(const Theme &theme);
+    void updateLayoutMode();
+    void showTabContent(int index);
+
+    AppState &m_state;
+    Navigator &m_navigator;
+    MessageBar &m_messages;
+    std::function<bool(const QUrl &)> m_openExternal;
+    bool m_searchOpen = false;
+    int m_shownTab = -1;
+
+    QWidget *m_rail;
+    QWidget *m_bottomBar;
+    QList<QToolButton *> m_railItems, m_barItems;
+    QLabel *m_railLogo, *m_railName;
+    QLabel *m_title;
+    QLineEdit *m_searchField;
+    QAction *m_searchIcon;
+    QToolButton *m_searchButton, *m_searchClose;
+    QWidget *m_searchBox;
+    QStackedWidget *m_tabs;
+    QList<EmptyState *> m_placeholders;
+};
+
+} // namespace varnelo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QFrame>
+#include <QTimer>
+
+class QLabel;
+class QToolButton;
+
+namespace varnelo {
+
+struct Theme;
+
+// The floating bar at the bottom of the window: one message at a time (a new one replaces the one
+// on screen), 4 seconds unless stated otherwise, or kept with an action until closed.
+class MessageBar : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultMs = 4000;
+
+    explicit MessageBar(QWidget *window);
+    void showMessage(const QString &text, int milliseconds = kDefaultMs);
+    void applyTheme(const Theme &theme);
+    QString text() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+
+    QLabel *m_label;
+    QToolButton *m_close;
+    QTimer m_timer;
+};
+
+} // namespace varnelo

@@ -1,0 +1,132 @@
+#include "ui/theme.h"
+
+#include "app_state/app_state.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPainter>
+#include <QPalette>
+#include <QSvgRenderer>
+
+namespace varnelo {
+
+namespace {
+
+constexpr double kBaseFontPoints = 10.5;
+
+QColor argb(QRgb value)
+{
+    return QColor::fromRgba(value);
+}
+
+QString css(const QColor &color)
+{
+    return color.name(QColor::HexArgb);
+}
+
+} // namespace
+
+Theme Theme::fromState(const AppState &state)
+{
+    Theme t;
+    t.dark = state.darkMode();
+    t.primary = state.primaryColor();
+    t.onPrimary = state.inkColor();
+    t.error = t.dark ? argb(0xFFCF6679) : argb(0xFFB00020);
+    t.onError = t.dark ? QColor(Qt::black) : QColor(Qt::white);
+    t.surface = t.dark ? argb(0xFF1F1D1B) : argb(0xFFFFFCF8);
+    t.onSurface = t.dark ? argb(0xFFF3EEE9) : argb(0xFF27231F);
+    t.background = t.dark ? argb(0xFF171615) : argb(0xFFFAF7F2);
+    t.card = t.dark ? argb(0xFF252321) : QColor(Qt::white);
+    t.input = t.dark ? argb(0xFF302D2A) : argb(0xFFF6F1EB);
+    t.divider = t.dark ? argb(0xFF36322F) : argb(0xFFEEE7DF);
+    t.hint = t.onSurface;
+    t.hint.setAlphaF(0.62);
+    // "sans-serif" is the platform's own sans family; the bundled Arabic face serves it here.
+    t.fontFamily = state.fontFamily() == AppState::kDefaultFontFamily ? QStringLiteral("Cairo") : state.fontFamily();
+    t.fontScale = std::clamp(state.fontScale(), AppState::kMinFontScale, AppState::kMaxFontScale);
+    return t;
+}
+
+Theme Theme::startup()
+{
+    Theme t;
+    t.primary = argb(AppState::kDefaultPrimary);
+    t.onPrimary = QColor(Qt::white);
+    t.error = argb(0xFFB00020);
+    t.onError = QColor(Qt::white);
+    t.surface = argb(0xFFFFFCF8);
+    t.onSurface = argb(0xFF27231F);
+    t.background = argb(0xFFFAF7F2);
+    t.card = QColor(Qt::white);
+    t.input = argb(0xFFF6F1EB);
+    t.divider = argb(0xFFEEE7DF);
+    t.hint = t.onSurface;
+    t.hint.setAlphaF(0.62);
+    t.fontFamily = QStringLiteral("Cairo");
+    return t;
+}
+
+QFont Theme::font(double pointSize, bool bold) const
+{
+    QFont f(fontFamily);
+    f.setPointSizeF(pointSize * fontScale);
+    f.setBold(bold);
+    return f;
+}
+
+QString Theme::styleSheet() const
+{
+    QColor pressed = onPrimary;
+    pressed.setAlphaF(0.16);
+    return QStringLiteral(
+               "QWidget#screen { background: %1; }"
+               "QLabel { color: %2; }"
+               "QLineEdit { background: %3; border: none; border-radius: 15px; padding: 10px 14px; color: %2; }"
+               "QLineEdit:focus { border: 1.5px solid %4; }"
+               "QPushButton#filled { background: %4; color: %5; border: none; border-radius: 16px;"
+               " min-height: 48px; min-width: 48px; padding: 0 18px; font-weight: bold; }"
+               "QPushButton#filled:disabled { background: %6; color: %7; }"
+               "QToolButton { border: none; border-radius: 14px; padding: 6px; color: %2; }"
+               "QToolButton:hover { background: %8; }"
+               "QToolTip { color: %2; background: %9; border: 1px solid %6; }")
+        .arg(css(background), css(onSurface), css(input), css(primary), css(onPrimary), css(divider), css(hint),
+             css(QColor(onSurface.red(), onSurface.green(), onSurface.blue(), 18)), css(surface));
+}
+
+void Theme::applyToApplication() const
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::WindowText, onSurface);
+    palette.setColor(QPalette::Base, input);
+    palette.setColor(QPalette::Text, onSurface);
+    palette.setColor(QPalette::Button, surface);
+    palette.setColor(QPalette::ButtonText, onSurface);
+    palette.setColor(QPalette::Highlight, primary);
+    palette.setColor(QPalette::HighlightedText, onPrimary);
+    palette.setColor(QPalette::PlaceholderText, hint);
+    palette.setColor(QPalette::ToolTipBase, surface);
+    palette.setColor(QPalette::ToolTipText, onSurface);
+    QApplication::setPalette(palette);
+    QApplication::setFont(font(kBaseFontPoints));
+    qApp->setStyleSheet(styleSheet());
+}
+
+QIcon tintedIcon(const QString &resource, const QColor &color, int size, double scale)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QSvgRenderer renderer(resource);
+    const double drawn = size * scale;
+    const QRectF box((size - drawn) / 2, (size - drawn) / 2, drawn, drawn);
+    renderer.render(&painter, box);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace varnelo

@@ -1,0 +1,89 @@
+#include "widgets/common.h"
+
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace varnelo {
+
+namespace {
+constexpr int kCircle = 76;
+constexpr int kEmptyIcon = 34;
+constexpr int kPill = 42;
+constexpr int kPillRadius = 14;
+constexpr int kPillIcon = 20;
+} // namespace
+
+EmptyState::EmptyState(QString iconResource, const QString &title, const QString &message, QWidget *parent)
+    : QWidget(parent), m_icon(std::move(iconResource)), m_circle(new QLabel(this)), m_title(new QLabel(title, this)),
+      m_message(new QLabel(message, this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->addStretch();
+    m_circle->setFixedSize(kCircle, kCircle);
+    m_circle->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_circle, 0, Qt::AlignHCenter);
+    layout->addSpacing(14);
+    for (QLabel *label : {m_title, m_message}) {
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
+    layout->addStretch();
+}
+
+QString EmptyState::title() const
+{
+    return m_title->text();
+}
+
+void EmptyState::applyTheme(const Theme &theme)
+{
+    QColor soft = theme.primary;
+    soft.setAlphaF(0.10);
+    m_circle->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: %2px;").arg(soft.name(QColor::HexArgb)).arg(kCircle / 2));
+    m_circle->setPixmap(tintedIcon(m_icon, theme.primary, kEmptyIcon * 2).pixmap(kEmptyIcon, kEmptyIcon));
+    m_title->setFont(theme.font(14, true));
+    m_message->setFont(theme.font(10.5));
+    m_message->setStyleSheet(QStringLiteral("color: %1; line-height: 145%;").arg(theme.hint.name(QColor::HexArgb)));
+}
+
+SectionLabel::SectionLabel(const QString &text, QWidget *trailing, QWidget *parent)
+    : QWidget(parent), m_text(new QLabel(text, this))
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_text, 1);
+    if (trailing)
+        layout->addWidget(trailing);
+}
+
+void SectionLabel::applyTheme(const Theme &theme)
+{
+    m_text->setFont(theme.font(12.5, true));
+}
+
+IconPill::IconPill(QString iconResource, QColor color, QWidget *parent)
+    : QWidget(parent), m_icon(std::move(iconResource)), m_color(std::move(color))
+{
+    setFixedSize(kPill, kPill);
+}
+
+void IconPill::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor soft = m_color;
+    soft.setAlphaF(0.11);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(soft);
+    painter.drawRoundedRect(rect(), kPillRadius, kPillRadius);
+    const QPixmap icon = tintedIcon(m_icon, m_color, kPillIcon * 2).pixmap(kPillIcon, kPillIcon);
+    painter.drawPixmap((width() - kPillIcon) / 2, (height() - kPillIcon) / 2, icon);
+}
+
+} // namespace varnelo

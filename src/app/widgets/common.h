@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace varnelo {
+
+struct Theme;
+
+// A centred icon on a soft circle, a title and a message, for lists with nothing to show.
+class EmptyState : public QWidget {
+    Q_OBJECT
+public:
+    EmptyState(QString iconResource, const QString &title, const QString &message, QWidget *parent = nullptr);
+    void applyTheme(const Theme &theme);
+    QString title() const;
+
+private:
+    QString m_icon;
+    QLabel *m_circle, *m_title, *m_message;
+};
+
+// A bold label that fills its row, with an optional element after it.
+class SectionLabel : public QWidget {
+    Q_OBJECT
+public:
+    SectionLabel(const QString &text, QWidget *trailing = nullptr, QWidget *parent = nullptr);
+    void applyTheme(const Theme &theme);
+
+private:
+    QLabel *m_text;
+};
+
+// A 42 × 42 rounded square tinted with a colour, holding an icon in that colour.
+class IconPill : public QWidget {
+    Q_OBJECT
+public:
+    IconPill(QString iconResource, QColor color, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_icon;
+    QColor m_color;
+};
+
+} // namespace varnelo

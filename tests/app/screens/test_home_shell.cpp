@@ -1,0 +1,131 @@
+#include "app_state/app_state.h"
+#include "async/blocking_wait.h"
+#include "main/main_window.h"
+#include "screens/home_shell.h"
+#include "support/memory_secure_store.h"
+#include "ui/message_bar.h"
+#include "ui/navigator.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace varnelo;
+using namespace varnelo::test;
+
+class TestHomeShell : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<AppDatabase> m_db;
+    MemorySecureStore m_store;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<MainWindow> m_window;
+    HomeShell *m_shell = nullptr;
+    QList<QUrl> m_opened;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_db = std::make_unique<AppDatabase>(m_folder.filePath("shell.db"));
+        m_state = std::make_unique<AppState>(*m_db, m_store, m_folder.filePath("support"));
+        blockingWait(m_state->initialize());
+        m_window = std::make_unique<MainWindow>();
+        m_window->resize(1280, 800);
+        m_shell = m_window->showHome(*m_state);
+        m_opened.clear();
+        m_shell->setExternalOpener([this](const QUrl &url) {
+            m_opened.append(url);
+            return true;
+        });
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_state.reset();
+    }
+
+    void resizingKeepsTabAndScreens()
+    {
+        m_shell->selectTab(2);
+        QWidget *reports = m_shell->tabScreen(2);
+        QVERIFY(m_shell->wideLayout());
+        m_window->resize(600, 800);
+        QTest::qWait(20);
+        QVERIFY(!m_shell->wideLayout());
+        QCOMPARE(m_state->tab(), 2);
+        QCOMPARE(m_shell->tabScreen(2), reports); // the same screen, not a new one
+        m_window->resize(900, 800);
+        QTest::qWait(20);
+        QVERIFY(m_shell->wideLayout());
+        QCOMPARE(m_state->tab(), 2);
+    }
+
+    void ctrlFOpensSearchOnlyWhereThereIsAList()
+    {
+        m_shell->selectTab(2);
+        QTest::keyClick(m_shell, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(!m_shell->searchOpen());
+
+        m_shell->selectTab(1);
+        QTest::keyClick(m_shell, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(m_shell->searchOpen());
+        QTRY_VERIFY(m_shell->searchField()->hasFocus());
+    }
+
+    void switchingTabsClosesTheSearch()
+    {
+        blockingWait(m_state->createCustomer("Hassan Ali", ""));
+        blockingWait(m_state->createCustomer("Mariam", ""));
+        m_shell->selectTab(1);
+        m_shell->openSearch();
+        QTest::keyClicks(m_shell->searchField(), "hassan"); // typed text goes to the state as it is
+        QCOMPARE(m_state->searchText(), QStringLiteral("hassan"));
+        QCOMPARE(m_state->visibleCustomers().size(), 1);
+        m_shell->selectTab(0);
+        QVERIFY(!m_shell->searchOpen());
+        QCOMPARE(m_state->searchText(), QString());
+        QCOMPARE(m_shell->searchField()->text(), QString());
+        QCOMPARE(m_state->visibleCustomers().size(), 2);
+    }
+
+    void actionLinks_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<int>("tab");       // the tab afterwards; -1 when unchanged
+        QTest::addColumn<bool>("external"); // opened outside the program
+        QTest::addColumn<bool>("failed");   // the failure message is shown
+        QTest::newRow("reports") << "app://reports" << 2 << false << false;
+        QTest::newRow("settings with spaces") << "  app://settings " << 3 << false << false;
+        QTest::newRow("trailing slash") << "app://reports/" << -1 << false << true;
+        QTest::newRow("unknown host") << "app://nowhere" << -1 << false << true;
+        QTest::newRow("web link") << "https://example.com/help" << -1 << true << false;
+        QTest::newRow("mailto") << "mailto:someone@example.com" << -1 << false << true;
+        QTest::newRow("user information") << "https://me@example.com" << -1 << false << true;
+        QTest::newRow("not a link") << "reports" << -1 << false << true;
+    }
+    void actionLinks()
+    {
+        QFETCH(QString, link);
+        QFETCH(int, tab);
+        QFETCH(bool, external);
+        QFETCH(bool, failed);
+        m_shell->selectTab(1);
+        // A screen pushed over the home screen is closed by a tab link.
+        auto *pushed = new QLabel(QStringLiteral("شاشة"));
+        m_window->navigator()->push(pushed);
+        m_shell->openLink(link);
+        QCOMPARE(m_state->tab(), tab < 0 ? 1 : tab);
+        if (tab >= 0)
+            QVERIFY(m_window->navigator()->homeIsTop());
+        QCOMPARE(m_opened.size(), external ? 1 : 0);
+        QCOMPARE(m_window->messages().text(), failed ? QStringLiteral("تعذّر فتح الرابط في هذه النسخة من فارنيلو.") : QString());
+        m_window->messages().hide();
+    }
+};
+
+QTEST_MAIN(TestHomeShell)
+#include "test_home_shell.moc"

@@ -6,16 +6,20 @@
 #include "main/varnelo_startup.h"
 #include "models/app_error.h"
 #include "platform/app_paths.h"
+#include "platform/clock.h"
 #include "platform/keychain_secure_store.h"
+#include "platform/platform.h"
+#include "platform/qt/dialog_file_picker.h"
+#include "platform/url_launcher.h"
+#include "platform/window_manager.h"
 #include "widgets/app_startup_gate.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QCursor>
 #include <QDir>
 #include <QDirIterator>
 #include <QFontDatabase>
-#include <QScreen>
+#include <QWindow>
 #include <QTimer>
 
 namespace varnelo {
@@ -29,24 +33,17 @@ void loadBundledFonts()
         QFontDatabase::addApplicationFont(fonts.next());
 }
 
-// Minimum size, centred on the screen under the mouse, maximised, shown and focused.
-void setUpWindow(MainWindow &window, bool maximise)
+// Minimum size, centred on the screen under the mouse, maximised, shown and focused, in that order.
+void setUpWindow(MainWindow &window, WindowManager &manager, bool maximise)
 {
-    window.setMinimumSize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight);
-    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        QRect frame = window.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
-    }
+    window.createWinId();
+    QWindow &handle = *window.windowHandle();
+    manager.setMinimumSize(handle, QSize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight));
+    manager.centreOnPointerScreen(handle);
     if (maximise)
-        window.showMaximized();
-    else
-        window.show();
-    window.activateWindow();
-    window.setFocus();
+        manager.maximise(handle);
+    manager.show(handle);
+    manager.focus(handle);
 }
 
 } // namespace
@@ -71,7 +68,13 @@ int runVarneloApp(int argc, char **argv)
     const AppPaths paths = AppPaths::defaults();
     AppPaths::setCurrent(paths);
     KeychainSecureStore secureStore;
+    SystemUrlLauncher urlLauncher;
+    QtWindowManager windowManager;
+    DialogFilePicker filePicker;
+    SystemClock clock;
+    const Platform platform{secureStore, urlLauncher, windowManager, filePicker, clock};
     MainWindow window;
+    filePicker.setParentWindow(&window);
     if (rendering)
         window.resize(1280, 800);
 
@@ -81,8 +84,8 @@ int runVarneloApp(int argc, char **argv)
             throw DatabaseError(QStringLiteral("تعذر إنشاء مجلد قواعد البيانات: ") + paths.databasesFolder);
         co_return;
     };
-    ops.setUpWindow = [&window, rendering]() -> QCoro::Task<> {
-        setUpWindow(window, !rendering);
+    ops.setUpWindow = [&window, &platform, rendering]() -> QCoro::Task<> {
+        setUpWindow(window, platform.windowManager, !rendering);
         co_return;
     };
     // No hosted backend is configured in this build: the program runs on its local data.
@@ -94,8 +97,8 @@ int runVarneloApp(int argc, char **argv)
         auto open = AppDatabase::instance().database();
         co_await std::move(open);
     };
-    ops.createState = [&secureStore, &paths] {
-        return std::make_unique<AppState>(AppDatabase::instance(), secureStore, paths.supportFolder);
+    ops.createState = [&platform, &paths] {
+        return std::make_unique<AppState>(AppDatabase::instance(), platform.secureStore, paths.supportFolder);
     };
     ops.initializeNotifications = []() -> QCoro::Task<> { co_return; };
     detail::VarneloStartup startup(std::move(ops));
@@ -104,7 +107,7 @@ int runVarneloApp(int argc, char **argv)
                                     paths.temporaryFolder);
     window.showGate(gate);
     QObject::connect(gate, &AppStartupGate::loaded, &window, [&](AppState *state) {
-        window.showHome(*state);
+        window.showHome(*state, platform.urlLauncher);
         if (rendering) {
             for (const QString &file : window.renderScreenshots(*state, options.value(screenshots)))
                 qInfo().noquote() << file;

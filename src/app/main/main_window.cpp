@@ -28,10 +28,10 @@ void MainWindow::showGate(QWidget *gate)
     m_root->setCurrentWidget(gate);
 }
 
-HomeShell *MainWindow::showHome(AppState &state)
+HomeShell *MainWindow::showHome(AppState &state, UrlLauncher &launcher)
 {
     m_navigator = new Navigator(m_root);
-    auto *shell = new HomeShell(state, *m_navigator, *m_messages, m_navigator);
+    auto *shell = new HomeShell(state, *m_navigator, *m_messages, launcher, m_navigator);
     m_navigator->setHome(shell);
     m_root->addWidget(m_navigator);
     QWidget *gate = m_root->widget(0);

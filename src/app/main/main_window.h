@@ -10,6 +10,7 @@ class AppState;
 class HomeShell;
 class MessageBar;
 class Navigator;
+class UrlLauncher;
 
 // The one window of the program: the start-up gate first, then the home shell under its navigator,
 // with the message bar floating over both.
@@ -22,7 +23,7 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     void showGate(QWidget *gate);
     // Builds the home shell over the loaded state and follows the state's theme from now on.
-    HomeShell *showHome(AppState &state);
+    HomeShell *showHome(AppState &state, UrlLauncher &launcher);
     MessageBar &messages() const { return *m_messages; }
     Navigator *navigator() const { return m_navigator; }
     // Renders the window at each size in light and dark themes as PNG files into `folder`.

@@ -2,12 +2,12 @@
 
 #include "app_state/app_state.h"
 #include "platform/reduced_motion.h"
+#include "platform/url_launcher.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "widgets/common.h"
 
-#include <QDesktopServices>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,9 +58,10 @@ QToolButton *tabButton(int index, Qt::ToolButtonStyle style, QWidget *parent)
 
 } // namespace
 
-HomeShell::HomeShell(AppState &state, Navigator &navigator, MessageBar &messages, QWidget *parent)
-    : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages),
-      m_openExternal([](const QUrl &url) { return QDesktopServices::openUrl(url); }), m_rail(new QWidget(this)),
+HomeShell::HomeShell(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
+                     QWidget *parent)
+    : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_launcher(launcher),
+      m_rail(new QWidget(this)),
       m_bottomBar(new QWidget(this)), m_railLogo(new QLabel(m_rail)), m_railName(new QLabel(QStringLiteral("فارنيلو"), m_rail)),
       m_title(new QLabel(this)), m_searchField(new QLineEdit(this)), m_searchButton(new QToolButton(this)),
       m_searchClose(new QToolButton(this)), m_searchBox(new QWidget(this)), m_tabs(new QStackedWidget(this))
@@ -287,7 +288,7 @@ void HomeShell::applyTheme(const Theme &theme)
 void HomeShell::openLink(const QString &link)
 {
     ActionLinkTarget target;
-    target.openExternal = m_openExternal;
+    target.openExternal = [this](const QUrl &url) { return m_launcher.open(url); };
     target.showTab = [this](int tab) {
         m_navigator.popToHome();
         selectTab(tab);

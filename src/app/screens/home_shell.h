@@ -15,6 +15,7 @@ namespace varnelo {
 class AppState;
 class MessageBar;
 class Navigator;
+class UrlLauncher;
 class EmptyState;
 struct Theme;
 
@@ -28,7 +29,8 @@ public:
     static constexpr int kBottomBarHeight = 62;
     static constexpr int kCrossFadeMs = 280;
 
-    HomeShell(AppState &state, Navigator &navigator, MessageBar &messages, QWidget *parent = nullptr);
+    HomeShell(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
+              QWidget *parent = nullptr);
 
     void selectTab(int index);
     void openSearch();
@@ -38,8 +40,6 @@ public:
     QWidget *tabScreen(int index) const;
     QLineEdit *searchField() const { return m_searchField; }
     void openLink(const QString &link);
-    // Sets a platform's URL launcher (tests pass their own).
-    void setExternalOpener(std::function<bool(const QUrl &)> opener) { m_openExternal = std::move(opener); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -53,7 +53,7 @@ private:
     AppState &m_state;
     Navigator &m_navigator;
     MessageBar &m_messages;
-    std::function<bool(const QUrl &)> m_openExternal;
+    UrlLauncher &m_launcher;
     bool m_searchOpen = false;
     int m_shownTab = -1;
 

@@ -1,6 +1,7 @@
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
 #include "main/main_window.h"
+#include "platform/url_launcher.h"
 #include "screens/home_shell.h"
 #include "support/memory_secure_store.h"
 #include "ui/message_bar.h"
@@ -23,7 +24,14 @@ class TestHomeShell : public QObject {
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<MainWindow> m_window;
     HomeShell *m_shell = nullptr;
-    QList<QUrl> m_opened;
+    struct RecordingLauncher final : UrlLauncher {
+        QList<QUrl> opened;
+        bool open(const QUrl &url) override
+        {
+            opened.append(url);
+            return true;
+        }
+    } m_launcher;
 
 private Q_SLOTS:
     void init()
@@ -33,12 +41,8 @@ private Q_SLOTS:
         blockingWait(m_state->initialize());
         m_window = std::make_unique<MainWindow>();
         m_window->resize(1280, 800);
-        m_shell = m_window->showHome(*m_state);
-        m_opened.clear();
-        m_shell->setExternalOpener([this](const QUrl &url) {
-            m_opened.append(url);
-            return true;
-        });
+        m_shell = m_window->showHome(*m_state, m_launcher);
+        m_launcher.opened.clear();
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
@@ -121,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(m_state->tab(), tab < 0 ? 1 : tab);
         if (tab >= 0)
             QVERIFY(m_window->navigator()->homeIsTop());
-        QCOMPARE(m_opened.size(), external ? 1 : 0);
+        QCOMPARE(m_launcher.opened.size(), external ? 1 : 0);
         QCOMPARE(m_window->messages().text(), failed ? QStringLiteral("تعذّر فتح الرابط في هذه النسخة من فارنيلو.") : QString());
         m_window->messages().hide();
     }

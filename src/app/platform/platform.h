@@ -1,0 +1,20 @@
+#pragma once
+
+namespace varnelo {
+
+class Clock;
+class FilePicker;
+class SecureStore;
+class UrlLauncher;
+class WindowManager;
+
+// The machine's services, handed to whatever needs them at construction.
+struct Platform {
+    SecureStore &secureStore;
+    UrlLauncher &urlLauncher;
+    WindowManager &windowManager;
+    FilePicker &filePicker;
+    Clock &clock;
+};
+
+} // namespace varnelo

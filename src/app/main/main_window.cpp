@@ -2,6 +2,7 @@
 
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
+#include "platform/reduced_motion.h"
 #include "screens/home_shell.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -9,6 +10,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
 #include <QStackedWidget>
 
 namespace varnelo {
@@ -40,14 +44,36 @@ HomeShell *MainWindow::showHome(AppState &state, UrlLauncher &launcher)
         m_root->removeWidget(gate);
         gate->deleteLater();
     }
-    auto applyTheme = [this, &state] {
+    auto applyTheme = [this, &state, dark = state.darkMode()]() mutable {
         const Theme theme = Theme::fromState(state);
+        // Between light and dark the old look fades out over the new one.
+        if (theme.dark != dark && isVisible() && !prefersReducedMotion())
+            fadeOutSnapshot();
+        dark = theme.dark;
         theme.applyToApplication();
         m_messages->applyTheme(theme);
     };
     applyTheme();
     connect(&state, &AppState::changed, this, applyTheme);
     return shell;
+}
+
+void MainWindow::fadeOutSnapshot()
+{
+    auto *snapshot = new QLabel(this);
+    snapshot->setPixmap(grab());
+    snapshot->setGeometry(rect());
+    snapshot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *effect = new QGraphicsOpacityEffect(snapshot);
+    snapshot->setGraphicsEffect(effect);
+    snapshot->show();
+    snapshot->raise();
+    auto *fade = new QPropertyAnimation(effect, "opacity", snapshot);
+    fade->setDuration(kThemeTransitionMs);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QPropertyAnimation::finished, snapshot, &QObject::deleteLater);
+    fade->start();
 }
 
 QStringList MainWindow::renderScreenshots(AppState &state, const QString &folder)

@@ -19,6 +19,7 @@ class MainWindow : public QMainWindow {
 public:
     static constexpr int kMinimumWidth = 390;
     static constexpr int kMinimumHeight = 600;
+    static constexpr int kThemeTransitionMs = 200;
 
     explicit MainWindow(QWidget *parent = nullptr);
     void showGate(QWidget *gate);
@@ -30,6 +31,8 @@ public:
     QStringList renderScreenshots(AppState &state, const QString &folder);
 
 private:
+    void fadeOutSnapshot();
+
     QStackedWidget *m_root;
     Navigator *m_navigator = nullptr;
     MessageBar *m_messages;

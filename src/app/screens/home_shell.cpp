@@ -6,6 +6,7 @@
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
+#include "widgets/animated_header_icon_button.h"
 #include "widgets/common.h"
 
 #include <QGraphicsOpacityEffect>
@@ -63,7 +64,7 @@ HomeShell::HomeShell(AppState &state, Navigator &navigator, MessageBar &messages
     : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_launcher(launcher),
       m_rail(new QWidget(this)),
       m_bottomBar(new QWidget(this)), m_railLogo(new QLabel(m_rail)), m_railName(new QLabel(QStringLiteral("فارنيلو"), m_rail)),
-      m_title(new QLabel(this)), m_searchField(new QLineEdit(this)), m_searchButton(new QToolButton(this)),
+      m_title(new QLabel(this)), m_searchField(new QLineEdit(this)), m_searchButton(new AnimatedHeaderIconButton(this)),
       m_searchClose(new QToolButton(this)), m_searchBox(new QWidget(this)), m_tabs(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("screen"));

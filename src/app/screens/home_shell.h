@@ -17,6 +17,7 @@ class MessageBar;
 class Navigator;
 class UrlLauncher;
 class EmptyState;
+class AnimatedHeaderIconButton;
 struct Theme;
 
 // The home window: four tabs kept alive, a navigation rail on wide windows (850 px and more) or a
@@ -64,7 +65,8 @@ private:
     QLabel *m_title;
     QLineEdit *m_searchField;
     QAction *m_searchIcon;
-    QToolButton *m_searchButton, *m_searchClose;
+    AnimatedHeaderIconButton *m_searchButton;
+    QToolButton *m_searchClose;
     QWidget *m_searchBox;
     QStackedWidget *m_tabs;
     QList<EmptyState *> m_placeholders;

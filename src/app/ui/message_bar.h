@@ -5,6 +5,9 @@
 
 class QLabel;
 class QToolButton;
+class QPushButton;
+
+#include <functional>
 
 namespace varnelo {
 
@@ -19,6 +22,8 @@ public:
 
     explicit MessageBar(QWidget *window);
     void showMessage(const QString &text, int milliseconds = kDefaultMs);
+    // Stays until closed or until its action is pressed.
+    void showPersistent(const QString &text, const QString &actionLabel, std::function<void()> action);
     void applyTheme(const Theme &theme);
     QString text() const;
 
@@ -29,6 +34,8 @@ private:
     void place();
 
     QLabel *m_label;
+    QPushButton *m_action;
+    std::function<void()> m_onAction;
     QToolButton *m_close;
     QTimer m_timer;
 };

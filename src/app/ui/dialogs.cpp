@@ -1,0 +1,91 @@
+#include "ui/dialogs.h"
+
+#include "ui/theme.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace varnelo {
+
+namespace {
+constexpr int kDialogWidth = 380;
+constexpr int kSheetMaxWidth = 560;
+
+QString cardSheet(const Theme &theme)
+{
+    return QStringLiteral("QDialog { background: %1; border-radius: 22px; } QLabel { color: %2; }")
+        .arg(theme.card.name(), theme.onSurface.name());
+}
+} // namespace
+
+bool confirmAction(QWidget *parent, const Theme &theme, const QString &title, const QString &message,
+                   const QString &actionName, bool destructive)
+{
+    QDialog dialog(parent);
+    dialog.setLayoutDirection(Qt::RightToLeft);
+    dialog.setWindowTitle(title);
+    dialog.setStyleSheet(cardSheet(theme));
+    dialog.setFixedWidth(kDialogWidth);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(24, 22, 24, 18);
+    auto *heading = new QLabel(title, &dialog);
+    heading->setFont(theme.font(13, true));
+    auto *text = new QLabel(message, &dialog);
+    text->setWordWrap(true);
+    text->setFont(theme.font(10.5));
+    layout->addWidget(heading);
+    layout->addWidget(text);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *cancel = new QPushButton(QStringLiteral("إلغاء"), &dialog);
+    auto *act = new QPushButton(actionName, &dialog);
+    act->setObjectName(QStringLiteral("filled"));
+    if (destructive)
+        act->setStyleSheet(QStringLiteral("background: %1; color: %2;").arg(theme.error.name(), theme.onError.name()));
+    cancel->setFlat(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(act);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(act, &QPushButton::clicked, &dialog, &QDialog::accept);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, const QStringList &actions)
+{
+    QDialog sheet(parent, Qt::FramelessWindowHint | Qt::Dialog);
+    sheet.setLayoutDirection(Qt::RightToLeft);
+    sheet.setStyleSheet(cardSheet(theme));
+    auto *layout = new QVBoxLayout(&sheet);
+    layout->setContentsMargins(18, 16, 18, 18);
+    auto *heading = new QLabel(title, &sheet);
+    heading->setFont(theme.font(12.5, true));
+    layout->addWidget(heading);
+    int chosen = -1;
+    for (int i = 0; i < actions.size(); ++i) {
+        auto *button = new QPushButton(actions[i], &sheet);
+        button->setFlat(true);
+        button->setFont(theme.font(11));
+        button->setMinimumHeight(48);
+        layout->addWidget(button);
+        QObject::connect(button, &QPushButton::clicked, &sheet, [&sheet, &chosen, i] {
+            chosen = i;
+            sheet.accept();
+        });
+    }
+    if (parent) {
+        QWidget *window = parent->window();
+        const int width = std::min(kSheetMaxWidth, window->width());
+        sheet.setFixedWidth(width);
+        sheet.adjustSize();
+        const QPoint bottom = window->mapToGlobal(QPoint((window->width() - width) / 2, window->height()));
+        sheet.move(bottom.x(), bottom.y() - sheet.height());
+    }
+    sheet.exec();
+    return chosen;
+}
+
+} // namespace varnelo

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+class QDialog;
+
+namespace varnelo {
+
+struct Theme;
+
+// Asks before a destructive step: the buttons are "إلغاء" and the action's own name. True when the
+// action was chosen.
+bool confirmAction(QWidget *parent, const Theme &theme, const QString &title, const QString &message,
+                   const QString &actionName, bool destructive = true);
+
+// A sheet that rises from the bottom of the window with a list of actions (edit, archive…). Gives
+// the index of the chosen action, or -1 when dismissed.
+int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, const QStringList &actions);
+
+} // namespace varnelo

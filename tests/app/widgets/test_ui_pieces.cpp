@@ -1,0 +1,108 @@
+#include "ui/dialogs.h"
+#include "ui/message_bar.h"
+#include "ui/theme.h"
+#include "widgets/animated_header_icon_button.h"
+#include "widgets/celebration.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace varnelo;
+
+class TestUiPieces : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pulseCurve_data()
+    {
+        QTest::addColumn<double>("t");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("start") << 0.0 << 1.0;
+        QTest::newRow("smallest at 24 %") << 0.24 << 0.84;
+        QTest::newRow("largest at 60 %") << 0.60 << 1.10;
+        QTest::newRow("settled") << 1.0 << 1.0;
+    }
+    void pulseCurve()
+    {
+        QFETCH(double, t);
+        QFETCH(double, scale);
+        QCOMPARE(qRound(AnimatedHeaderIconButton::scaleAt(t) * 1000), qRound(scale * 1000));
+        QCOMPARE(qRound(AnimatedHeaderIconButton::tiltAt(1.0) * 1000), 0);
+    }
+
+    void pulseHonoursReducedMotion()
+    {
+        AnimatedHeaderIconButton button;
+        qputenv("VARNELO_REDUCED_MOTION", "1");
+        button.pulse();
+        QVERIFY(!button.pulsing());
+        qputenv("VARNELO_REDUCED_MOTION", "0");
+        button.pulse();
+        QVERIFY(button.pulsing());
+        QTRY_VERIFY_WITH_TIMEOUT(!button.pulsing(), 2000);
+        qunsetenv("VARNELO_REDUCED_MOTION");
+    }
+
+    void confettiBurstsAndStops()
+    {
+        QWidget host;
+        host.resize(400, 500);
+        ConfettiBurst burst(&host, Qt::green);
+        burst.start();
+        QTest::qWait(ConfettiBurst::kEmitMs + 100);
+        const int emitted = burst.particleCount();
+        QVERIFY(emitted > 0);
+        QTest::qWait(300);
+        QCOMPARE(burst.particleCount(), emitted); // emission ended after 650 ms
+        QVERIFY(burst.testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTRY_VERIFY_WITH_TIMEOUT(!burst.running(), ConfettiBurst::kLifetimeMs + 1000);
+    }
+
+    void messageBar()
+    {
+        QWidget window;
+        window.resize(600, 400);
+        MessageBar bar(&window);
+        bar.applyTheme(Theme::startup());
+        window.show();
+        bar.showMessage(QStringLiteral("أولى"), 100);
+        bar.showMessage(QStringLiteral("ثانية"), 100); // replaces the one on screen
+        QCOMPARE(bar.text(), QStringLiteral("ثانية"));
+        QTRY_COMPARE_WITH_TIMEOUT(bar.text(), QString(), 1000);
+
+        bool acted = false;
+        bar.showPersistent(QStringLiteral("تعذر الحفظ"), QStringLiteral("إعادة المحاولة"), [&] { acted = true; });
+        QTest::qWait(150);
+        QCOMPARE(bar.text(), QStringLiteral("تعذر الحفظ")); // stays
+        for (auto *button : bar.findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("إعادة المحاولة"))
+                button->click();
+        QVERIFY(acted);
+        QCOMPARE(bar.text(), QString());
+    }
+
+    void confirmationButtons()
+    {
+        QWidget parent;
+        QStringList seen;
+        QTimer::singleShot(50, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible()) {
+                    for (auto *button : dialog->findChildren<QPushButton *>())
+                        seen.append(button->text());
+                    for (auto *button : dialog->findChildren<QPushButton *>())
+                        if (button->text() == QStringLiteral("أرشفة"))
+                            button->click();
+                }
+            }
+        });
+        QVERIFY(confirmAction(&parent, Theme::startup(), QStringLiteral("أرشفة العميل"), QStringLiteral("سيختفي من القوائم."),
+                              QStringLiteral("أرشفة")));
+        QCOMPARE(seen, QStringList({QStringLiteral("إلغاء"), QStringLiteral("أرشفة")}));
+    }
+};
+
+QTEST_MAIN(TestUiPieces)
+#include "test_ui_pieces.moc"

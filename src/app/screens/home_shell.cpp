@@ -8,12 +8,15 @@
 #include "ui/theme.h"
 #include "widgets/animated_header_icon_button.h"
 #include "widgets/common.h"
+#include "widgets/record_form_dialog.h"
+#include "models/app_error.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -64,7 +67,7 @@ HomeShell::HomeShell(AppState &state, Navigator &navigator, MessageBar &messages
     : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_launcher(launcher),
       m_rail(new QWidget(this)),
       m_bottomBar(new QWidget(this)), m_railLogo(new QLabel(m_rail)), m_railName(new QLabel(QStringLiteral("فارنيلو"), m_rail)),
-      m_title(new QLabel(this)), m_searchField(new QLineEdit(this)), m_searchButton(new AnimatedHeaderIconButton(this)),
+      m_railAdd(new QToolButton(m_rail)), m_title(new QLabel(this)), m_searchField(new QLineEdit(this)), m_searchButton(new AnimatedHeaderIconButton(this)),
       m_searchClose(new QToolButton(this)), m_searchBox(new QWidget(this)), m_tabs(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("screen"));
@@ -81,7 +84,13 @@ HomeShell::HomeShell(AppState &state, Navigator &navigator, MessageBar &messages
     rail->setSpacing(6);
     m_railLogo->setFixedSize(kLogoSize, kLogoSize);
     rail->addWidget(m_railLogo, 0, Qt::AlignHCenter);
-    rail->addSpacing(12);
+    rail->addSpacing(8);
+    m_railAdd->setObjectName(QStringLiteral("railAdd"));
+    m_railAdd->setFixedSize(52, 52);
+    m_railAdd->setIconSize(QSize(26, 26));
+    rail->addWidget(m_railAdd, 0, Qt::AlignHCenter);
+    connect(m_railAdd, &QToolButton::clicked, this, &HomeShell::quickAdd);
+    rail->addSpacing(8);
     for (int i = 0; i < 4; ++i) {
         m_railItems.append(tabButton(i, Qt::ToolButtonTextUnderIcon, m_rail));
         rail->addWidget(m_railItems.last());
@@ -150,6 +159,10 @@ HomeShell::HomeShell(AppState &state, Navigator &navigator, MessageBar &messages
         if (m_state.tab() == 0 || m_state.tab() == 1)
             openSearch();
     });
+
+    auto *add = new QShortcut(QKeySequence::New, this);
+    add->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(add, &QShortcut::activated, this, &HomeShell::quickAdd);
 
     connect(&m_state, &AppState::changed, this, &HomeShell::rebuild);
     updateLayoutMode();
@@ -239,6 +252,7 @@ void HomeShell::rebuild()
         m_railItems[i]->setChecked(i == tab);
         m_barItems[i]->setChecked(i == tab);
     }
+    m_railAdd->setToolTip(tab == 1 ? QStringLiteral("إضافة عميل") : QStringLiteral("إنشاء دفتر جديد"));
     m_title->setText(tab == 0 ? QStringLiteral("دفاتري") : QString::fromUtf16(kTabs[tab].label));
     m_title->setVisible(!m_searchOpen);
     m_searchBox->setVisible(m_searchOpen && searchable);
@@ -276,6 +290,8 @@ void HomeShell::applyTheme(const Theme &theme)
     }
     logo.setDevicePixelRatio(2);
     m_railLogo->setPixmap(logo);
+    m_railAdd->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/add.svg"), theme.onPrimary));
+    m_railAdd->setStyleSheet(QStringLiteral("QToolButton#railAdd { background: %1; border-radius: 18px; }").arg(theme.primary.name()));
     m_railName->setFont(theme.font(8.5));
     m_railName->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
     m_title->setFont(theme.font(17, true));
@@ -299,6 +315,67 @@ void HomeShell::openLink(const QString &link)
     target.openScreen = [](const QString &) { return false; };
     target.showMessage = [this](const QString &text) { m_messages.showMessage(text); };
     openActionLink(target, link);
+}
+
+} // namespace varnelo
+
+namespace varnelo {
+
+QCoro::Task<> HomeShell::quickAdd()
+{
+    QPointer<HomeShell> self(this);
+    if (m_state.tab() != 1) {
+        auto adding = addNotebook();
+        co_await std::move(adding);
+        co_return;
+    }
+    auto form = showRecordFormDialog(this, Theme::fromState(m_state), QStringLiteral("إضافة عميل"),
+                                     QStringLiteral("اسم العميل"));
+    const auto data = co_await std::move(form);
+    if (!self || !data)
+        co_return;
+    try {
+        auto create = m_state.createCustomer(data->name, data->phone, data->notes);
+        co_await std::move(create);
+    } catch (const AppError &error) {
+        if (self)
+            m_messages.showMessage(QStringLiteral("تعذر إضافة العميل: ") + error.message());
+    }
+}
+
+QCoro::Task<> HomeShell::addNotebook()
+{
+    QPointer<HomeShell> self(this);
+    const Theme theme = Theme::fromState(m_state);
+    auto form = showRecordFormDialog(this, theme, QStringLiteral("إنشاء دفتر جديد"), QStringLiteral("اسم الدفتر أو الشخص"));
+    const auto data = co_await std::move(form);
+    if (!self || !data)
+        co_return;
+    try {
+        auto create = m_state.createNotebook(data->name, data->phone, data->notes);
+        const qint64 notebookId = co_await std::move(create);
+        if (!self)
+            co_return;
+        auto question = askQuestion(this, theme, QStringLiteral(":/icons/tabs/accounts.svg"), QStringLiteral("تم إنشاء الدفتر"),
+                                    QStringLiteral("هل تريد إضافة صاحبه إلى قائمة العملاء في الحسابات؟"),
+                                    QStringLiteral("لا"), QStringLiteral("نعم، أضفه"));
+        const bool addOwner = co_await std::move(question);
+        if (!self)
+            co_return;
+        if (addOwner) {
+            auto customer = m_state.createCustomer(data->name, data->phone, data->notes);
+            const qint64 customerId = co_await std::move(customer);
+            auto link = m_state.database().linkNotebookToCustomer(notebookId, customerId);
+            co_await std::move(link);
+            auto refresh = m_state.refresh();
+            co_await std::move(refresh);
+        }
+        if (self)
+            m_messages.showMessage(QStringLiteral("تم إنشاء الدفتر."));
+    } catch (const AppError &error) {
+        if (self)
+            m_messages.showMessage(QStringLiteral("تعذر إنشاء الدفتر: ") + error.message());
+    }
 }
 
 } // namespace varnelo

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <QCoroTask>
+
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -41,6 +43,9 @@ public:
     QWidget *tabScreen(int index) const;
     QLineEdit *searchField() const { return m_searchField; }
     void openLink(const QString &link);
+    // Ctrl+N and the rail's "+": a customer on the accounts tab, a notebook elsewhere.
+    QCoro::Task<> quickAdd();
+    QCoro::Task<> addNotebook();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -62,6 +67,7 @@ private:
     QWidget *m_bottomBar;
     QList<QToolButton *> m_railItems, m_barItems;
     QLabel *m_railLogo, *m_railName;
+    QToolButton *m_railAdd;
     QLabel *m_title;
     QLineEdit *m_searchField;
     QAction *m_searchIcon;

@@ -7,7 +7,10 @@
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,7 +39,8 @@ class TestHomeShell : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_db = std::make_unique<AppDatabase>(m_folder.filePath("shell.db"));
+        static int files = 0;
+        m_db = std::make_unique<AppDatabase>(m_folder.filePath(QStringLiteral("shell_%1.db").arg(++files)));
         m_state = std::make_unique<AppState>(*m_db, m_store, m_folder.filePath("support"));
         blockingWait(m_state->initialize());
         m_window = std::make_unique<MainWindow>();
@@ -94,6 +98,80 @@ private Q_SLOTS:
         QCOMPARE(m_state->searchText(), QString());
         QCOMPARE(m_shell->searchField()->text(), QString());
         QCOMPARE(m_state->visibleCustomers().size(), 2);
+    }
+
+    // The dialog on screen, once it is there.
+    static QDialog *openDialog()
+    {
+        for (int i = 0; i < 100; ++i) {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+                    return dialog;
+            }
+            QTest::qWait(10);
+        }
+        return nullptr;
+    }
+    static QPushButton *button(QDialog *dialog, const QString &text)
+    {
+        for (auto *b : dialog->findChildren<QPushButton *>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+
+    void quickAddOnTheAccountsTab()
+    {
+        m_shell->selectTab(1);
+        QTest::keyClick(m_shell, Qt::Key_N, Qt::ControlModifier);
+        QDialog *form = openDialog();
+        QVERIFY(form);
+        QCOMPARE(form->findChild<QLabel *>("title")->text(), QStringLiteral("إضافة عميل"));
+        auto *name = form->findChild<QLineEdit *>("name");
+        QCOMPARE(form->focusWidget(), name);
+        QCOMPARE(form->findChild<QLineEdit *>("phone")->layoutDirection(), Qt::LeftToRight);
+
+        // Spaces only: refused on save, nothing created.
+        name->setText("   ");
+        button(form, "حفظ")->click();
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->findChild<QLabel *>("nameError")->text(), QStringLiteral("الاسم مطلوب"));
+
+        name->setText(" عثمان ");
+        form->findChild<QLineEdit *>("phone")->setText("0912345678");
+        button(form, "حفظ")->click();
+        QTRY_COMPARE(m_state->customers().size(), 1);
+        QCOMPARE(m_state->customers().first().name, QStringLiteral("عثمان"));
+        QCOMPARE(m_state->customers().first().phone, QStringLiteral("0912345678"));
+    }
+
+    void newNotebookWithItsOwner()
+    {
+        m_shell->selectTab(2); // every tab but accounts adds a notebook
+        QTest::keyClick(m_shell, Qt::Key_N, Qt::ControlModifier);
+        QDialog *form = openDialog();
+        QVERIFY(form);
+        QCOMPARE(form->findChild<QLabel *>("title")->text(), QStringLiteral("إنشاء دفتر جديد"));
+        form->findChild<QLineEdit *>("name")->setText("دفتر آمنة");
+        button(form, "حفظ")->click();
+        QTRY_COMPARE(m_state->notebooks().size(), 1);
+        QDialog *question = nullptr;
+        QTRY_VERIFY((question = openDialog()) && button(question, "نعم، أضفه"));
+        button(question, "نعم، أضفه")->click();
+        QTRY_COMPARE(m_state->customers().size(), 1);
+        QTRY_COMPARE(m_state->notebooks().first().customerName.value_or(QString()), QStringLiteral("دفتر آمنة"));
+        QCOMPARE(m_window->messages().text(), QStringLiteral("تم إنشاء الدفتر."));
+    }
+
+    void cancelledFormCreatesNothing()
+    {
+        m_shell->selectTab(0);
+        QTest::keyClick(m_shell, Qt::Key_N, Qt::ControlModifier);
+        QDialog *form = openDialog();
+        QVERIFY(form);
+        button(form, "إلغاء")->click();
+        QTest::qWait(50);
+        QVERIFY(m_state->notebooks().isEmpty());
     }
 
     void actionLinks_data()

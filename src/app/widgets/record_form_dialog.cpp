@@ -1,0 +1,167 @@
+#include "widgets/record_form_dialog.h"
+
+#include "ui/theme.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <QCoroSignal>
+
+namespace varnelo {
+
+namespace {
+
+constexpr int kFormWidth = 420;
+constexpr int kFieldIcon = 20;
+
+QDialog *cardDialog(QWidget *parent, const Theme &theme, const QString &title, QVBoxLayout *&layout)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setLayoutDirection(Qt::RightToLeft);
+    dialog->setWindowTitle(title);
+    dialog->setFixedWidth(kFormWidth);
+    dialog->setStyleSheet(QStringLiteral("QDialog { background: %1; } QLabel { color: %2; }")
+                              .arg(theme.card.name(), theme.onSurface.name()) +
+                          theme.styleSheet());
+    layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(22, 20, 22, 16);
+    layout->setSpacing(10);
+    auto *heading = new QLabel(title, dialog);
+    heading->setObjectName(QStringLiteral("title"));
+    heading->setFont(theme.font(13, true));
+    layout->addWidget(heading);
+    return dialog;
+}
+
+// A field with its label above and an icon at its start.
+QLabel *addLabel(QVBoxLayout *layout, QWidget *parent, const Theme &theme, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(theme.font(9.5));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
+    layout->addWidget(label);
+    return label;
+}
+
+QHBoxLayout *buttonRow(QVBoxLayout *layout, QPushButton *first, QPushButton *second)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(first);
+    row->addWidget(second);
+    layout->addLayout(row);
+    return row;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<RecordFormData>> showRecordFormDialog(QWidget *parent, const Theme &theme, QString title,
+                                                                QString nameLabel, QString initialName,
+                                                                QString initialPhone, QString initialNotes)
+{
+    QVBoxLayout *layout = nullptr;
+    QPointer<QDialog> dialog = cardDialog(parent, theme, title, layout);
+
+    addLabel(layout, dialog, theme, nameLabel);
+    auto *name = new QLineEdit(initialName, dialog);
+    name->setObjectName(QStringLiteral("name"));
+    name->addAction(tintedIcon(QStringLiteral(":/icons/form/person.svg"), theme.hint, kFieldIcon * 2),
+                    QLineEdit::LeadingPosition);
+    layout->addWidget(name);
+    auto *nameError = new QLabel(dialog);
+    nameError->setObjectName(QStringLiteral("nameError"));
+    nameError->setStyleSheet(QStringLiteral("color: %1;").arg(theme.error.name()));
+    nameError->hide();
+    layout->addWidget(nameError);
+
+    addLabel(layout, dialog, theme, QStringLiteral("رقم الهاتف (اختياري)"));
+    auto *phone = new QLineEdit(initialPhone, dialog);
+    phone->setObjectName(QStringLiteral("phone"));
+    phone->setLayoutDirection(Qt::LeftToRight); // numbers read left to right
+    phone->setAlignment(Qt::AlignLeft);
+    phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    phone->addAction(tintedIcon(QStringLiteral(":/icons/form/phone.svg"), theme.hint, kFieldIcon * 2),
+                     QLineEdit::TrailingPosition);
+    layout->addWidget(phone);
+
+    addLabel(layout, dialog, theme, QStringLiteral("ملاحظات (اختيارية)"));
+    auto *notes = new QPlainTextEdit(initialNotes, dialog);
+    notes->setObjectName(QStringLiteral("notes"));
+    const int line = notes->fontMetrics().lineSpacing();
+    notes->setMinimumHeight(line * 2 + 20);
+    notes->setMaximumHeight(line * 4 + 20);
+    notes->setTabChangesFocus(true);
+    notes->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: 15px; padding: 6px 10px; }")
+                             .arg(theme.input.name()));
+    layout->addWidget(notes);
+
+    auto *cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
+    cancel->setFlat(true);
+    auto *save = new QPushButton(QStringLiteral("حفظ"), dialog);
+    save->setObjectName(QStringLiteral("filled"));
+    save->setDefault(true);
+    buttonRow(layout, cancel, save);
+
+    // "Next" from the name and phone fields moves on; the order is the reading order.
+    QWidget::setTabOrder(name, phone);
+    QWidget::setTabOrder(phone, notes);
+    QWidget::setTabOrder(notes, save);
+    QObject::connect(name, &QLineEdit::returnPressed, phone, [phone] { phone->setFocus(); });
+    QObject::connect(phone, &QLineEdit::returnPressed, notes, [notes] { notes->setFocus(); });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(save, &QPushButton::clicked, dialog, [dialog, name, nameError] {
+        if (name->text().trimmed().isEmpty()) {
+            nameError->setText(QStringLiteral("الاسم مطلوب"));
+            nameError->show();
+            name->setFocus();
+            return;
+        }
+        dialog->accept();
+    });
+
+    dialog->open();
+    name->setFocus();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog)
+        co_return std::nullopt;
+    std::optional<RecordFormData> data;
+    if (result == QDialog::Accepted)
+        data = RecordFormData{name->text().trimmed(), phone->text().trimmed(), notes->toPlainText().trimmed()};
+    dialog->deleteLater();
+    co_return data;
+}
+
+QCoro::Task<bool> askQuestion(QWidget *parent, const Theme &theme, QString iconResource, QString title, QString text,
+                              QString noLabel, QString yesLabel)
+{
+    QVBoxLayout *layout = nullptr;
+    QPointer<QDialog> dialog = cardDialog(parent, theme, title, layout);
+    auto *icon = new QLabel(dialog);
+    icon->setPixmap(tintedIcon(iconResource, theme.primary, 64).pixmap(32, 32));
+    layout->insertWidget(0, icon, 0, Qt::AlignHCenter);
+    auto *body = new QLabel(text, dialog);
+    body->setWordWrap(true);
+    body->setFont(theme.font(10.5));
+    layout->addWidget(body);
+    auto *no = new QPushButton(noLabel, dialog);
+    no->setFlat(true);
+    auto *yes = new QPushButton(yesLabel, dialog);
+    yes->setObjectName(QStringLiteral("filled"));
+    buttonRow(layout, no, yes);
+    QObject::connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(yes, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
+    co_return result == QDialog::Accepted;
+}
+
+} // namespace varnelo

@@ -18,6 +18,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QWindow>
 #include <QTimer>
@@ -50,6 +51,8 @@ void setUpWindow(MainWindow &window, WindowManager &manager, bool maximise)
 
 int runVarneloApp(int argc, char **argv)
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnelo"));
     QApplication::setOrganizationName(QStringLiteral("Varnelo"));
@@ -61,6 +64,9 @@ int runVarneloApp(int argc, char **argv)
                                          QStringLiteral("Render the home window to PNG files in FOLDER and quit."),
                                          QStringLiteral("FOLDER"));
     options.addOption(screenshots);
+    const QCommandLineOption startupTime(QStringLiteral("startup-time"),
+                                         QStringLiteral("Print the time from start to the first frame of the home window and quit."));
+    options.addOption(startupTime);
     options.addHelpOption();
     options.process(app);
     const bool rendering = options.isSet(screenshots);
@@ -108,6 +114,12 @@ int runVarneloApp(int argc, char **argv)
     window.showGate(gate);
     QObject::connect(gate, &AppStartupGate::loaded, &window, [&](AppState *state) {
         window.showHome(*state, platform.urlLauncher);
+        if (options.isSet(startupTime)) {
+            window.grab(); // renders the first frame of the home window
+            qInfo().noquote() << QStringLiteral("first frame of the home window after %1 ms").arg(sinceStart.elapsed());
+            QTimer::singleShot(0, &app, &QApplication::quit);
+            return;
+        }
         if (rendering) {
             for (const QString &file : window.renderScreenshots(*state, options.value(screenshots)))
                 qInfo().noquote() << file;

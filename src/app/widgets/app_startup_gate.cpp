@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace varnelo {
@@ -49,10 +50,20 @@ AppStartupGate::AppStartupGate(Load load, QString temporaryFolder, QWidget *pare
     layout->addWidget(m_retry, 0, Qt::AlignHCenter);
     connect(m_retry, &QPushButton::clicked, this, &AppStartupGate::startPass);
 
+    // Centred, and scrolling when the window is too small for it.
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("screen"));
+    auto *centred = new QVBoxLayout(content);
+    centred->addStretch();
+    centred->addWidget(column, 0, Qt::AlignHCenter);
+    centred->addStretch();
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
     auto *outer = new QVBoxLayout(this);
-    outer->addStretch();
-    outer->addWidget(column, 0, Qt::AlignHCenter);
-    outer->addStretch();
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
     showState();
 }
 

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace varnelo {
 
@@ -44,12 +46,16 @@ HomeShell *MainWindow::showHome(AppState &state, UrlLauncher &launcher)
         m_root->removeWidget(gate);
         gate->deleteLater();
     }
-    auto applyTheme = [this, &state, dark = state.darkMode()]() mutable {
+    // Restyling the whole program is costly: only a changed theme is applied, not every change
+    // of the state (a search keystroke, a list refresh).
+    auto applyTheme = [this, &state, applied = std::optional<Theme>()]() mutable {
         const Theme theme = Theme::fromState(state);
+        if (applied == theme)
+            return;
         // Between light and dark the old look fades out over the new one.
-        if (theme.dark != dark && isVisible() && !prefersReducedMotion())
+        if (applied && theme.dark != applied->dark && isVisible() && !prefersReducedMotion())
             fadeOutSnapshot();
-        dark = theme.dark;
+        applied = theme;
         theme.applyToApplication();
         m_messages->applyTheme(theme);
     };
@@ -83,6 +89,10 @@ QStringList MainWindow::renderScreenshots(AppState &state, const QString &folder
     const bool wasDark = state.darkMode();
     for (const bool dark : {false, true}) {
         blockingWait(state.setDarkMode(dark));
+        // Let the light/dark transition finish before the pictures are taken.
+        QEventLoop settle;
+        QTimer::singleShot(kThemeTransitionMs + 60, &settle, &QEventLoop::quit);
+        settle.exec();
         for (const QSize size : {QSize(1280, 800), QSize(420, 800)}) {
             resize(size);
             QApplication::processEvents();

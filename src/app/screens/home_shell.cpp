@@ -260,7 +260,12 @@ void HomeShell::rebuild()
     if (m_searchField->text() != m_state.searchText() && m_searchOpen)
         m_searchField->setText(m_state.searchText());
     showTabContent(tab);
-    applyTheme(Theme::fromState(m_state));
+    // Icons are redrawn only when the theme or the selected tab changed, not on every keystroke.
+    const std::pair<int, Theme> look{tab, Theme::fromState(m_state)};
+    if (m_styled != look) {
+        m_styled = look;
+        applyTheme(look.second);
+    }
 }
 
 void HomeShell::applyTheme(const Theme &theme)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/action_link.h"
+#include "ui/theme.h"
 
 #include <QWidget>
 
@@ -20,7 +21,6 @@ class Navigator;
 class UrlLauncher;
 class EmptyState;
 class AnimatedHeaderIconButton;
-struct Theme;
 
 // The home window: four tabs kept alive, a navigation rail on wide windows (850 px and more) or a
 // bottom bar on narrow ones, and the header with the title or the search field.
@@ -62,6 +62,7 @@ private:
     UrlLauncher &m_launcher;
     bool m_searchOpen = false;
     int m_shownTab = -1;
+    std::optional<std::pair<int, Theme>> m_styled; // the tab and theme the bars were last drawn for
 
     QWidget *m_rail;
     QWidget *m_bottomBar;

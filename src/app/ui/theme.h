@@ -25,6 +25,8 @@ struct Theme {
     QString fontFamily;
     double fontScale = 1.0;
 
+    bool operator==(const Theme &) const = default;
+
     static Theme fromState(const AppState &state);
     // The fixed light theme of the start-up gate.
     static Theme startup();

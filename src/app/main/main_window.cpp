@@ -89,18 +89,25 @@ QStringList MainWindow::renderScreenshots(AppState &state, const QString &folder
     const bool wasDark = state.darkMode();
     for (const bool dark : {false, true}) {
         blockingWait(state.setDarkMode(dark));
-        // Let the light/dark transition finish before the pictures are taken.
-        QEventLoop settle;
-        QTimer::singleShot(kThemeTransitionMs + 60, &settle, &QEventLoop::quit);
-        settle.exec();
-        for (const QSize size : {QSize(1280, 800), QSize(420, 800)}) {
-            resize(size);
-            QApplication::processEvents();
-            const QString path = QDir(folder).filePath(
-                QStringLiteral("home_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"));
-            grab().save(path);
-            written.append(path);
+        for (const int tab : {0, 1}) {
+            state.setTab(tab);
+            // Let the light/dark transition and the tab's fade finish before the pictures are taken.
+            QEventLoop settle;
+            QTimer::singleShot(HomeShell::kCrossFadeMs + 80, &settle, &QEventLoop::quit);
+            settle.exec();
+            for (const QSize size : {QSize(1280, 800), QSize(420, 800)}) {
+                resize(size);
+                QApplication::processEvents();
+                const QString path = QDir(folder).filePath(QStringLiteral("%1_%2x%3_%4.png")
+                                                               .arg(tab == 0 ? "home" : "accounts")
+                                                               .arg(size.width())
+                                                               .arg(size.height())
+                                                               .arg(dark ? "dark" : "light"));
+                grab().save(path);
+                written.append(path);
+            }
         }
+        state.setTab(0);
     }
     blockingWait(state.setDarkMode(wasDark));
     return written;

@@ -2,6 +2,7 @@
 
 #include "app_state/app_state.h"
 #include "platform/reduced_motion.h"
+#include "screens/accounts_screen.h"
 #include "platform/url_launcher.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -134,6 +135,10 @@ HomeShell::HomeShell(AppState &state, Navigator &navigator, MessageBar &messages
     connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString &text) { m_state.setSearchText(text); });
 
     for (int i = 0; i < 4; ++i) {
+        if (i == 1) {
+            m_tabs->addWidget(new AccountsScreen(m_state, m_navigator, m_messages, m_tabs));
+            continue;
+        }
         auto *placeholder = new EmptyState(QString::fromLatin1(kTabs[i].icon), QString::fromUtf16(kTabs[i].emptyTitle),
                                            QString::fromUtf16(kTabs[i].emptyMessage), m_tabs);
         m_placeholders.append(placeholder);

@@ -1,0 +1,475 @@
+#include "screens/accounts_screen.h"
+
+#include "app_state/app_state.h"
+#include "models/app_error.h"
+#include "models/currency_option.h"
+#include "models/money.h"
+#include "platform/reduced_motion.h"
+#include "ui/dialogs.h"
+#include "ui/message_bar.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+#include "widgets/balance_overview_card.h"
+#include "widgets/common.h"
+#include "widgets/record_form_dialog.h"
+
+#include <QAbstractListModel>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace varnelo {
+
+namespace {
+
+constexpr int kCardHeight = 194;
+constexpr int kCompactCardHeight = 150;
+constexpr int kTileHeight = 76;
+constexpr int kTileGap = 8;
+constexpr int kLongPressMs = 550;
+const QString kChooseCustomer = QStringLiteral("اختر عميلاً لعرض أرصدته وحركاته");
+
+} // namespace
+
+// The listed customers, one tile each.
+class CustomerListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    enum Role { IdRole = Qt::UserRole + 1, PhoneRole };
+
+    void setCustomers(QList<CustomerRecord> customers)
+    {
+        beginResetModel();
+        m_customers = std::move(customers);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_customers.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const CustomerRecord &c = m_customers.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole: return c.name;
+        case PhoneRole: return c.phone;
+        case IdRole: return c.id;
+        default: return {};
+        }
+    }
+
+private:
+    QList<CustomerRecord> m_customers;
+};
+
+namespace {
+
+// A customer tile: book icon in a tinted pill, name, phone (left to right) or "لا يوجد رقم هاتف",
+// and a chevron at the end.
+class CustomerTileDelegate : public QStyledItemDelegate {
+public:
+    explicit CustomerTileDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+    void setTheme(const Theme &theme) { m_theme = theme; }
+    std::optional<qint64> selected;
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        return {200, kTileHeight + kTileGap};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRect card = option.rect.adjusted(2, kTileGap / 2, -2, -kTileGap / 2);
+        const bool isSelected = selected && *selected == index.data(CustomerListModel::IdRole).toLongLong();
+        QColor fill = m_theme.card;
+        if (isSelected) {
+            QColor tint = m_theme.primary;
+            tint.setAlphaF(0.10);
+            painter->setBrush(fill);
+            painter->setPen(Qt::NoPen);
+            painter->drawRoundedRect(card, 18, 18);
+            fill = tint;
+        }
+        painter->setBrush(fill);
+        painter->setPen(Qt::NoPen);
+        painter->drawRoundedRect(card, 18, 18);
+
+        // Positions are computed for right to left: the pill at the right, the chevron at the left.
+        const QRect pill(card.right() - 14 - 42, card.center().y() - 21, 42, 42);
+        QColor pillFill = m_theme.primary;
+        pillFill.setAlphaF(0.11);
+        painter->setBrush(pillFill);
+        painter->drawRoundedRect(pill, 14, 14);
+        painter->drawPixmap(pill.center().x() - 10, pill.center().y() - 10,
+                            tintedIcon(QStringLiteral(":/icons/accounts/book.svg"), m_theme.primary, 40).pixmap(20, 20));
+        painter->drawPixmap(card.left() + 14, card.center().y() - 9,
+                            tintedIcon(QStringLiteral(":/icons/accounts/chevron.svg"), m_theme.hint, 36).pixmap(18, 18));
+
+        const QRect text(card.left() + 44, card.top() + 12, pill.left() - 12 - (card.left() + 44), card.height() - 24);
+        painter->setPen(m_theme.onSurface);
+        painter->setFont(m_theme.font(11.5, true));
+        painter->drawText(QRect(text.left(), text.top(), text.width(), text.height() / 2), Qt::AlignRight | Qt::AlignVCenter,
+                          index.data(Qt::DisplayRole).toString());
+        const QString phone = index.data(CustomerListModel::PhoneRole).toString();
+        painter->setPen(m_theme.hint);
+        painter->setFont(m_theme.font(9.5));
+        const QRect second(text.left(), text.top() + text.height() / 2, text.width(), text.height() / 2);
+        if (phone.isEmpty()) {
+            painter->drawText(second, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("لا يوجد رقم هاتف"));
+        } else {
+            // A phone number reads left to right even in a right-to-left row.
+            QTextOption ltr(Qt::AlignRight | Qt::AlignVCenter);
+            ltr.setTextDirection(Qt::LeftToRight);
+            painter->drawText(second, phone, ltr);
+        }
+        painter->restore();
+    }
+
+private:
+    Theme m_theme = Theme::startup();
+};
+
+// Long press and right-click (or the context-menu key) on a tile open the manage sheet.
+class CustomerListView : public QListView {
+public:
+    std::function<void(qint64)> onManage;
+    std::function<void(qint64)> onOpen;
+
+    explicit CustomerListView(QWidget *parent) : QListView(parent)
+    {
+        m_press.setSingleShot(true);
+        m_press.setInterval(kLongPressMs);
+        QObject::connect(&m_press, &QTimer::timeout, this, [this] {
+            m_longPressed = true;
+            if (m_pressed.isValid())
+                onManage(m_pressed.data(CustomerListModel::IdRole).toLongLong());
+        });
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_pressed = indexAt(event->position().toPoint());
+        m_longPressed = false;
+        if (event->button() == Qt::LeftButton)
+            m_press.start();
+        QListView::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        m_press.stop();
+        const QModelIndex released = indexAt(event->position().toPoint());
+        if (!m_longPressed && event->button() == Qt::LeftButton && released.isValid() && released == m_pressed)
+            onOpen(released.data(CustomerListModel::IdRole).toLongLong());
+        QListView::mouseReleaseEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        const QModelIndex index = event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());
+        if (index.isValid())
+            onManage(index.data(CustomerListModel::IdRole).toLongLong());
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+            onOpen(currentIndex().data(CustomerListModel::IdRole).toLongLong());
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
+
+private:
+    QTimer m_press;
+    QModelIndex m_pressed;
+    bool m_longPressed = false;
+};
+
+} // namespace
+
+AccountsScreen::AccountsScreen(AppState &state, Navigator &navigator, MessageBar &messages, QWidget *parent)
+    : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_listPane(new QWidget(this)),
+      m_card(new BalanceOverviewCard(m_listPane)), m_heading(new QLabel(QStringLiteral("العملاء"), m_listPane)),
+      m_count(new QLabel(m_listPane)), m_add(new QPushButton(QStringLiteral("إضافة عميل"), m_listPane)),
+      m_body(new QStackedWidget(m_listPane)),
+      m_empty(new EmptyState(QStringLiteral(":/icons/tabs/accounts.svg"), QString(), QString(), m_body)),
+      m_list(new CustomerListView(m_body)), m_model(new CustomerListModel(this)), m_detailPane(new QWidget(this)),
+      m_detailText(new QLabel(kChooseCustomer, m_detailPane))
+{
+    auto *list = static_cast<CustomerListView *>(m_list);
+    list->setModel(m_model);
+    list->setItemDelegate(new CustomerTileDelegate(list));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setUniformItemSizes(true);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->viewport()->setAutoFillBackground(false);
+    list->onOpen = [this](qint64 id) { openCustomer(id); };
+    list->onManage = [this](qint64 id) { manageCustomer(id); };
+
+    auto *pane = new QVBoxLayout(m_listPane);
+    pane->setContentsMargins(16, 4, 16, 0);
+    pane->setSpacing(12);
+    pane->addWidget(m_card);
+    auto *header = new QHBoxLayout;
+    header->addWidget(m_heading);
+    header->addWidget(m_count);
+    header->addStretch();
+    m_add->setObjectName(QStringLiteral("capsule"));
+    m_add->setIcon(QIcon());
+    header->addWidget(m_add);
+    pane->addLayout(header);
+    m_body->addWidget(m_empty);
+    m_body->addWidget(m_list);
+    pane->addWidget(m_body, 1);
+
+    auto *detail = new QVBoxLayout(m_detailPane);
+    m_detailText->setAlignment(Qt::AlignCenter);
+    m_detailText->setWordWrap(true);
+    detail->addWidget(m_detailText);
+
+
+    connect(m_add, &QPushButton::clicked, this, &AccountsScreen::addCustomer);
+    connect(m_card, &BalanceOverviewCard::nextCardRequested, this, &AccountsScreen::showNextCard);
+    connect(m_card, &BalanceOverviewCard::hiddenToggled, this, &AccountsScreen::toggleBalancesHidden);
+    connect(&m_state, &AppState::changed, this, &AccountsScreen::rebuild);
+    m_lastDefaultCurrency = m_state.defaultCurrency();
+    updateLayoutMode();
+    rebuild();
+    reloadBalances();
+}
+
+QList<CustomerBalance> AccountsScreen::cards() const
+{
+    const QString code = m_state.defaultCurrency();
+    if (!m_balances || m_balances->isEmpty())
+        return {CustomerBalance{code, 0, 0}};
+    // The default currency's card first when it has movements; the rest in the query's order.
+    QList<CustomerBalance> ordered;
+    for (const auto &b : *m_balances)
+        if (b.currencyCode == code)
+            ordered.append(b);
+    for (const auto &b : *m_balances)
+        if (b.currencyCode != code)
+            ordered.append(b);
+    return ordered;
+}
+
+QString AccountsScreen::emptyTitle() const
+{
+    return m_body->currentWidget() == m_empty ? m_empty->title() : QString();
+}
+
+QString AccountsScreen::detailText() const
+{
+    return m_detailPane->isVisible() ? m_detailText->text() : QString();
+}
+
+QCoro::Task<> AccountsScreen::reloadBalances()
+{
+    QPointer<AccountsScreen> self(this);
+    try {
+        auto query = m_state.database().allBalances();
+        auto balances = co_await std::move(query);
+        if (!self)
+            co_return;
+        m_balances = std::move(balances);
+        updateCard();
+    } catch (const AppError &) {
+        // the zero card stays; the next reload tries again
+    }
+}
+
+void AccountsScreen::updateCard()
+{
+    const auto list = cards();
+    m_page = std::clamp(m_page, 0, int(list.size()) - 1);
+    m_card->setCards(list, m_page);
+    m_card->setHidden(m_hidden);
+}
+
+void AccountsScreen::showNextCard()
+{
+    const int count = int(cards().size());
+    if (count < 2)
+        return;
+    m_page = (m_page + 1) % count;
+    updateCard();
+}
+
+void AccountsScreen::toggleBalancesHidden()
+{
+    m_hidden = !m_hidden;
+    updateCard();
+}
+
+void AccountsScreen::rebuild()
+{
+    if (m_state.defaultCurrency() != m_lastDefaultCurrency) {
+        m_lastDefaultCurrency = m_state.defaultCurrency();
+        m_page = 0; // the new default currency's card comes first
+    }
+    const QList<CustomerRecord> customers = m_state.visibleCustomers();
+    m_model->setCustomers(customers);
+    m_count->setText(QStringLiteral("%1 عميل").arg(customers.size()));
+    const bool searching = !m_state.searchText().trimmed().isEmpty();
+    if (customers.isEmpty()) {
+        delete m_empty;
+        m_empty = searching
+            ? new EmptyState(QStringLiteral(":/icons/tabs/accounts.svg"), QStringLiteral("لا توجد نتائج"),
+                             QStringLiteral("لا يوجد عميل يطابق البحث."), m_body)
+            : new EmptyState(QStringLiteral(":/icons/tabs/accounts.svg"), QStringLiteral("أضف أول عميل"),
+                             QStringLiteral("افتح العميل لإضافة الديون التي له أو التي عليه ومتابعة سجل الحركات."), m_body);
+        m_body->insertWidget(0, m_empty);
+        m_empty->applyTheme(Theme::fromState(m_state));
+        m_body->setCurrentWidget(m_empty);
+    } else {
+        m_body->setCurrentWidget(m_list);
+    }
+    // A selected customer that left the list (archived, filtered out) is no longer shown.
+    if (m_selected && std::none_of(customers.cbegin(), customers.cend(),
+                                   [&](const CustomerRecord &c) { return c.id == *m_selected; }))
+        m_selected.reset();
+    static_cast<CustomerTileDelegate *>(m_list->itemDelegate())->selected = m_selected;
+    if (m_selected) {
+        const auto it = std::find_if(customers.cbegin(), customers.cend(), [&](const CustomerRecord &c) { return c.id == *m_selected; });
+        m_detailText->setText(it->name);
+    } else {
+        m_detailText->setText(kChooseCustomer);
+    }
+    updateCard();
+    applyTheme(Theme::fromState(m_state));
+}
+
+void AccountsScreen::applyTheme(const Theme &theme)
+{
+    m_card->applyTheme(theme);
+    static_cast<CustomerTileDelegate *>(m_list->itemDelegate())->setTheme(theme);
+    m_heading->setFont(theme.font(12.5, true));
+    m_count->setFont(theme.font(9));
+    QColor pill = theme.primary;
+    pill.setAlphaF(0.12);
+    m_count->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 10px;")
+                               .arg(pill.name(QColor::HexArgb), theme.primary.name()));
+    m_add->setFont(theme.font(10, true));
+    m_add->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/add.svg"), theme.onPrimary));
+    m_add->setStyleSheet(QStringLiteral("QPushButton#capsule { color: %1; border: none; border-radius: 18px; padding: 8px 16px;"
+                                        " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %2, stop:1 %3); }")
+                             .arg(theme.onPrimary.name(), theme.primary.lighter(125).name(), theme.primary.name()));
+    m_empty->applyTheme(theme);
+    m_detailPane->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(theme.hint.name(QColor::HexArgb)));
+    QFont detail = theme.font(15, true);
+    m_detailText->setFont(detail);
+    m_list->viewport()->update();
+}
+
+void AccountsScreen::updateLayoutMode()
+{
+    // Two panes side by side in a wide window, the list alone otherwise. Placed by hand: the list
+    // pane stands at the start side (the right, in right to left).
+    const bool wide = width() >= kWideLayoutWidth;
+    m_detailPane->setVisible(wide);
+    m_card->setFixedHeight(wide ? kCompactCardHeight : kCardHeight);
+    if (wide) {
+        const int gap = 6;
+        m_listPane->setGeometry(width() - kListPaneWidth, 0, kListPaneWidth, height());
+        m_detailPane->setGeometry(0, 0, width() - kListPaneWidth - gap, height());
+    } else {
+        m_listPane->setGeometry(rect());
+    }
+}
+
+void AccountsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateLayoutMode();
+}
+
+void AccountsScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_card->setAnimated(!prefersReducedMotion());
+}
+
+void AccountsScreen::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_card->setAnimated(false);
+}
+
+void AccountsScreen::openCustomer(qint64 customerId)
+{
+    // The customer's own account screen takes this place with its own change; meanwhile the
+    // wide layout marks the customer beside the list.
+    m_selected = customerId;
+    rebuild();
+}
+
+QCoro::Task<> AccountsScreen::addCustomer()
+{
+    QPointer<AccountsScreen> self(this);
+    auto form = showRecordFormDialog(this, Theme::fromState(m_state), QStringLiteral("إضافة عميل"), QStringLiteral("اسم العميل"));
+    const auto data = co_await std::move(form);
+    if (!self || !data)
+        co_return;
+    try {
+        auto create = m_state.createCustomer(data->name, data->phone, data->notes);
+        const qint64 id = co_await std::move(create);
+        if (self)
+            openCustomer(id);
+    } catch (const AppError &error) {
+        if (self)
+            m_messages.showMessage(QStringLiteral("تعذر إضافة العميل: ") + error.message());
+    }
+}
+
+QCoro::Task<> AccountsScreen::manageCustomer(qint64 customerId)
+{
+    QPointer<AccountsScreen> self(this);
+    const auto customers = m_state.customers();
+    const auto it = std::find_if(customers.cbegin(), customers.cend(), [&](const CustomerRecord &c) { return c.id == customerId; });
+    if (it == customers.cend())
+        co_return;
+    const CustomerRecord customer = *it;
+    const Theme theme = Theme::fromState(m_state);
+    const int choice = showActionSheet(this, theme, customer.name, {QStringLiteral("تعديل العميل"), QStringLiteral("حذف العميل")});
+    if (choice == 0) {
+        auto form = showRecordFormDialog(this, theme, QStringLiteral("تعديل بيانات العميل"), QStringLiteral("اسم العميل"),
+                                         customer.name, customer.phone, customer.notes);
+        const auto data = co_await std::move(form);
+        if (!self || !data)
+            co_return;
+        try {
+            auto update = m_state.updateCustomer(customer.id, data->name, data->phone, data->notes);
+            co_await std::move(update);
+        } catch (const AppError &error) {
+            if (self)
+                m_messages.showMessage(QStringLiteral("تعذر حفظ العميل: ") + error.message());
+        }
+    } else if (choice == 1) {
+        const bool confirmed = confirmAction(this, theme, QStringLiteral("حذف العميل؟"),
+                                             QStringLiteral("سيختفي «") + customer.name +
+                                                 QStringLiteral("» من القائمة، مع الاحتفاظ بسجل حركاته."),
+                                             QStringLiteral("حذف"));
+        if (!confirmed || !self)
+            co_return;
+        try {
+            auto archive = m_state.archiveCustomer(customer.id);
+            co_await std::move(archive);
+            if (self)
+                co_await reloadBalances();
+        } catch (const AppError &error) {
+            if (self)
+                m_messages.showMessage(QStringLiteral("تعذر حذف العميل: ") + error.message());
+        }
+    }
+}
+
+} // namespace varnelo

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "models/records.h"
+
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QLabel;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+
+namespace varnelo {
+
+class AppState;
+class BalanceOverviewCard;
+class EmptyState;
+class MessageBar;
+class Navigator;
+class CustomerListModel;
+struct Theme;
+
+// The customers tab: the net position per currency over all customers, the customer list, and
+// adding, editing and archiving customers. In a wide window the selected customer's account
+// stands beside the list.
+class AccountsScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWideLayoutWidth = 850;
+    static constexpr int kListPaneWidth = 370;
+
+    AccountsScreen(AppState &state, Navigator &navigator, MessageBar &messages, QWidget *parent = nullptr);
+
+    QCoro::Task<> reloadBalances();
+    QCoro::Task<> addCustomer();
+    QCoro::Task<> manageCustomer(qint64 customerId);
+    void openCustomer(qint64 customerId);
+    void showNextCard();
+    void toggleBalancesHidden();
+
+    // What a user sees, for tests.
+    BalanceOverviewCard *overviewCard() const { return m_card; }
+    QListView *customerList() const { return m_list; }
+    QString emptyTitle() const;
+    QString detailText() const;
+    std::optional<qint64> selectedCustomerId() const { return m_selected; }
+    QList<CustomerBalance> cards() const;
+    int balancePage() const { return m_page; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void rebuild();
+    void applyTheme(const Theme &theme);
+    void updateCard();
+    void updateLayoutMode();
+
+    AppState &m_state;
+    Navigator &m_navigator;
+    MessageBar &m_messages;
+    std::optional<QList<CustomerBalance>> m_balances; // none until the query finished
+    std::optional<qint64> m_selected;
+    int m_page = 0;
+    bool m_hidden = false;
+    QString m_lastDefaultCurrency;
+
+    QWidget *m_listPane;
+    BalanceOverviewCard *m_card;
+    QLabel *m_heading, *m_count;
+    QPushButton *m_add;
+    QStackedWidget *m_body;
+    EmptyState *m_empty;
+    QListView *m_list;
+    CustomerListModel *m_model;
+    QWidget *m_detailPane;
+    QLabel *m_detailText;
+};
+
+} // namespace varnelo

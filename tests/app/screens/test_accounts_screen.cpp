@@ -1,0 +1,146 @@
+#include "app_state/app_state.h"
+#include "async/blocking_wait.h"
+#include "screens/accounts_screen.h"
+#include "support/memory_secure_store.h"
+#include "ui/message_bar.h"
+#include "ui/navigator.h"
+#include "widgets/balance_overview_card.h"
+
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace varnelo;
+using namespace varnelo::test;
+
+class TestAccountsScreen : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<AppDatabase> m_db;
+    MemorySecureStore m_store;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<QWidget> m_window;
+    Navigator *m_navigator = nullptr;
+    MessageBar *m_messages = nullptr;
+
+    AccountsScreen &screen(int width = 1200)
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->setLayoutDirection(Qt::RightToLeft);
+        m_navigator = new Navigator(m_window.get());
+        m_messages = new MessageBar(m_window.get());
+        auto *accounts = new AccountsScreen(*m_state, *m_navigator, *m_messages, m_window.get());
+        m_window->resize(width, 800);
+        accounts->resize(width, 800);
+        m_window->show();
+        return *accounts;
+    }
+
+    qint64 customerWith(const QString &name, const QList<std::pair<QString, int>> &movements, const QString &phone = {},
+                        const QString &notes = {})
+    {
+        const qint64 id = blockingWait(m_state->createCustomer(name, phone, notes));
+        for (const auto &[code, kind] : movements)
+            blockingWait(m_db->createTransaction(id, QDateTime::currentDateTime(), "", 10000, code, kind));
+        return id;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        static int files = 0;
+        m_db = std::make_unique<AppDatabase>(m_folder.filePath(QStringLiteral("accounts_%1.db").arg(++files)));
+        m_state = std::make_unique<AppState>(*m_db, m_store, m_folder.filePath("support"));
+        blockingWait(m_state->initialize());
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_state.reset();
+        CurrencyOption::setCustom({});
+    }
+
+    void emptyStateAndTheZeroCard()
+    {
+        AccountsScreen &accounts = screen();
+        QTRY_COMPARE(accounts.emptyTitle(), QStringLiteral("أضف أول عميل"));
+        BalanceOverviewCard *card = accounts.overviewCard();
+        QCOMPARE(accounts.cards().size(), 1);
+        QCOMPARE(card->netText(), QStringLiteral("0 ج.س"));
+        QCOMPARE(card->currencyButtonText(), QStringLiteral("الجنيه السوداني")); // no "i/n"
+        QVERIFY(!card->currencyButtonEnabled());
+
+        m_state->setSearchText("لا أحد");
+        QCOMPARE(accounts.emptyTitle(), QStringLiteral("لا توجد نتائج"));
+    }
+
+    void usdOnlyShowsASingleDisabledCard()
+    {
+        customerWith("حسن", {{"USD", 1}});
+        AccountsScreen &accounts = screen();
+        QTRY_COMPARE(accounts.cards().first().currencyCode, QStringLiteral("USD"));
+        QCOMPARE(accounts.cards().size(), 1);
+        QCOMPARE(accounts.overviewCard()->netText(), QStringLiteral("100 $"));
+        QVERIFY(!accounts.overviewCard()->currencyButtonEnabled());
+    }
+
+    void threeCurrenciesWrapAround()
+    {
+        CurrencyOption::addCustom({"EUR", "اليورو", "€", 2});
+        customerWith("حسن", {{"USD", 1}, {"EUR", 2}, {"SDG", 1}});
+        AccountsScreen &accounts = screen();
+        QTRY_COMPARE(accounts.cards().size(), 3);
+        QCOMPARE(accounts.cards().first().currencyCode, QStringLiteral("SDG")); // the default first
+        accounts.showNextCard();
+        accounts.showNextCard();
+        QVERIFY(accounts.overviewCard()->currencyButtonText().endsWith("3/3"));
+        accounts.showNextCard();
+        QCOMPARE(accounts.balancePage(), 0);
+        QVERIFY(accounts.overviewCard()->currencyButtonText().endsWith("1/3"));
+
+        // A new default currency brings its card first and the pager back to it.
+        accounts.showNextCard();
+        blockingWait(m_state->setDefaultCurrency("EUR"));
+        QCOMPARE(accounts.balancePage(), 0);
+        QCOMPARE(accounts.cards().first().currencyCode, QStringLiteral("EUR"));
+    }
+
+    void hidingMasksEveryAmount()
+    {
+        customerWith("حسن", {{"SDG", 1}, {"SDG", 2}});
+        AccountsScreen &accounts = screen();
+        QTRY_COMPARE(accounts.overviewCard()->receivableText(), QStringLiteral("100"));
+        accounts.toggleBalancesHidden();
+        QCOMPARE(accounts.overviewCard()->netText(), BalanceOverviewCard::kMask);
+        QCOMPARE(accounts.overviewCard()->receivableText(), BalanceOverviewCard::kMask);
+        QCOMPARE(accounts.overviewCard()->payableText(), BalanceOverviewCard::kMask);
+    }
+
+    void searchByPhoneAndNotes()
+    {
+        customerWith("حسن", {}, "0912345678");
+        customerWith("مريم", {}, "", "تاجرة أقمشة");
+        AccountsScreen &accounts = screen();
+        m_state->setSearchText("0912");
+        QCOMPARE(accounts.customerList()->model()->rowCount(), 1);
+        QCOMPARE(accounts.customerList()->model()->index(0, 0).data().toString(), QStringLiteral("حسن"));
+        m_state->setSearchText("أقمشة");
+        QCOMPARE(accounts.customerList()->model()->index(0, 0).data().toString(), QStringLiteral("مريم"));
+    }
+
+    void archivingTheCustomerShownBesideTheList()
+    {
+        const qint64 id = customerWith("حسن", {});
+        AccountsScreen &accounts = screen(1200);
+        QCOMPARE(accounts.detailText(), QStringLiteral("اختر عميلاً لعرض أرصدته وحركاته"));
+        accounts.openCustomer(id);
+        QCOMPARE(*accounts.selectedCustomerId(), id);
+        blockingWait(m_state->archiveCustomer(id));
+        QVERIFY(!accounts.selectedCustomerId());
+        QCOMPARE(accounts.detailText(), QStringLiteral("اختر عميلاً لعرض أرصدته وحركاته"));
+    }
+};
+
+QTEST_MAIN(TestAccountsScreen)
+#include "test_accounts_screen.moc"

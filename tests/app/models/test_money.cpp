@@ -2,6 +2,7 @@
 #include "models/currency_option.h"
 #include "models/money.h"
 #include "models/movement_kind.h"
+#include "models/phone.h"
 #include "models/timestamp.h"
 
 #include <QTest>
@@ -191,6 +192,43 @@ private Q_SLOTS:
         QCOMPARE(movementKindLabel(kind), label);
         QCOMPARE(movementKindColor(kind).rgba(), color);
         QCOMPARE(movementKindIconName(kind), icon);
+    }
+
+    void customerPhone_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("international"); // empty: none
+        QTest::newRow("local with spaces") << "0912 345 678" << "+249912345678";
+        QTest::newRow("arabic-indic digits") << "٠٩١٢ ٣٤٥ ٦٧٨" << "+249912345678";
+        QTest::newRow("eastern arabic-indic digits") << "۰۹۱۲۳۴۵۶۷۸" << "+249912345678";
+        QTest::newRow("00 prefix") << "00966501234567" << "+966501234567";
+        QTest::newRow("plus with punctuation") << "+1 (555) 010-9999" << "+15550109999";
+        QTest::newRow("too short") << "12" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("letters") << "0912abc" << "";
+    }
+    void customerPhone()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, international);
+        QCOMPARE(varnelo::customerPhone(typed).value_or(QString()), international);
+    }
+
+    void editableAmounts_data()
+    {
+        QTest::addColumn<qint64>("minor");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 125000LL << "1,250";
+        QTest::newRow("fraction kept") << 1250LL << "12.50";
+        QTest::newRow("grouped fraction") << 125050LL << "1,250.50";
+        QTest::newRow("cents only") << 5LL << "0.05";
+    }
+    void editableAmounts()
+    {
+        QFETCH(qint64, minor);
+        QFETCH(QString, text);
+        QCOMPARE(editableAmountText(minor), text);
+        QCOMPARE(varnelo::parseMoneyMinor(text), minor); // an unchanged edit keeps the stored amount
     }
 
     void timestampText_data()

@@ -12,6 +12,7 @@
 #include "widgets/balance_overview_card.h"
 #include "widgets/common.h"
 #include "widgets/record_form_dialog.h"
+#include "screens/customer_detail_screen.h"
 
 #include <QAbstractListModel>
 #include <QContextMenuEvent>
@@ -26,6 +27,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <QCoroSignal>
 
 namespace varnelo {
 
@@ -194,8 +197,10 @@ private:
 
 } // namespace
 
-AccountsScreen::AccountsScreen(AppState &state, Navigator &navigator, MessageBar &messages, QWidget *parent)
-    : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_listPane(new QWidget(this)),
+AccountsScreen::AccountsScreen(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
+                               QWidget *parent)
+    : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_launcher(launcher),
+      m_listPane(new QWidget(this)),
       m_card(new BalanceOverviewCard(m_listPane)), m_heading(new QLabel(QStringLiteral("العملاء"), m_listPane)),
       m_count(new QLabel(m_listPane)), m_add(new QPushButton(QStringLiteral("إضافة عميل"), m_listPane)),
       m_body(new QStackedWidget(m_listPane)),
@@ -269,7 +274,7 @@ QString AccountsScreen::emptyTitle() const
 
 QString AccountsScreen::detailText() const
 {
-    return m_detailPane->isVisible() ? m_detailText->text() : QString();
+    return m_detailPane->isVisible() && m_detailText->isVisibleTo(m_detailPane) ? m_detailText->text() : QString();
 }
 
 QCoro::Task<> AccountsScreen::reloadBalances()
@@ -338,12 +343,17 @@ void AccountsScreen::rebuild()
                                    [&](const CustomerRecord &c) { return c.id == *m_selected; }))
         m_selected.reset();
     static_cast<CustomerTileDelegate *>(m_list->itemDelegate())->selected = m_selected;
-    if (m_selected) {
-        const auto it = std::find_if(customers.cbegin(), customers.cend(), [&](const CustomerRecord &c) { return c.id == *m_selected; });
-        m_detailText->setText(it->name);
-    } else {
-        m_detailText->setText(kChooseCustomer);
+    // The account beside the list belongs to one customer: another customer gets a fresh screen.
+    if (m_detail && (!m_selected || m_detail->property("customerId").toLongLong() != *m_selected)) {
+        m_detail->deleteLater();
+        m_detail = nullptr;
     }
+    if (m_selected && !m_detail) {
+        m_detail = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher, *m_selected, true, m_detailPane);
+        m_detail->setProperty("customerId", *m_selected);
+        m_detailPane->layout()->addWidget(m_detail);
+    }
+    m_detailText->setVisible(!m_selected);
     updateCard();
     applyTheme(Theme::fromState(m_state));
 }
@@ -404,12 +414,26 @@ void AccountsScreen::hideEvent(QHideEvent *event)
     m_card->setAnimated(false);
 }
 
-void AccountsScreen::openCustomer(qint64 customerId)
+QCoro::Task<> AccountsScreen::openCustomer(qint64 customerId)
 {
-    // The customer's own account screen takes this place with its own change; meanwhile the
-    // wide layout marks the customer beside the list.
-    m_selected = customerId;
-    rebuild();
+    if (width() >= kWideLayoutWidth) {
+        m_selected = customerId;
+        rebuild();
+        co_return;
+    }
+    // Narrow: the account is a page of its own; the lists and balances are reloaded when it closes.
+    QPointer<AccountsScreen> self(this);
+    auto *page = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher, customerId, false);
+    QPointer<CustomerDetailScreen> pushed(page);
+    connect(page, &CustomerDetailScreen::closeRequested, &m_navigator, &Navigator::pop);
+    m_navigator.push(page);
+    co_await qCoro(page, &QObject::destroyed);
+    if (!self)
+        co_return;
+    auto refresh = m_state.refresh();
+    co_await std::move(refresh);
+    if (self)
+        co_await reloadBalances();
 }
 
 QCoro::Task<> AccountsScreen::addCustomer()
@@ -422,8 +446,17 @@ QCoro::Task<> AccountsScreen::addCustomer()
     try {
         auto create = m_state.createCustomer(data->name, data->phone, data->notes);
         const qint64 id = co_await std::move(create);
-        if (self)
-            openCustomer(id);
+        if (!self)
+            co_return;
+        if (width() >= kWideLayoutWidth) {
+            m_selected = id;
+            rebuild();
+        } else {
+            // The pushed account is not awaited here.
+            auto *page = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher, id, false);
+            connect(page, &CustomerDetailScreen::closeRequested, &m_navigator, &Navigator::pop);
+            m_navigator.push(page);
+        }
     } catch (const AppError &error) {
         if (self)
             m_messages.showMessage(QStringLiteral("تعذر إضافة العميل: ") + error.message());

@@ -20,6 +20,8 @@ class BalanceOverviewCard;
 class EmptyState;
 class MessageBar;
 class Navigator;
+class UrlLauncher;
+class CustomerDetailScreen;
 class CustomerListModel;
 struct Theme;
 
@@ -32,12 +34,13 @@ public:
     static constexpr int kWideLayoutWidth = 850;
     static constexpr int kListPaneWidth = 370;
 
-    AccountsScreen(AppState &state, Navigator &navigator, MessageBar &messages, QWidget *parent = nullptr);
+    AccountsScreen(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
+                   QWidget *parent = nullptr);
 
     QCoro::Task<> reloadBalances();
     QCoro::Task<> addCustomer();
     QCoro::Task<> manageCustomer(qint64 customerId);
-    void openCustomer(qint64 customerId);
+    QCoro::Task<> openCustomer(qint64 customerId);
     void showNextCard();
     void toggleBalancesHidden();
 
@@ -46,6 +49,7 @@ public:
     QListView *customerList() const { return m_list; }
     QString emptyTitle() const;
     QString detailText() const;
+    CustomerDetailScreen *detailScreen() const { return m_detail; }
     std::optional<qint64> selectedCustomerId() const { return m_selected; }
     QList<CustomerBalance> cards() const;
     int balancePage() const { return m_page; }
@@ -64,6 +68,7 @@ private:
     AppState &m_state;
     Navigator &m_navigator;
     MessageBar &m_messages;
+    UrlLauncher &m_launcher;
     std::optional<QList<CustomerBalance>> m_balances; // none until the query finished
     std::optional<qint64> m_selected;
     int m_page = 0;
@@ -80,6 +85,7 @@ private:
     CustomerListModel *m_model;
     QWidget *m_detailPane;
     QLabel *m_detailText;
+    CustomerDetailScreen *m_detail = nullptr; // the account beside the list, keyed by customer
 };
 
 } // namespace varnelo

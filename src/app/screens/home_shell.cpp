@@ -136,7 +136,7 @@ HomeShell::HomeShell(AppState &state, Navigator &navigator, MessageBar &messages
 
     for (int i = 0; i < 4; ++i) {
         if (i == 1) {
-            m_tabs->addWidget(new AccountsScreen(m_state, m_navigator, m_messages, m_tabs));
+            m_tabs->addWidget(new AccountsScreen(m_state, m_navigator, m_messages, m_launcher, m_tabs));
             continue;
         }
         auto *placeholder = new EmptyState(QString::fromLatin1(kTabs[i].icon), QString::fromUtf16(kTabs[i].emptyTitle),

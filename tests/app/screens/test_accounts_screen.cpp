@@ -4,6 +4,7 @@
 #include "support/memory_secure_store.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
+#include "platform/url_launcher.h"
 #include "widgets/balance_overview_card.h"
 
 #include <QListView>
@@ -22,6 +23,9 @@ class TestAccountsScreen : public QObject {
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<QWidget> m_window;
     Navigator *m_navigator = nullptr;
+    struct NoLauncher final : UrlLauncher {
+        bool open(const QUrl &) override { return false; }
+    } m_launcher;
     MessageBar *m_messages = nullptr;
 
     AccountsScreen &screen(int width = 1200)
@@ -30,7 +34,7 @@ class TestAccountsScreen : public QObject {
         m_window->setLayoutDirection(Qt::RightToLeft);
         m_navigator = new Navigator(m_window.get());
         m_messages = new MessageBar(m_window.get());
-        auto *accounts = new AccountsScreen(*m_state, *m_navigator, *m_messages, m_window.get());
+        auto *accounts = new AccountsScreen(*m_state, *m_navigator, *m_messages, m_launcher, m_window.get());
         m_window->resize(width, 800);
         accounts->resize(width, 800);
         m_window->show();

@@ -1,0 +1,357 @@
+#include "screens/customer_detail_screen.h"
+
+#include "app_state/app_state.h"
+#include "models/app_error.h"
+#include "models/currency_option.h"
+#include "models/money.h"
+#include "models/movement_kind.h"
+#include "models/phone.h"
+#include "models/timestamp.h"
+#include "platform/url_launcher.h"
+#include "ui/dialogs.h"
+#include "ui/message_bar.h"
+#include "ui/theme.h"
+#include "widgets/common.h"
+#include "widgets/movement_form_dialog.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace varnelo {
+
+namespace {
+
+const QString kPhoneFailed = QStringLiteral("راجع رقم العميل وتوفر تطبيق لفتح الرابط.");
+
+// A movement's row; right-click or the context-menu key opens its manage sheet.
+class MovementTile : public QFrame {
+public:
+    std::function<void()> onManage;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *) override
+    {
+        if (onManage)
+            onManage();
+    }
+};
+
+} // namespace
+
+QString whatsAppHost()
+{
+    const QString host = qEnvironmentVariable("VARNELO_WHATSAPP_HOST");
+    return host.isEmpty() ? QStringLiteral("wa.me") : host;
+}
+
+CustomerDetailScreen::CustomerDetailScreen(AppState &state, Navigator &navigator, MessageBar &messages,
+                                           UrlLauncher &launcher, qint64 customerId, bool embedded, QWidget *parent)
+    : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_launcher(launcher),
+      m_customerId(customerId), m_embedded(embedded), m_title(new QLabel(this)), m_search(new QLineEdit(this)),
+      m_back(new QToolButton(this)), m_searchButton(new QToolButton(this)), m_add(new QToolButton(this)),
+      m_content(new QWidget)
+{
+    setObjectName(QStringLiteral("screen"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 10, 16, 6);
+    m_back->setText(QStringLiteral("رجوع"));
+    m_back->setVisible(!embedded);
+    bar->addWidget(m_back);
+    bar->addWidget(m_title, 1);
+    m_search->setPlaceholderText(QStringLiteral("بحث في الحركات"));
+    m_search->hide();
+    bar->addWidget(m_search, 1);
+    m_searchButton->setToolTip(QStringLiteral("بحث في الحركات"));
+    m_searchButton->setText(QStringLiteral("بحث"));
+    bar->addWidget(m_searchButton);
+    m_add->setToolTip(QStringLiteral("إضافة حركة"));
+    m_add->setText(QStringLiteral("+ إضافة حركة"));
+    m_add->setObjectName(QStringLiteral("addMovement"));
+    bar->addWidget(m_add);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_content->setObjectName(QStringLiteral("screen"));
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(16, 4, 16, 24);
+    m_contentLayout->setSpacing(10);
+    scroll->setWidget(m_content);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(bar);
+    layout->addWidget(scroll, 1);
+
+    connect(m_back, &QToolButton::clicked, this, &CustomerDetailScreen::closeRequested);
+    connect(m_add, &QToolButton::clicked, this, [this] { newMovement(); });
+    connect(m_searchButton, &QToolButton::clicked, this, [this] {
+        m_search->show();
+        m_title->hide();
+        m_searchButton->hide();
+        m_search->setFocus();
+    });
+    connect(m_search, &QLineEdit::textEdited, this, &CustomerDetailScreen::setQuery);
+    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QShortcut::activated, this, [this] { load(); });
+    rebuild();
+    load();
+}
+
+QString CustomerDetailScreen::countText() const
+{
+    return QStringLiteral("%1 حركة").arg(m_movements.size());
+}
+
+void CustomerDetailScreen::setQuery(const QString &query)
+{
+    m_query = query;
+    load();
+}
+
+QCoro::Task<> CustomerDetailScreen::load()
+{
+    QPointer<CustomerDetailScreen> self(this);
+    AppDatabase &db = m_state.database();
+    try {
+        auto customerQuery = db.customer(m_customerId);
+        auto customer = co_await std::move(customerQuery);
+        auto sourcesQuery = db.customerLinkSources(m_customerId);
+        auto sources = co_await std::move(sourcesQuery);
+        auto balancesQuery = db.customerBalances(m_customerId);
+        auto balances = co_await std::move(balancesQuery);
+        auto movementsQuery = db.transactionsForCustomer(m_customerId, m_query);
+        auto movements = co_await std::move(movementsQuery);
+        if (!self)
+            co_return;
+        // The default currency's balance first, the others in the query's order.
+        const QString code = m_state.defaultCurrency();
+        std::stable_partition(balances.begin(), balances.end(), [&](const CustomerBalance &b) { return b.currencyCode == code; });
+        m_linkSources = std::move(sources);
+        m_customer = std::move(customer);
+        m_balances = std::move(balances);
+        m_movements = std::move(movements);
+        m_loading = false;
+        rebuild();
+    } catch (const AppError &error) {
+        if (self)
+            m_messages.showMessage(QStringLiteral("تعذر تحميل الحساب: ") + error.message());
+    }
+}
+
+void CustomerDetailScreen::rebuild()
+{
+    const Theme theme = Theme::fromState(m_state);
+    while (QLayoutItem *item = m_contentLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (m_loading || !m_customer) {
+        auto *wait = new QLabel(QStringLiteral("جارٍ التحميل…"), m_content);
+        wait->setAlignment(Qt::AlignCenter);
+        m_contentLayout->addWidget(wait, 1);
+        return;
+    }
+    m_title->setText(m_customer->name);
+    m_title->setFont(theme.font(14, true));
+    m_add->setStyleSheet(QStringLiteral("QToolButton#addMovement { background: %1; color: %2; border-radius: 16px;"
+                                        " padding: 8px 14px; font-weight: bold; }")
+                             .arg(theme.primary.name(), theme.onPrimary.name()));
+
+    // Contact card: the phone (left to right), call and WhatsApp, then the notes.
+    if (!m_customer->phone.isEmpty() || !m_customer->notes.isEmpty()) {
+        auto *card = new QFrame(m_content);
+        card->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 18px; }").arg(theme.card.name()));
+        auto *box = new QVBoxLayout(card);
+        if (!m_customer->phone.isEmpty()) {
+            auto *row = new QHBoxLayout;
+            auto *phone = new QLabel(m_customer->phone, card);
+            phone->setLayoutDirection(Qt::LeftToRight);
+            phone->setStyleSheet(QStringLiteral("color: %1; text-decoration: underline;").arg(theme.primary.name()));
+            row->addWidget(phone, 1);
+            auto *callButton = new QToolButton(card);
+            callButton->setText(QStringLiteral("اتصال"));
+            callButton->setToolTip(QStringLiteral("اتصال"));
+            auto *whatsapp = new QToolButton(card);
+            whatsapp->setText(QStringLiteral("واتساب"));
+            whatsapp->setToolTip(QStringLiteral("مراسلة عبر واتساب"));
+            row->addWidget(callButton);
+            row->addWidget(whatsapp);
+            connect(callButton, &QToolButton::clicked, this, &CustomerDetailScreen::call);
+            connect(whatsapp, &QToolButton::clicked, this, &CustomerDetailScreen::messageOnWhatsApp);
+            box->addLayout(row);
+        }
+        if (!m_customer->notes.isEmpty()) {
+            auto *notes = new QLabel(m_customer->notes, card);
+            notes->setWordWrap(true);
+            notes->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
+            box->addWidget(notes);
+        }
+        m_contentLayout->addWidget(card);
+    }
+
+    auto *balancesLabel = new SectionLabel(QStringLiteral("أرصدة العميل"), nullptr, m_content);
+    balancesLabel->applyTheme(theme);
+    m_contentLayout->addWidget(balancesLabel);
+    const QList<CustomerBalance> shown =
+        m_balances.isEmpty() ? QList<CustomerBalance>{{m_state.defaultCurrency(), 0, 0}} : m_balances;
+    for (const auto &balance : shown) {
+        auto *card = new QFrame(m_content);
+        card->setObjectName(QStringLiteral("balanceCard"));
+        QColor tint = theme.primary;
+        tint.setAlphaF(0.10);
+        card->setStyleSheet(QStringLiteral("QFrame#balanceCard { background: %1; border-radius: 18px; }")
+                                .arg(tint.name(QColor::HexArgb)));
+        auto *grid = new QVBoxLayout(card);
+        auto *name = new QLabel(CurrencyOption::byCode(balance.currencyCode).name, card);
+        name->setFont(theme.font(10, true));
+        auto *net = new QLabel(QStringLiteral("الصافي ") + formatMinor(balance.net(), balance.currencyCode), card);
+        net->setFont(theme.font(13, true));
+        auto *row = new QHBoxLayout;
+        row->addWidget(new QLabel(QStringLiteral("لنا عليه ") + formatMinor(balance.receivable, balance.currencyCode), card));
+        row->addWidget(new QLabel(QStringLiteral("علينا له ") + formatMinor(balance.payable, balance.currencyCode), card));
+        grid->addWidget(name);
+        grid->addWidget(net);
+        grid->addLayout(row);
+        m_contentLayout->addWidget(card);
+    }
+
+    auto *count = new QLabel(countText(), m_content);
+    auto *movementsLabel = new SectionLabel(QStringLiteral("سجل الحركات"), count, m_content);
+    movementsLabel->applyTheme(theme);
+    m_contentLayout->addWidget(movementsLabel);
+
+    if (m_movements.isEmpty()) {
+        auto *empty = new EmptyState(QStringLiteral(":/icons/accounts/book.svg"), QStringLiteral("لا توجد حركات بعد"),
+                                     QStringLiteral("أضف دينًا لك أو عليك، ثم سجل الدفعات مع الحفاظ على تاريخ الحركة."), m_content);
+        empty->applyTheme(theme);
+        m_contentLayout->addWidget(empty);
+    }
+    for (const auto &movement : std::as_const(m_movements)) {
+        if (m_linkSources.contains(movement.id)) {
+            auto *chip = new QLabel(QStringLiteral("من دفتر المعاملات"), m_content);
+            chip->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primary.name()));
+            m_contentLayout->addWidget(chip);
+        }
+        auto *tile = new MovementTile;
+        tile->setParent(m_content);
+        tile->setObjectName(QStringLiteral("movement"));
+        tile->setStyleSheet(QStringLiteral("QFrame#movement { background: %1; border-radius: 16px; }").arg(theme.card.name()));
+        const qint64 id = movement.id;
+        tile->onManage = [this, id] { manageMovement(id); };
+        auto *row = new QHBoxLayout(tile);
+        const QColor color = movementKindColor(movement.kind);
+        auto *texts = new QVBoxLayout;
+        auto *titleLabel = new QLabel(movement.description.isEmpty() ? movementKindLabel(movement.kind) : movement.description, tile);
+        titleLabel->setFont(theme.font(11, true));
+        const QDateTime when = parseTimestampText(movement.date);
+        auto *subtitle = new QLabel(movementKindLabel(movement.kind) + QStringLiteral(" • ") +
+                                        (when.isValid() ? when.toString(QStringLiteral("yyyy/MM/dd")) : movement.date),
+                                    tile);
+        subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
+        texts->addWidget(titleLabel);
+        texts->addWidget(subtitle);
+        row->addLayout(texts, 1);
+        auto *amount = new QLabel(formatMinor(movement.amountMinor, movement.currencyCode), tile);
+        amount->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(color.name()));
+        row->addWidget(amount);
+        m_contentLayout->addWidget(tile);
+    }
+    m_contentLayout->addStretch();
+}
+
+QCoro::Task<> CustomerDetailScreen::newMovement(std::optional<FinancialMovement> existing)
+{
+    if (!m_customer)
+        co_return;
+    QPointer<CustomerDetailScreen> self(this);
+    auto form = showMovementForm(this, Theme::fromState(m_state), existing, m_state.defaultCurrency());
+    const auto data = co_await std::move(form);
+    if (!self || !data)
+        co_return;
+    try {
+        AppDatabase &db = m_state.database();
+        if (existing) {
+            auto update = db.updateTransaction(existing->id, data->date, data->description, data->amountMinor,
+                                               data->currencyCode, data->kind, data->notes);
+            co_await std::move(update);
+        } else {
+            auto create = db.createTransaction(m_customerId, data->date, data->description, data->amountMinor,
+                                               data->currencyCode, data->kind, data->notes);
+            co_await std::move(create);
+        }
+    } catch (const AppError &error) {
+        if (self)
+            m_messages.showMessage(QStringLiteral("تعذر حفظ الحركة: ") + error.message());
+    }
+    if (!self)
+        co_return;
+    m_state.scheduleListRefresh();
+    co_await load();
+}
+
+QCoro::Task<> CustomerDetailScreen::manageMovement(qint64 movementId)
+{
+    QPointer<CustomerDetailScreen> self(this);
+    const auto it = std::find_if(m_movements.cbegin(), m_movements.cend(),
+                                 [&](const FinancialMovement &m) { return m.id == movementId; });
+    if (it == m_movements.cend())
+        co_return;
+    const FinancialMovement movement = *it;
+    const Theme theme = Theme::fromState(m_state);
+    const int choice = showActionSheet(this, theme, movement.description.isEmpty() ? movementKindLabel(movement.kind)
+                                                                                   : movement.description,
+                                       {QStringLiteral("تعديل الحركة"), QStringLiteral("حذف الحركة")});
+    if (choice == 0 && !m_linkSources.contains(movement.id)) {
+        co_await newMovement(movement);
+    } else if (choice == 1 &&
+               confirmAction(this, theme, QStringLiteral("حذف الحركة؟"),
+                             QStringLiteral("سيتم إعادة حساب الرصيد من الحركات المتبقية."), QStringLiteral("حذف"))) {
+        try {
+            auto remove = m_state.database().deleteTransaction(movement.id);
+            co_await std::move(remove);
+        } catch (const AppError &error) {
+            if (self)
+                m_messages.showMessage(QStringLiteral("تعذر حذف الحركة: ") + error.message());
+        }
+        if (!self)
+            co_return;
+        m_state.scheduleListRefresh();
+        co_await load();
+    }
+}
+
+void CustomerDetailScreen::openPhoneLink(bool whatsapp)
+{
+    const auto number = m_customer ? customerPhone(m_customer->phone) : std::nullopt;
+    if (!number) {
+        m_messages.showMessage(kPhoneFailed);
+        return;
+    }
+    const QUrl url = whatsapp ? QUrl(QStringLiteral("https://%1/%2").arg(whatsAppHost(), number->mid(1)))
+                              : QUrl(QStringLiteral("tel:") + *number);
+    if (!url.isValid() || !m_launcher.open(url))
+        m_messages.showMessage(kPhoneFailed);
+}
+
+void CustomerDetailScreen::call()
+{
+    openPhoneLink(false);
+}
+
+void CustomerDetailScreen::messageOnWhatsApp()
+{
+    openPhoneLink(true);
+}
+
+} // namespace varnelo

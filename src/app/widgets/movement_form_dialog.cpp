@@ -1,0 +1,178 @@
+#include "widgets/movement_form_dialog.h"
+
+#include "models/currency_option.h"
+#include "models/money.h"
+#include "models/movement_kind.h"
+#include "models/phone.h"
+#include "models/timestamp.h"
+#include "ui/theme.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <QCoroSignal>
+
+namespace varnelo {
+
+namespace {
+constexpr int kFormWidth = 440;
+const QString kInvalidAmount = QStringLiteral("أدخل مبلغًا صحيحًا");
+} // namespace
+
+QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, const Theme &theme,
+                                                              std::optional<FinancialMovement> existing,
+                                                              QString defaultCurrency)
+{
+    QPointer<QDialog> dialog = new QDialog(parent);
+    dialog->setLayoutDirection(Qt::RightToLeft);
+    dialog->setFixedWidth(kFormWidth);
+    const QString title = existing ? QStringLiteral("تعديل الحركة") : QStringLiteral("إضافة حركة مالية");
+    dialog->setWindowTitle(title);
+    dialog->setStyleSheet(QStringLiteral("QDialog { background: %1; } QLabel { color: %2; }")
+                              .arg(theme.card.name(), theme.onSurface.name()) +
+                          theme.styleSheet());
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(22, 20, 22, 16);
+    layout->setSpacing(10);
+    auto *heading = new QLabel(title, dialog);
+    heading->setObjectName(QStringLiteral("title"));
+    heading->setFont(theme.font(13, true));
+    layout->addWidget(heading);
+
+    // Kind buttons: the selected one tinted with its colour and a stronger border.
+    int kind = existing ? existing->kind : 1;
+    auto *kinds = new QHBoxLayout;
+    QList<QPushButton *> kindButtons;
+    for (const int k : {1, 2}) {
+        auto *button = new QPushButton(movementKindLabel(k), dialog);
+        button->setObjectName(QStringLiteral("kind%1").arg(k));
+        button->setMinimumHeight(44);
+        kinds->addWidget(button);
+        kindButtons.append(button);
+    }
+    auto paintKinds = [kindButtons, &kind] {
+        for (int i = 0; i < kindButtons.size(); ++i) {
+            const int k = i + 1;
+            QColor color = movementKindColor(k);
+            QColor tint = color;
+            tint.setAlphaF(0.12);
+            kindButtons[i]->setStyleSheet(kind == k ? QStringLiteral("border: 1.5px solid %1; background: %2; color: %1;"
+                                                                     " border-radius: 14px; font-weight: bold;")
+                                                          .arg(color.name(), tint.name(QColor::HexArgb))
+                                                    : QStringLiteral("border: 1px solid %1; background: transparent;"
+                                                                     " border-radius: 14px; color: %1;")
+                                                          .arg(color.name()));
+        }
+    };
+    for (int i = 0; i < kindButtons.size(); ++i)
+        QObject::connect(kindButtons[i], &QPushButton::clicked, dialog, [&kind, i, paintKinds] {
+            kind = i + 1;
+            paintKinds();
+        });
+    paintKinds();
+    layout->addLayout(kinds);
+
+    auto label = [&](const QString &text) {
+        auto *l = new QLabel(text, dialog);
+        l->setFont(theme.font(9.5));
+        layout->addWidget(l);
+    };
+    label(QStringLiteral("البيان"));
+    auto *description = new QLineEdit(existing ? existing->description : QString(), dialog);
+    description->setObjectName(QStringLiteral("description"));
+    layout->addWidget(description);
+
+    label(QStringLiteral("المبلغ"));
+    auto *amountRow = new QHBoxLayout;
+    auto *amount = new QLineEdit(existing ? editableAmountText(existing->amountMinor) : QString(), dialog);
+    amount->setObjectName(QStringLiteral("amount"));
+    amount->setLayoutDirection(Qt::LeftToRight);
+    amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto *currency = new QComboBox(dialog);
+    currency->setObjectName(QStringLiteral("currency"));
+    currency->setToolTip(QStringLiteral("العملة"));
+    const QString chosenCode = existing ? existing->currencyCode : defaultCurrency;
+    for (const auto &option : CurrencyOption::all())
+        currency->addItem(option.symbol, option.code);
+    if (currency->findData(chosenCode) < 0)
+        currency->addItem(chosenCode, chosenCode); // a code no longer in the list stays choosable
+    currency->setCurrentIndex(currency->findData(chosenCode));
+    amountRow->addWidget(amount, 1);
+    amountRow->addWidget(currency);
+    layout->addLayout(amountRow);
+    auto *amountError = new QLabel(dialog);
+    amountError->setObjectName(QStringLiteral("amountError"));
+    amountError->setStyleSheet(QStringLiteral("color: %1;").arg(theme.error.name()));
+    amountError->hide();
+    layout->addWidget(amountError);
+
+    label(QStringLiteral("التاريخ"));
+    const QDateTime initialDate =
+        existing && parseTimestampText(existing->date).isValid() ? parseTimestampText(existing->date) : QDateTime::currentDateTime();
+    auto *date = new QDateEdit(initialDate.date(), dialog);
+    date->setObjectName(QStringLiteral("date"));
+    date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    date->setCalendarPopup(true);
+    date->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
+    date->setLayoutDirection(Qt::LeftToRight);
+    layout->addWidget(date);
+
+    label(QStringLiteral("ملاحظات (اختيارية)"));
+    auto *notes = new QPlainTextEdit(existing ? existing->notes : QString(), dialog);
+    notes->setObjectName(QStringLiteral("notes"));
+    const int line = notes->fontMetrics().lineSpacing();
+    notes->setMinimumHeight(line + 20);
+    notes->setMaximumHeight(line * 3 + 20);
+    notes->setTabChangesFocus(true);
+    layout->addWidget(notes);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
+    cancel->setFlat(true);
+    auto *save = new QPushButton(QStringLiteral("حفظ الحركة"), dialog);
+    save->setObjectName(QStringLiteral("filled"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
+    layout->addLayout(buttons);
+
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(save, &QPushButton::clicked, dialog, [dialog, amount, amountError] {
+        if (parseMoneyMinor(amount->text()) <= 0) {
+            amountError->setText(kInvalidAmount);
+            amountError->show();
+            amount->setFocus();
+            return;
+        }
+        dialog->accept();
+    });
+
+    dialog->open();
+    amount->setFocus();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog)
+        co_return std::nullopt;
+    std::optional<MovementFormData> data;
+    if (result == QDialog::Accepted) {
+        // An unchanged date keeps its time; a picked date is taken at midnight.
+        const QDateTime when = date->date() == initialDate.date() ? initialDate : QDateTime(date->date(), QTime(0, 0));
+        data = MovementFormData{when,
+                                description->text().trimmed(),
+                                parseMoneyMinor(amount->text()),
+                                currency->currentData().toString(),
+                                kind,
+                                notes->toPlainText().trimmed()};
+    }
+    dialog->deleteLater();
+    co_return data;
+}
+
+} // namespace varnelo

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "models/records.h"
+
+#include <QDateTime>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QWidget;
+
+namespace varnelo {
+
+struct Theme;
+
+struct MovementFormData {
+    QDateTime date;
+    QString description;
+    MinorUnits amountMinor = 0;
+    QString currencyCode;
+    int kind = 1;
+    QString notes;
+};
+
+// The form of a money movement: kind ("دين لنا" / "دين علينا"), description, amount with its
+// currency, date and notes. Gives the values when saved with a valid amount, nothing when
+// cancelled. Editing shows a fractional amount with its fraction, so an unchanged edit keeps it.
+QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, const Theme &theme,
+                                                              std::optional<FinancialMovement> existing,
+                                                              QString defaultCurrency);
+
+} // namespace varnelo

@@ -1,0 +1,170 @@
+#include "app_state/app_state.h"
+#include "async/blocking_wait.h"
+#include "platform/url_launcher.h"
+#include "screens/customer_detail_screen.h"
+#include "support/memory_secure_store.h"
+#include "ui/message_bar.h"
+#include "ui/navigator.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace varnelo;
+using namespace varnelo::test;
+
+namespace {
+
+QDialog *openDialog()
+{
+    for (int i = 0; i < 100; ++i) {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+                return dialog;
+        QTest::qWait(10);
+    }
+    return nullptr;
+}
+
+QPushButton *button(QDialog *dialog, const QString &text)
+{
+    for (auto *b : dialog->findChildren<QPushButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+bool shows(QWidget &widget, const QString &text)
+{
+    for (auto *label : widget.findChildren<QLabel *>())
+        if (label->text() == text)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestCustomerDetail : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<AppDatabase> m_db;
+    MemorySecureStore m_store;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<QWidget> m_window;
+    struct RecordingLauncher final : UrlLauncher {
+        QList<QUrl> opened;
+        bool open(const QUrl &url) override
+        {
+            opened.append(url);
+            return true;
+        }
+    } m_launcher;
+    qint64 m_customer = 0;
+
+    CustomerDetailScreen &screen()
+    {
+        m_window = std::make_unique<QWidget>();
+        auto *navigator = new Navigator(m_window.get());
+        auto *messages = new MessageBar(m_window.get());
+        auto *detail = new CustomerDetailScreen(*m_state, *navigator, *messages, m_launcher, m_customer, true, m_window.get());
+        detail->resize(600, 800);
+        m_window->resize(600, 800);
+        m_window->show();
+        return *detail;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        static int files = 0;
+        m_db = std::make_unique<AppDatabase>(m_folder.filePath(QStringLiteral("detail_%1.db").arg(++files)));
+        m_state = std::make_unique<AppState>(*m_db, m_store, m_folder.filePath("support"));
+        blockingWait(m_state->initialize());
+        m_customer = blockingWait(m_state->createCustomer("عثمان", "0912 345 678", "جار المحل"));
+        m_launcher.opened.clear();
+    }
+    void cleanup() { m_window.reset(); }
+
+    void customerWithoutMovements()
+    {
+        CustomerDetailScreen &detail = screen();
+        QTRY_VERIFY(!detail.loading());
+        QCOMPARE(detail.countText(), QStringLiteral("0 حركة"));
+        QVERIFY(shows(detail, QStringLiteral("الصافي 0 ج.س")));
+        QVERIFY(shows(detail, QStringLiteral("لا توجد حركات بعد")));
+    }
+
+    void addingAMovementValidatesTheAmount()
+    {
+        CustomerDetailScreen &detail = screen();
+        QTRY_VERIFY(!detail.loading());
+        detail.newMovement();
+        QDialog *form = openDialog();
+        QVERIFY(form);
+        auto *amount = form->findChild<QLineEdit *>("amount");
+        for (const char *bad : {"0", "abc"}) {
+            amount->setText(QString::fromLatin1(bad));
+            button(form, "حفظ الحركة")->click();
+            QVERIFY(form->isVisible());
+            QCOMPARE(form->findChild<QLabel *>("amountError")->text(), QStringLiteral("أدخل مبلغًا صحيحًا"));
+        }
+        amount->setText("1,250.5");
+        button(form, "حفظ الحركة")->click();
+        QTRY_COMPARE(detail.movements().size(), 1);
+        QCOMPARE(detail.movements().first().amountMinor, 125050);
+        QCOMPARE(detail.movements().first().kind, 1);
+        QCOMPARE(detail.countText(), QStringLiteral("1 حركة"));
+    }
+
+    void unchangedEditKeepsAFractionalAmount()
+    {
+        const qint64 id = blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "دفعة", 1250, "USD", 1));
+        CustomerDetailScreen &detail = screen();
+        QTRY_COMPARE(detail.movements().size(), 1);
+        detail.newMovement(detail.movements().first());
+        QDialog *form = openDialog();
+        QVERIFY(form);
+        QCOMPARE(form->findChild<QLineEdit *>("amount")->text(), QStringLiteral("12.50"));
+        button(form, "حفظ الحركة")->click();
+        QTRY_VERIFY(!openDialog() || !openDialog()->isVisible());
+        QTest::qWait(100);
+        const auto stored = blockingWait(m_db->transactionsForCustomer(m_customer));
+        QCOMPARE(stored.first().id, id);
+        QCOMPARE(stored.first().amountMinor, 1250);
+        QCOMPARE(stored.first().currencyCode, QStringLiteral("USD"));
+    }
+
+    void searchFindsCurrencyAndNotes()
+    {
+        blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "", 100, "USD", 1));
+        blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "", 100, "SDG", 2, "سلفة العيد"));
+        CustomerDetailScreen &detail = screen();
+        QTRY_COMPARE(detail.movements().size(), 2);
+        detail.setQuery("USD");
+        QTRY_COMPARE(detail.movements().size(), 1);
+        QCOMPARE(detail.movements().first().currencyCode, QStringLiteral("USD"));
+        detail.setQuery("العيد");
+        QTRY_COMPARE(detail.movements().first().currencyCode, QStringLiteral("SDG"));
+        // A movement without a description is titled by its kind.
+        QVERIFY(shows(detail, QStringLiteral("دين علينا")));
+    }
+
+    void callAndWhatsApp()
+    {
+        CustomerDetailScreen &detail = screen();
+        QTRY_VERIFY(!detail.loading());
+        detail.call();
+        detail.messageOnWhatsApp();
+        QCOMPARE(m_launcher.opened.size(), 2);
+        QCOMPARE(m_launcher.opened[0].toString(), QStringLiteral("tel:+249912345678"));
+        QCOMPARE(m_launcher.opened[1].toString(), QStringLiteral("https://wa.me/249912345678"));
+    }
+};
+
+QTEST_MAIN(TestCustomerDetail)
+#include "test_customer_detail.moc"

@@ -13,6 +13,7 @@
 #include "ui/theme.h"
 #include "widgets/common.h"
 #include "widgets/movement_form_dialog.h"
+#include "widgets/record_form_dialog.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -70,6 +71,11 @@ CustomerDetailScreen::CustomerDetailScreen(AppState &state, Navigator &navigator
     m_search->setPlaceholderText(QStringLiteral("بحث في الحركات"));
     m_search->hide();
     bar->addWidget(m_search, 1);
+    m_searchClose = new QToolButton(this);
+    m_searchClose->setToolTip(QStringLiteral("إنهاء البحث"));
+    m_searchClose->setText(QStringLiteral("×"));
+    m_searchClose->hide();
+    bar->addWidget(m_searchClose);
     m_searchButton->setToolTip(QStringLiteral("بحث في الحركات"));
     m_searchButton->setText(QStringLiteral("بحث"));
     bar->addWidget(m_searchButton);
@@ -96,9 +102,18 @@ CustomerDetailScreen::CustomerDetailScreen(AppState &state, Navigator &navigator
     connect(m_add, &QToolButton::clicked, this, [this] { newMovement(); });
     connect(m_searchButton, &QToolButton::clicked, this, [this] {
         m_search->show();
+        m_searchClose->show();
         m_title->hide();
         m_searchButton->hide();
         m_search->setFocus();
+    });
+    connect(m_searchClose, &QToolButton::clicked, this, [this] {
+        m_search->clear();
+        m_search->hide();
+        m_searchClose->hide();
+        m_title->show();
+        m_searchButton->show();
+        setQuery(QString());
     });
     connect(m_search, &QLineEdit::textEdited, this, &CustomerDetailScreen::setQuery);
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
@@ -314,6 +329,29 @@ QCoro::Task<> CustomerDetailScreen::manageMovement(qint64 movementId)
                                        {QStringLiteral("تعديل الحركة"), QStringLiteral("حذف الحركة")});
     if (choice == 0 && !m_linkSources.contains(movement.id)) {
         co_await newMovement(movement);
+    } else if (choice == 0) {
+        // The amount follows its notebook: editing it by hand first ends the link. (Opening the
+        // notebook from here comes with the notebook editor.)
+        auto question = askQuestion(this, theme, QStringLiteral(":/icons/accounts/book.svg"),
+                                    QStringLiteral("المبلغ يتحدّث من الدفتر"), QString(), QStringLiteral("إغلاق"),
+                                    QStringLiteral("فك الارتباط وعدّل يدوياً"));
+        const bool unlink = co_await std::move(question);
+        if (!self || !unlink)
+            co_return;
+        try {
+            auto unlinking = m_state.database().unlinkMovement(movement.id, false);
+            co_await std::move(unlinking);
+        } catch (const AppError &error) {
+            if (self)
+                m_messages.showMessage(QStringLiteral("تعذر فك الارتباط: ") + error.message());
+            co_return;
+        }
+        if (!self)
+            co_return;
+        m_state.scheduleListRefresh();
+        co_await load();
+        if (self)
+            co_await newMovement(movement);
     } else if (choice == 1 &&
                confirmAction(this, theme, QStringLiteral("حذف الحركة؟"),
                              QStringLiteral("سيتم إعادة حساب الرصيد من الحركات المتبقية."), QStringLiteral("حذف"))) {

@@ -64,7 +64,7 @@ private:
 
     QLabel *m_title;
     QLineEdit *m_search;
-    QToolButton *m_back, *m_searchButton, *m_add;
+    QToolButton *m_back, *m_searchButton, *m_searchClose = nullptr, *m_add;
     QWidget *m_content;
     QVBoxLayout *m_contentLayout;
 };

@@ -146,10 +146,12 @@ QCoro::Task<bool> askQuestion(QWidget *parent, const Theme &theme, QString iconR
     auto *icon = new QLabel(dialog);
     icon->setPixmap(tintedIcon(iconResource, theme.primary, 64).pixmap(32, 32));
     layout->insertWidget(0, icon, 0, Qt::AlignHCenter);
-    auto *body = new QLabel(text, dialog);
-    body->setWordWrap(true);
-    body->setFont(theme.font(10.5));
-    layout->addWidget(body);
+    if (!text.isEmpty()) {
+        auto *body = new QLabel(text, dialog);
+        body->setWordWrap(true);
+        body->setFont(theme.font(10.5));
+        layout->addWidget(body);
+    }
     auto *no = new QPushButton(noLabel, dialog);
     no->setFlat(true);
     auto *yes = new QPushButton(yesLabel, dialog);

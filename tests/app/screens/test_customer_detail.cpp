@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace varnelo;
 using namespace varnelo::test;
@@ -152,6 +153,34 @@ private Q_SLOTS:
         QTRY_COMPARE(detail.movements().first().currencyCode, QStringLiteral("SDG"));
         // A movement without a description is titled by its kind.
         QVERIFY(shows(detail, QStringLiteral("دين علينا")));
+    }
+
+    void unlinkingALinkedMovementToEditIt()
+    {
+        const qint64 notebook = blockingWait(m_db->createNotebook("دفتر عثمان", "", ""));
+        blockingWait(m_db->saveLedgerEntry(notebook, 1, 0, "سكر", 2, 150000, ""));
+        blockingWait(m_db->linkMovement(notebook, m_customer, "SDG", "مجموع الدفتر", 1));
+        CustomerDetailScreen &detail = screen();
+        QTRY_COMPARE(detail.movements().size(), 1);
+        QVERIFY(shows(detail, QStringLiteral("من دفتر المعاملات")));
+        const qint64 id = detail.movements().first().id;
+
+        // The sheet is modal: choose "edit" once it is up.
+        QTimer::singleShot(50, [] {
+            if (QDialog *sheet = openDialog())
+                button(sheet, "تعديل الحركة")->click();
+        });
+        detail.manageMovement(id);
+        QDialog *question = nullptr;
+        QTRY_VERIFY((question = openDialog()) && button(question, "فك الارتباط وعدّل يدوياً"));
+        button(question, "فك الارتباط وعدّل يدوياً")->click();
+        QDialog *form = nullptr;
+        QTRY_VERIFY((form = openDialog()) && button(form, "حفظ الحركة"));
+        QCOMPARE(form->findChild<QLineEdit *>("amount")->text(), QStringLiteral("3,000"));
+        button(form, "حفظ الحركة")->click();
+        QTRY_VERIFY(!shows(detail, QStringLiteral("من دفتر المعاملات")));
+        QVERIFY(blockingWait(m_db->notebookLinks(notebook)).isEmpty());
+        QCOMPARE(blockingWait(m_db->transactionsForCustomer(m_customer)).first().amountMinor, 300000);
     }
 
     void callAndWhatsApp()

@@ -3,12 +3,16 @@
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
 #include "platform/reduced_motion.h"
+#include "screens/accounts_screen.h"
+#include "screens/customer_detail_screen.h"
 #include "screens/home_shell.h"
+#include "widgets/movement_form_dialog.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -82,6 +86,59 @@ void MainWindow::fadeOutSnapshot()
     fade->start();
 }
 
+namespace {
+
+void settle(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+// A customer's account beside the list, the same account pushed as a page, and its movement form.
+QStringList MainWindow::renderAccountScreenshots(AppState &state, const QString &folder, bool dark)
+{
+    QStringList written;
+    auto *shell = qobject_cast<HomeShell *>(m_navigator->widget(0));
+    auto *accounts = shell ? qobject_cast<AccountsScreen *>(shell->tabScreen(1)) : nullptr;
+    if (!accounts || state.customers().isEmpty())
+        return written;
+    const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    state.setTab(1);
+    const qint64 first = state.customers().first().id;
+    for (const QSize size : {QSize(1280, 800), QSize(420, 800)}) {
+        resize(size);
+        settle(HomeShell::kCrossFadeMs + 80);
+        accounts->openCustomer(first);
+        settle(250);
+        const QString path = QDir(folder).filePath(
+            QStringLiteral("account_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(theme));
+        grab().save(path);
+        written.append(path);
+        if (size.width() == 1280 && accounts->detailScreen()) {
+            auto form = showMovementForm(accounts->detailScreen(), Theme::fromState(state),
+                                         std::nullopt,
+                                         state.defaultCurrency());
+            settle(150);
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible()) {
+                    const QString formPath = QDir(folder).filePath(QStringLiteral("movement_form_%1.png").arg(theme));
+                    dialog->grab().save(formPath);
+                    written.append(formPath);
+                    dialog->reject();
+                }
+            }
+            settle(50);
+        }
+        m_navigator->popToHome();
+        settle(50);
+    }
+    state.setTab(0);
+    return written;
+}
+
 QStringList MainWindow::renderScreenshots(AppState &state, const QString &folder)
 {
     QDir().mkpath(folder);
@@ -108,6 +165,7 @@ QStringList MainWindow::renderScreenshots(AppState &state, const QString &folder
             }
         }
         state.setTab(0);
+        written += renderAccountScreenshots(state, folder, dark);
     }
     blockingWait(state.setDarkMode(wasDark));
     return written;

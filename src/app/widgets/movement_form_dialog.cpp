@@ -117,12 +117,13 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     label(QStringLiteral("التاريخ"));
     const QDateTime initialDate =
         existing && parseTimestampText(existing->date).isValid() ? parseTimestampText(existing->date) : QDateTime::currentDateTime();
-    auto *date = new QDateEdit(initialDate.date(), dialog);
+    auto *date = new QDateEdit(dialog);
     date->setObjectName(QStringLiteral("date"));
-    date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     date->setCalendarPopup(true);
     date->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
     date->setLayoutDirection(Qt::LeftToRight);
+    date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    date->setDate(initialDate.date());
     layout->addWidget(date);
 
     label(QStringLiteral("ملاحظات (اختيارية)"));

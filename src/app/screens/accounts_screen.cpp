@@ -16,6 +16,7 @@
 
 #include <QAbstractListModel>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -28,7 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <QCoroSignal>
+#include <QCoroFuture>
+#include <QPromise>
 
 namespace varnelo {
 
@@ -245,6 +247,10 @@ AccountsScreen::AccountsScreen(AppState &state, Navigator &navigator, MessageBar
     connect(m_card, &BalanceOverviewCard::nextCardRequested, this, &AccountsScreen::showNextCard);
     connect(m_card, &BalanceOverviewCard::hiddenToggled, this, &AccountsScreen::toggleBalancesHidden);
     connect(&m_state, &AppState::changed, this, &AccountsScreen::rebuild);
+    // The card in view animates only while the program is in the foreground.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
+        m_card->setAnimated(isVisible() && appState == Qt::ApplicationActive && !prefersReducedMotion());
+    });
     m_lastDefaultCurrency = m_state.defaultCurrency();
     updateLayoutMode();
     rebuild();
@@ -349,7 +355,8 @@ void AccountsScreen::rebuild()
         m_detail = nullptr;
     }
     if (m_selected && !m_detail) {
-        m_detail = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher, *m_selected, true, m_detailPane);
+        m_detail = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher,
+                                            CustomerDetailArguments{*m_selected, true}, m_detailPane);
         m_detail->setProperty("customerId", *m_selected);
         m_detailPane->layout()->addWidget(m_detail);
     }
@@ -423,11 +430,16 @@ QCoro::Task<> AccountsScreen::openCustomer(qint64 customerId)
     }
     // Narrow: the account is a page of its own; the lists and balances are reloaded when it closes.
     QPointer<AccountsScreen> self(this);
-    auto *page = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher, customerId, false);
-    QPointer<CustomerDetailScreen> pushed(page);
+    auto *page = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher, CustomerDetailArguments{customerId});
     connect(page, &CustomerDetailScreen::closeRequested, &m_navigator, &Navigator::pop);
+    // Awaiting the page's own destroyed signal would never resume (the connection dies with it), so
+    // its end is passed on through a future.
+    auto closed = std::make_shared<QPromise<void>>();
+    closed->start();
+    connect(page, &QObject::destroyed, this, [closed] { closed->finish(); });
     m_navigator.push(page);
-    co_await qCoro(page, &QObject::destroyed);
+    QFuture<void> pageClosed = closed->future();
+    co_await pageClosed;
     if (!self)
         co_return;
     auto refresh = m_state.refresh();
@@ -453,7 +465,7 @@ QCoro::Task<> AccountsScreen::addCustomer()
             rebuild();
         } else {
             // The pushed account is not awaited here.
-            auto *page = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher, id, false);
+            auto *page = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher, CustomerDetailArguments{id});
             connect(page, &CustomerDetailScreen::closeRequested, &m_navigator, &Navigator::pop);
             m_navigator.push(page);
         }

@@ -24,6 +24,7 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QUrl>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace varnelo {
@@ -32,10 +33,20 @@ namespace {
 
 const QString kPhoneFailed = QStringLiteral("راجع رقم العميل وتوفر تطبيق لفتح الرابط.");
 
-// A movement's row; right-click or the context-menu key opens its manage sheet.
+// A movement's row; a long press, right-click or the context-menu key opens its manage sheet.
 class MovementTile : public QFrame {
 public:
     std::function<void()> onManage;
+
+    MovementTile()
+    {
+        m_hold.setSingleShot(true);
+        m_hold.setInterval(550);
+        QObject::connect(&m_hold, &QTimer::timeout, this, [this] {
+            if (onManage)
+                onManage();
+        });
+    }
 
 protected:
     void contextMenuEvent(QContextMenuEvent *) override
@@ -43,6 +54,20 @@ protected:
         if (onManage)
             onManage();
     }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_hold.start();
+        QFrame::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        m_hold.stop();
+        QFrame::mouseReleaseEvent(event);
+    }
+
+private:
+    QTimer m_hold;
 };
 
 } // namespace
@@ -54,18 +79,18 @@ QString whatsAppHost()
 }
 
 CustomerDetailScreen::CustomerDetailScreen(AppState &state, Navigator &navigator, MessageBar &messages,
-                                           UrlLauncher &launcher, qint64 customerId, bool embedded, QWidget *parent)
+                                           UrlLauncher &launcher, CustomerDetailArguments arguments, QWidget *parent)
     : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_launcher(launcher),
-      m_customerId(customerId), m_embedded(embedded), m_title(new QLabel(this)), m_search(new QLineEdit(this)),
-      m_back(new QToolButton(this)), m_searchButton(new QToolButton(this)), m_add(new QToolButton(this)),
-      m_content(new QWidget)
+      m_args(std::move(arguments)), m_customerId(m_args.customerId), m_title(new QLabel(this)),
+      m_search(new QLineEdit(this)), m_back(new QToolButton(this)), m_searchButton(new QToolButton(this)),
+      m_refresh(new QToolButton(this)), m_add(new QToolButton(this)), m_content(new QWidget)
 {
     setObjectName(QStringLiteral("screen"));
     setAttribute(Qt::WA_StyledBackground);
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(16, 10, 16, 6);
     m_back->setText(QStringLiteral("رجوع"));
-    m_back->setVisible(!embedded);
+    m_back->setVisible(!m_args.embedded);
     bar->addWidget(m_back);
     bar->addWidget(m_title, 1);
     m_search->setPlaceholderText(QStringLiteral("بحث في الحركات"));
@@ -79,12 +104,17 @@ CustomerDetailScreen::CustomerDetailScreen(AppState &state, Navigator &navigator
     m_searchButton->setToolTip(QStringLiteral("بحث في الحركات"));
     m_searchButton->setText(QStringLiteral("بحث"));
     bar->addWidget(m_searchButton);
+    m_refresh->setText(QStringLiteral("تحديث"));
+    m_refresh->setToolTip(QStringLiteral("تحديث (F5)"));
+    bar->addWidget(m_refresh);
+    connect(m_refresh, &QToolButton::clicked, this, [this] { load(); });
     m_add->setToolTip(QStringLiteral("إضافة حركة"));
     m_add->setText(QStringLiteral("+ إضافة حركة"));
     m_add->setObjectName(QStringLiteral("addMovement"));
     bar->addWidget(m_add);
 
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_content->setObjectName(QStringLiteral("screen"));
@@ -136,16 +166,25 @@ void CustomerDetailScreen::setQuery(const QString &query)
 
 QCoro::Task<> CustomerDetailScreen::load()
 {
+    // The screen may close while a read is under way: nothing of it is touched after that.
     QPointer<CustomerDetailScreen> self(this);
     AppDatabase &db = m_state.database();
+    const qint64 id = m_customerId;
+    const QString query = m_query;
     try {
-        auto customerQuery = db.customer(m_customerId);
+        auto customerQuery = db.customer(id);
         auto customer = co_await std::move(customerQuery);
-        auto sourcesQuery = db.customerLinkSources(m_customerId);
+        if (!self)
+            co_return;
+        auto sourcesQuery = db.customerLinkSources(id);
         auto sources = co_await std::move(sourcesQuery);
-        auto balancesQuery = db.customerBalances(m_customerId);
+        if (!self)
+            co_return;
+        auto balancesQuery = db.customerBalances(id);
         auto balances = co_await std::move(balancesQuery);
-        auto movementsQuery = db.transactionsForCustomer(m_customerId, m_query);
+        if (!self)
+            co_return;
+        auto movementsQuery = db.transactionsForCustomer(id, query);
         auto movements = co_await std::move(movementsQuery);
         if (!self)
             co_return;
@@ -158,6 +197,10 @@ QCoro::Task<> CustomerDetailScreen::load()
         m_movements = std::move(movements);
         m_loading = false;
         rebuild();
+        if (!m_firstLoadDone) {
+            m_firstLoadDone = true;
+            QTimer::singleShot(0, this, &CustomerDetailScreen::afterFirstLoad);
+        }
     } catch (const AppError &error) {
         if (self)
             m_messages.showMessage(QStringLiteral("تعذر تحميل الحساب: ") + error.message());
@@ -167,6 +210,7 @@ QCoro::Task<> CustomerDetailScreen::load()
 void CustomerDetailScreen::rebuild()
 {
     const Theme theme = Theme::fromState(m_state);
+    m_tiles.clear();
     while (QLayoutItem *item = m_contentLayout->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -254,9 +298,12 @@ void CustomerDetailScreen::rebuild()
     }
     for (const auto &movement : std::as_const(m_movements)) {
         if (m_linkSources.contains(movement.id)) {
-            auto *chip = new QLabel(QStringLiteral("من دفتر المعاملات"), m_content);
+            auto *chip = new QToolButton(m_content);
+            chip->setText(QStringLiteral("من دفتر المعاملات"));
+            chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            chip->setIcon(tintedIcon(QStringLiteral(":/icons/accounts/link.svg"), theme.primary, 32));
             chip->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primary.name()));
-            m_contentLayout->addWidget(chip);
+            m_contentLayout->addWidget(chip, 0, Qt::AlignRight);
         }
         auto *tile = new MovementTile;
         tile->setParent(m_content);
@@ -264,8 +311,18 @@ void CustomerDetailScreen::rebuild()
         tile->setStyleSheet(QStringLiteral("QFrame#movement { background: %1; border-radius: 16px; }").arg(theme.card.name()));
         const qint64 id = movement.id;
         tile->onManage = [this, id] { manageMovement(id); };
+        m_tiles.insert(id, tile);
         auto *row = new QHBoxLayout(tile);
         const QColor color = movementKindColor(movement.kind);
+        auto *icon = new QLabel(tile);
+        QColor circle = color;
+        circle.setAlphaF(0.12);
+        icon->setFixedSize(40, 40);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(circle.name(QColor::HexArgb)));
+        icon->setPixmap(tintedIcon(QStringLiteral(":/icons/accounts/%1.svg").arg(movementKindIconName(movement.kind)), color, 40)
+                            .pixmap(20, 20));
+        row->addWidget(icon);
         auto *texts = new QVBoxLayout;
         auto *titleLabel = new QLabel(movement.description.isEmpty() ? movementKindLabel(movement.kind) : movement.description, tile);
         titleLabel->setFont(theme.font(11, true));
@@ -285,18 +342,31 @@ void CustomerDetailScreen::rebuild()
     m_contentLayout->addStretch();
 }
 
-QCoro::Task<> CustomerDetailScreen::newMovement(std::optional<FinancialMovement> existing)
+QCoro::Task<> CustomerDetailScreen::newMovement(std::optional<FinancialMovement> existing, bool linking)
 {
     if (!m_customer)
         co_return;
     QPointer<CustomerDetailScreen> self(this);
-    auto form = showMovementForm(this, Theme::fromState(m_state), existing, m_state.defaultCurrency());
+    std::optional<MovementLink> link;
+    if (linking)
+        link = MovementLink{m_args.linkAmountMinor, m_args.linkDescription};
+    auto form = showMovementForm(this, Theme::fromState(m_state), existing, m_state.defaultCurrency(), link);
     const auto data = co_await std::move(form);
     if (!self || !data)
         co_return;
     try {
         AppDatabase &db = m_state.database();
-        if (existing) {
+        if (linking) {
+            // The amount comes from the notebook, not from the form.
+            try {
+                auto linkTask = db.linkMovement(*m_args.linkNotebookId, m_customerId, data->currencyCode,
+                                                data->description, data->kind);
+                co_await std::move(linkTask);
+            } catch (const StateError &) {
+                if (self)
+                    m_messages.showMessage(QStringLiteral("تعذر الربط؛ تحقق من أن المجموع غير مرتبط بالفعل."));
+            }
+        } else if (existing) {
             auto update = db.updateTransaction(existing->id, data->date, data->description, data->amountMinor,
                                                data->currencyCode, data->kind, data->notes);
             co_await std::move(update);
@@ -380,6 +450,16 @@ void CustomerDetailScreen::openPhoneLink(bool whatsapp)
                               : QUrl(QStringLiteral("tel:") + *number);
     if (!url.isValid() || !m_launcher.open(url))
         m_messages.showMessage(kPhoneFailed);
+}
+
+void CustomerDetailScreen::afterFirstLoad()
+{
+    if (m_args.linkNotebookId) {
+        newMovement(std::nullopt, true);
+    } else if (m_args.revealMovementId) {
+        if (QWidget *tile = m_tiles.value(*m_args.revealMovementId))
+            m_scroll->ensureWidgetVisible(tile);
+    }
 }
 
 void CustomerDetailScreen::call()

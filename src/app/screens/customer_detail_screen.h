@@ -10,6 +10,7 @@
 #include <optional>
 
 class QLabel;
+class QScrollArea;
 class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
@@ -22,16 +23,30 @@ class Navigator;
 class UrlLauncher;
 struct Theme;
 
+// How a customer's account is opened.
+struct CustomerDetailArguments {
+    qint64 customerId = 0;
+    bool embedded = false; // beside the list: no back button
+    // A notebook whose total is to be linked to this customer: the link form opens after the first load.
+    std::optional<qint64> linkNotebookId;
+    MinorUnits linkAmountMinor = 0;
+    QString linkDescription;
+    std::optional<qint64> revealMovementId; // scrolled into view after the first load
+    // The statement print flow after the first load; the statement document arrives with its own
+    // change, until then the flag is accepted and does nothing.
+    bool printStatementOnOpen = false;
+};
+
 // One customer's account: contact, balance per currency and the dated list of movements, with the
 // forms to add, edit and delete movements.
 class CustomerDetailScreen : public QWidget {
     Q_OBJECT
 public:
     CustomerDetailScreen(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
-                         qint64 customerId, bool embedded, QWidget *parent = nullptr);
+                         CustomerDetailArguments arguments, QWidget *parent = nullptr);
 
     QCoro::Task<> load();
-    QCoro::Task<> newMovement(std::optional<FinancialMovement> existing = std::nullopt);
+    QCoro::Task<> newMovement(std::optional<FinancialMovement> existing = std::nullopt, bool linking = false);
     QCoro::Task<> manageMovement(qint64 movementId);
     void call();
     void messageOnWhatsApp();
@@ -48,13 +63,17 @@ Q_SIGNALS:
 private:
     void rebuild();
     void openPhoneLink(bool whatsapp);
+    void afterFirstLoad();
 
     AppState &m_state;
     Navigator &m_navigator;
     MessageBar &m_messages;
     UrlLauncher &m_launcher;
+    const CustomerDetailArguments m_args;
     const qint64 m_customerId;
-    const bool m_embedded;
+    bool m_firstLoadDone = false;
+    QHash<qint64, QWidget *> m_tiles; // movement id → its tile, for revealing one
+    QScrollArea *m_scroll = nullptr;
     bool m_loading = true;
     std::optional<CustomerRecord> m_customer;
     QList<CustomerBalance> m_balances;
@@ -64,7 +83,7 @@ private:
 
     QLabel *m_title;
     QLineEdit *m_search;
-    QToolButton *m_back, *m_searchButton, *m_searchClose = nullptr, *m_add;
+    QToolButton *m_back, *m_searchButton, *m_searchClose = nullptr, *m_refresh, *m_add;
     QWidget *m_content;
     QVBoxLayout *m_contentLayout;
 };

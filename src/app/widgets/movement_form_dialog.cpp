@@ -29,7 +29,7 @@ const QString kInvalidAmount = QStringLiteral("أدخل مبلغًا صحيحً�
 
 QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, const Theme &theme,
                                                               std::optional<FinancialMovement> existing,
-                                                              QString defaultCurrency)
+                                                              QString defaultCurrency, std::optional<MovementLink> link)
 {
     QPointer<QDialog> dialog = new QDialog(parent);
     dialog->setLayoutDirection(Qt::RightToLeft);
@@ -86,13 +86,18 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
         layout->addWidget(l);
     };
     label(QStringLiteral("البيان"));
-    auto *description = new QLineEdit(existing ? existing->description : QString(), dialog);
+    auto *description =
+        new QLineEdit(existing ? existing->description : link ? link->description : QString(), dialog);
     description->setObjectName(QStringLiteral("description"));
     layout->addWidget(description);
 
     label(QStringLiteral("المبلغ"));
     auto *amountRow = new QHBoxLayout;
-    auto *amount = new QLineEdit(existing ? editableAmountText(existing->amountMinor) : QString(), dialog);
+    auto *amount = new QLineEdit(existing ? editableAmountText(existing->amountMinor)
+                                          : link          ? formatMinorNumber(link->amountMinor)
+                                                          : QString(),
+                                 dialog);
+    amount->setReadOnly(link.has_value()); // a linked movement carries the notebook's total
     amount->setObjectName(QStringLiteral("amount"));
     amount->setLayoutDirection(Qt::LeftToRight);
     amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -114,7 +119,10 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     amountError->hide();
     layout->addWidget(amountError);
 
-    label(QStringLiteral("التاريخ"));
+    // Linking mode has neither date nor notes: the movement is dated when it is linked.
+    auto *dateLabel = new QLabel(QStringLiteral("التاريخ"), dialog);
+    dateLabel->setFont(theme.font(9.5));
+    layout->addWidget(dateLabel);
     const QDateTime initialDate =
         existing && parseTimestampText(existing->date).isValid() ? parseTimestampText(existing->date) : QDateTime::currentDateTime();
     auto *date = new QDateEdit(dialog);
@@ -126,7 +134,9 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     date->setDate(initialDate.date());
     layout->addWidget(date);
 
-    label(QStringLiteral("ملاحظات (اختيارية)"));
+    auto *notesLabel = new QLabel(QStringLiteral("ملاحظات (اختيارية)"), dialog);
+    notesLabel->setFont(theme.font(9.5));
+    layout->addWidget(notesLabel);
     auto *notes = new QPlainTextEdit(existing ? existing->notes : QString(), dialog);
     notes->setObjectName(QStringLiteral("notes"));
     const int line = notes->fontMetrics().lineSpacing();
@@ -134,6 +144,9 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     notes->setMaximumHeight(line * 3 + 20);
     notes->setTabChangesFocus(true);
     layout->addWidget(notes);
+    for (QWidget *w : {static_cast<QWidget *>(dateLabel), static_cast<QWidget *>(date), static_cast<QWidget *>(notesLabel),
+                       static_cast<QWidget *>(notes)})
+        w->setVisible(!link);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -146,8 +159,9 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     layout->addLayout(buttons);
 
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(save, &QPushButton::clicked, dialog, [dialog, amount, amountError] {
-        if (parseMoneyMinor(amount->text()) <= 0) {
+    const bool linking = link.has_value();
+    QObject::connect(save, &QPushButton::clicked, dialog, [dialog, amount, amountError, linking] {
+        if (!linking && parseMoneyMinor(amount->text()) <= 0) {
             amountError->setText(kInvalidAmount);
             amountError->show();
             amount->setFocus();

@@ -23,11 +23,18 @@ struct MovementFormData {
     QString notes;
 };
 
+// Linking mode: the notebook's total, shown read-only, and the description to propose.
+struct MovementLink {
+    MinorUnits amountMinor = 0;
+    QString description;
+};
+
 // The form of a money movement: kind ("دين لنا" / "دين علينا"), description, amount with its
 // currency, date and notes. Gives the values when saved with a valid amount, nothing when
 // cancelled. Editing shows a fractional amount with its fraction, so an unchanged edit keeps it.
 QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, const Theme &theme,
                                                               std::optional<FinancialMovement> existing,
-                                                              QString defaultCurrency);
+                                                              QString defaultCurrency,
+                                                              std::optional<MovementLink> link = std::nullopt);
 
 } // namespace varnelo

@@ -33,6 +33,7 @@ class TestAccountsScreen : public QObject {
         m_window = std::make_unique<QWidget>();
         m_window->setLayoutDirection(Qt::RightToLeft);
         m_navigator = new Navigator(m_window.get());
+        m_navigator->setHome(new QWidget);
         m_messages = new MessageBar(m_window.get());
         auto *accounts = new AccountsScreen(*m_state, *m_navigator, *m_messages, m_launcher, m_window.get());
         m_window->resize(width, 800);
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
+        QTest::qWait(100); // reads started by the closed screens end before their database goes
         m_state.reset();
         CurrencyOption::setCustom({});
     }
@@ -131,6 +133,18 @@ private Q_SLOTS:
         QCOMPARE(accounts.customerList()->model()->index(0, 0).data().toString(), QStringLiteral("حسن"));
         m_state->setSearchText("أقمشة");
         QCOMPARE(accounts.customerList()->model()->index(0, 0).data().toString(), QStringLiteral("مريم"));
+    }
+
+    void narrowLayoutPushesTheAccountAndReloadsAfter()
+    {
+        const qint64 id = customerWith("حسن", {});
+        AccountsScreen &accounts = screen(500);
+        auto opening = accounts.openCustomer(id);
+        QCOMPARE(m_navigator->count(), 2); // the account as a page of its own
+        // A movement added meanwhile shows in the balances once the page closes.
+        blockingWait(m_db->createTransaction(id, QDateTime::currentDateTime(), "", 70000, "SDG", 1));
+        m_navigator->pop();
+        QTRY_COMPARE(accounts.overviewCard()->receivableText(), QStringLiteral("700"));
     }
 
     void archivingTheCustomerShownBesideTheList()

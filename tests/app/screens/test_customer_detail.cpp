@@ -44,6 +44,9 @@ bool shows(QWidget &widget, const QString &text)
     for (auto *label : widget.findChildren<QLabel *>())
         if (label->text() == text)
             return true;
+    for (auto *button : widget.findChildren<QAbstractButton *>())
+        if (button->text() == text)
+            return true;
     return false;
 }
 
@@ -67,12 +70,14 @@ class TestCustomerDetail : public QObject {
     } m_launcher;
     qint64 m_customer = 0;
 
-    CustomerDetailScreen &screen()
+    CustomerDetailScreen &screen(CustomerDetailArguments arguments = {})
     {
+        if (arguments.customerId == 0)
+            arguments = CustomerDetailArguments{m_customer, true};
         m_window = std::make_unique<QWidget>();
         auto *navigator = new Navigator(m_window.get());
         auto *messages = new MessageBar(m_window.get());
-        auto *detail = new CustomerDetailScreen(*m_state, *navigator, *messages, m_launcher, m_customer, true, m_window.get());
+        auto *detail = new CustomerDetailScreen(*m_state, *navigator, *messages, m_launcher, arguments, m_window.get());
         detail->resize(600, 800);
         m_window->resize(600, 800);
         m_window->show();
@@ -89,7 +94,11 @@ private Q_SLOTS:
         m_customer = blockingWait(m_state->createCustomer("عثمان", "0912 345 678", "جار المحل"));
         m_launcher.opened.clear();
     }
-    void cleanup() { m_window.reset(); }
+    void cleanup()
+    {
+        m_window.reset();
+        QTest::qWait(100); // reads started by the closed screens end before their database goes
+    }
 
     void customerWithoutMovements()
     {
@@ -181,6 +190,28 @@ private Q_SLOTS:
         QTRY_VERIFY(!shows(detail, QStringLiteral("من دفتر المعاملات")));
         QVERIFY(blockingWait(m_db->notebookLinks(notebook)).isEmpty());
         QCOMPARE(blockingWait(m_db->transactionsForCustomer(m_customer)).first().amountMinor, 300000);
+    }
+
+    void linkingANotebookTotal()
+    {
+        const qint64 notebook = blockingWait(m_db->createNotebook("دفتر عثمان", "", ""));
+        blockingWait(m_db->saveLedgerEntry(notebook, 1, 0, "أرز", 2.5, 100000, ""));
+        CustomerDetailArguments arguments{m_customer, true};
+        arguments.linkNotebookId = notebook;
+        arguments.linkAmountMinor = 250000;
+        arguments.linkDescription = QStringLiteral("مجموع دفتر عثمان");
+        CustomerDetailScreen &detail = screen(arguments);
+        QDialog *form = nullptr;
+        QTRY_VERIFY((form = openDialog()) && button(form, "حفظ الحركة"));
+        auto *amount = form->findChild<QLineEdit *>("amount");
+        QVERIFY(amount->isReadOnly());
+        QCOMPARE(amount->text(), QStringLiteral("2,500"));
+        QVERIFY(!form->findChild<QWidget *>("date")->isVisibleTo(form));
+        QCOMPARE(form->findChild<QLineEdit *>("description")->text(), QStringLiteral("مجموع دفتر عثمان"));
+        button(form, "حفظ الحركة")->click();
+        QTRY_COMPARE(detail.movements().size(), 1);
+        QCOMPARE(detail.movements().first().amountMinor, 250000); // from the notebook
+        QCOMPARE(blockingWait(m_db->notebookLinks(notebook)).size(), 1);
     }
 
     void callAndWhatsApp()

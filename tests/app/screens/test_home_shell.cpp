@@ -53,6 +53,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
+        QTest::qWait(100); // reads started by the closed screens end before their database goes
         m_state.reset();
     }
 

@@ -32,6 +32,8 @@ namespace varnelo {
 namespace {
 
 const QString kPhoneFailed = QStringLiteral("راجع رقم العميل وتوفر تطبيق لفتح الرابط.");
+constexpr int kFabSize = 56;
+constexpr int kFabMargin = 20;
 
 // A movement's row; a long press, right-click or the context-menu key opens its manage sheet.
 class MovementTile : public QFrame {
@@ -108,10 +110,11 @@ CustomerDetailScreen::CustomerDetailScreen(AppState &state, Navigator &navigator
     m_refresh->setToolTip(QStringLiteral("تحديث (F5)"));
     bar->addWidget(m_refresh);
     connect(m_refresh, &QToolButton::clicked, this, [this] { load(); });
+    // The add button floats over the list at the bottom end of the screen.
     m_add->setToolTip(QStringLiteral("إضافة حركة"));
-    m_add->setText(QStringLiteral("+ إضافة حركة"));
     m_add->setObjectName(QStringLiteral("addMovement"));
-    bar->addWidget(m_add);
+    m_add->setFixedSize(kFabSize, kFabSize);
+    m_add->setIconSize(QSize(26, 26));
 
     auto *scroll = new QScrollArea(this);
     m_scroll = scroll;
@@ -151,6 +154,14 @@ CustomerDetailScreen::CustomerDetailScreen(AppState &state, Navigator &navigator
     connect(refresh, &QShortcut::activated, this, [this] { load(); });
     rebuild();
     load();
+}
+
+void CustomerDetailScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The end side is the left, in right to left.
+    m_add->move(kFabMargin, height() - kFabSize - kFabMargin);
+    m_add->raise();
 }
 
 QString CustomerDetailScreen::countText() const
@@ -223,9 +234,10 @@ void CustomerDetailScreen::rebuild()
     }
     m_title->setText(m_customer->name);
     m_title->setFont(theme.font(14, true));
-    m_add->setStyleSheet(QStringLiteral("QToolButton#addMovement { background: %1; color: %2; border-radius: 16px;"
-                                        " padding: 8px 14px; font-weight: bold; }")
-                             .arg(theme.primary.name(), theme.onPrimary.name()));
+    m_add->setStyleSheet(QStringLiteral("QToolButton#addMovement { background: %1; border-radius: 18px; }")
+                             .arg(theme.primary.name()));
+    m_add->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/add.svg"), theme.onPrimary));
+    m_add->raise();
 
     // Contact card: the phone (left to right), call and WhatsApp, then the notes.
     if (!m_customer->phone.isEmpty() || !m_customer->notes.isEmpty()) {
@@ -239,11 +251,14 @@ void CustomerDetailScreen::rebuild()
             phone->setStyleSheet(QStringLiteral("color: %1; text-decoration: underline;").arg(theme.primary.name()));
             row->addWidget(phone, 1);
             auto *callButton = new QToolButton(card);
-            callButton->setText(QStringLiteral("اتصال"));
             callButton->setToolTip(QStringLiteral("اتصال"));
+            callButton->setIcon(tintedIcon(QStringLiteral(":/icons/form/phone.svg"), theme.primary));
+            callButton->setIconSize(QSize(22, 22));
             auto *whatsapp = new QToolButton(card);
-            whatsapp->setText(QStringLiteral("واتساب"));
             whatsapp->setToolTip(QStringLiteral("مراسلة عبر واتساب"));
+            whatsapp->setIcon(tintedIcon(QStringLiteral(":/icons/social/whatsapp.svg"), QColor::fromRgba(0xFF1FA855)));
+            whatsapp->setIconSize(QSize(22, 22));
+            whatsapp->setStyleSheet(QStringLiteral("background: #1A25D366; border-radius: 12px; padding: 6px;"));
             row->addWidget(callButton);
             row->addWidget(whatsapp);
             connect(callButton, &QToolButton::clicked, this, &CustomerDetailScreen::call);
@@ -303,7 +318,7 @@ void CustomerDetailScreen::rebuild()
             chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             chip->setIcon(tintedIcon(QStringLiteral(":/icons/accounts/link.svg"), theme.primary, 32));
             chip->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primary.name()));
-            m_contentLayout->addWidget(chip, 0, Qt::AlignRight);
+            m_contentLayout->addWidget(chip, 0, Qt::AlignLeading);
         }
         auto *tile = new MovementTile;
         tile->setParent(m_content);

@@ -21,6 +21,23 @@ QString cardSheet(const Theme &theme)
 }
 } // namespace
 
+QDialog *createFormDialog(QWidget *parent, const Theme &theme, const QString &title, int width, QVBoxLayout *&layout)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setLayoutDirection(Qt::RightToLeft);
+    dialog->setWindowTitle(title);
+    dialog->setFixedWidth(width);
+    dialog->setStyleSheet(cardSheet(theme) + theme.styleSheet());
+    layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(22, 20, 22, 16);
+    layout->setSpacing(10);
+    auto *heading = new QLabel(title, dialog);
+    heading->setObjectName(QStringLiteral("title"));
+    heading->setFont(theme.font(13, true));
+    layout->addWidget(heading);
+    return dialog;
+}
+
 bool confirmAction(QWidget *parent, const Theme &theme, const QString &title, const QString &message,
                    const QString &actionName, bool destructive)
 {

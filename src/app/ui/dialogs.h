@@ -6,10 +6,15 @@
 
 class QWidget;
 class QDialog;
+class QVBoxLayout;
 
 namespace varnelo {
 
 struct Theme;
+
+// A modal form on a card: right to left, the theme's style, the title in bold at the top. The
+// caller adds its fields to `layout` and owns the dialog.
+QDialog *createFormDialog(QWidget *parent, const Theme &theme, const QString &title, int width, QVBoxLayout *&layout);
 
 // Asks before a destructive step: the buttons are "إلغاء" and the action's own name. True when the
 // action was chosen.

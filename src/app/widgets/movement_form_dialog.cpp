@@ -5,6 +5,7 @@
 #include "models/movement_kind.h"
 #include "models/phone.h"
 #include "models/timestamp.h"
+#include "ui/dialogs.h"
 #include "ui/theme.h"
 
 #include <QComboBox>
@@ -31,21 +32,9 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
                                                               std::optional<FinancialMovement> existing,
                                                               QString defaultCurrency, std::optional<MovementLink> link)
 {
-    QPointer<QDialog> dialog = new QDialog(parent);
-    dialog->setLayoutDirection(Qt::RightToLeft);
-    dialog->setFixedWidth(kFormWidth);
     const QString title = existing ? QStringLiteral("تعديل الحركة") : QStringLiteral("إضافة حركة مالية");
-    dialog->setWindowTitle(title);
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: %1; } QLabel { color: %2; }")
-                              .arg(theme.card.name(), theme.onSurface.name()) +
-                          theme.styleSheet());
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(22, 20, 22, 16);
-    layout->setSpacing(10);
-    auto *heading = new QLabel(title, dialog);
-    heading->setObjectName(QStringLiteral("title"));
-    heading->setFont(theme.font(13, true));
-    layout->addWidget(heading);
+    QVBoxLayout *layout = nullptr;
+    QPointer<QDialog> dialog = createFormDialog(parent, theme, title, kFormWidth, layout);
 
     // Kind buttons: the selected one tinted with its colour and a stronger border.
     int kind = existing ? existing->kind : 1;

@@ -1,5 +1,6 @@
 #include "widgets/record_form_dialog.h"
 
+#include "ui/dialogs.h"
 #include "ui/theme.h"
 
 #include <QDialog>
@@ -19,26 +20,6 @@ namespace {
 
 constexpr int kFormWidth = 420;
 constexpr int kFieldIcon = 20;
-
-QDialog *cardDialog(QWidget *parent, const Theme &theme, const QString &title, QVBoxLayout *&layout)
-{
-    auto *dialog = new QDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setLayoutDirection(Qt::RightToLeft);
-    dialog->setWindowTitle(title);
-    dialog->setFixedWidth(kFormWidth);
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: %1; } QLabel { color: %2; }")
-                              .arg(theme.card.name(), theme.onSurface.name()) +
-                          theme.styleSheet());
-    layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(22, 20, 22, 16);
-    layout->setSpacing(10);
-    auto *heading = new QLabel(title, dialog);
-    heading->setObjectName(QStringLiteral("title"));
-    heading->setFont(theme.font(13, true));
-    layout->addWidget(heading);
-    return dialog;
-}
 
 // A field with its label above and an icon at its start.
 QLabel *addLabel(QVBoxLayout *layout, QWidget *parent, const Theme &theme, const QString &text)
@@ -67,7 +48,7 @@ QCoro::Task<std::optional<RecordFormData>> showRecordFormDialog(QWidget *parent,
                                                                 QString initialPhone, QString initialNotes)
 {
     QVBoxLayout *layout = nullptr;
-    QPointer<QDialog> dialog = cardDialog(parent, theme, title, layout);
+    QPointer<QDialog> dialog = createFormDialog(parent, theme, title, kFormWidth, layout);
 
     addLabel(layout, dialog, theme, nameLabel);
     auto *name = new QLineEdit(initialName, dialog);
@@ -142,7 +123,7 @@ QCoro::Task<bool> askQuestion(QWidget *parent, const Theme &theme, QString iconR
                               QString noLabel, QString yesLabel)
 {
     QVBoxLayout *layout = nullptr;
-    QPointer<QDialog> dialog = cardDialog(parent, theme, title, layout);
+    QPointer<QDialog> dialog = createFormDialog(parent, theme, title, kFormWidth, layout);
     auto *icon = new QLabel(dialog);
     icon->setPixmap(tintedIcon(iconResource, theme.primary, 64).pixmap(32, 32));
     layout->insertWidget(0, icon, 0, Qt::AlignHCenter);

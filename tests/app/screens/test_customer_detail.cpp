@@ -2,6 +2,7 @@
 #include "async/blocking_wait.h"
 #include "platform/url_launcher.h"
 #include "screens/customer_detail_screen.h"
+#include "support/dialogs.h"
 #include "support/memory_secure_store.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -19,25 +20,6 @@ using namespace varnelo;
 using namespace varnelo::test;
 
 namespace {
-
-QDialog *openDialog()
-{
-    for (int i = 0; i < 100; ++i) {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
-                return dialog;
-        QTest::qWait(10);
-    }
-    return nullptr;
-}
-
-QPushButton *button(QDialog *dialog, const QString &text)
-{
-    for (auto *b : dialog->findChildren<QPushButton *>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
 
 bool shows(QWidget &widget, const QString &text)
 {

@@ -3,6 +3,7 @@
 #include "main/main_window.h"
 #include "platform/url_launcher.h"
 #include "screens/home_shell.h"
+#include "support/dialogs.h"
 #include "support/memory_secure_store.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -99,26 +100,6 @@ private Q_SLOTS:
         QCOMPARE(m_state->searchText(), QString());
         QCOMPARE(m_shell->searchField()->text(), QString());
         QCOMPARE(m_state->visibleCustomers().size(), 2);
-    }
-
-    // The dialog on screen, once it is there.
-    static QDialog *openDialog()
-    {
-        for (int i = 0; i < 100; ++i) {
-            for (QWidget *top : QApplication::topLevelWidgets()) {
-                if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
-                    return dialog;
-            }
-            QTest::qWait(10);
-        }
-        return nullptr;
-    }
-    static QPushButton *button(QDialog *dialog, const QString &text)
-    {
-        for (auto *b : dialog->findChildren<QPushButton *>())
-            if (b->text() == text)
-                return b;
-        return nullptr;
     }
 
     void quickAddOnTheAccountsTab()

@@ -25,6 +25,8 @@ struct Theme;
 
 // How a customer's account is opened.
 struct CustomerDetailArguments {
+    CustomerDetailArguments(qint64 id = 0, bool inList = false) : customerId(id), embedded(inList) {}
+
     qint64 customerId = 0;
     bool embedded = false; // beside the list: no back button
     // A notebook whose total is to be linked to this customer: the link form opens after the first load.

@@ -128,14 +128,14 @@ private Q_SLOTS:
     void slowTaskTimesOutAndARetryJoinsIt()
     {
         FakeStartup fake;
-        fake.delayMs.insert("cleanup", 400); // its time-out is 10 s × 0.01 = 100 ms
+        fake.delayMs.insert("cleanup", 500); // its time-out is 10 s × 0.01 = 100 ms
         detail::VarneloStartup startup(fake.operations());
         QCOMPARE(failureOf(startup), QStringLiteral("تعذر التحقق من ملفات الحساب"));
         QVERIFY(startup.tasks().has("account-cleanup")); // still running, kept
 
         // The retry waits for the same task again: the clean-up is not started a second time.
         QCOMPARE(failureOf(startup), QStringLiteral("تعذر التحقق من ملفات الحساب"));
-        QTest::qWait(450);
+        QTest::qWait(700);
         QVERIFY(blockingWait(startup.load([](const QString &) {})));
         QCOMPARE(fake.runs.value("cleanup"), 1);
     }

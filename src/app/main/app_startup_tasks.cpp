@@ -25,15 +25,16 @@ QString errorTypeName(const std::exception &error)
     return QStringLiteral("Exception");
 }
 
-QCoro::Task<> AppStartupTasks::runInto(Work work, std::shared_ptr<QPromise<void>> promise, QString key, quint64 id)
+QCoro::Task<> AppStartupTasks::runInto(Work work, std::shared_ptr<QPromise<void>> promise, QString key, quint64 id,
+                                       std::shared_ptr<bool> alive)
 {
     try {
         auto task = work();
         co_await std::move(task);
     } catch (...) {
         // A failed task is forgotten (unless a newer run replaced it) so the next pass runs it afresh.
-        const auto current = m_entries.constFind(key);
-        if (current != m_entries.cend() && current->id == id)
+        const auto current = *alive ? m_entries.constFind(key) : m_entries.cend();
+        if (*alive && current != m_entries.cend() && current->id == id)
             m_entries.remove(key);
         promise->setException(std::current_exception());
     }
@@ -47,7 +48,7 @@ AppStartupTasks::Entry AppStartupTasks::start(const QString &key, const Work &wo
     const Entry entry{promise->future(), ++m_nextId};
     m_entries.insert(key, entry);
     // An error thrown while starting counts as a failed result, like one thrown later.
-    runInto(work, promise, key, entry.id);
+    runInto(work, promise, key, entry.id, m_alive);
     return entry;
 }
 

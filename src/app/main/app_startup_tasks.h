@@ -42,10 +42,16 @@ private:
         quint64 id = 0;
     };
     Entry start(const QString &key, const Work &work);
-    QCoro::Task<> runInto(Work work, std::shared_ptr<QPromise<void>> promise, QString key, quint64 id);
+    QCoro::Task<> runInto(Work work, std::shared_ptr<QPromise<void>> promise, QString key, quint64 id,
+                          std::shared_ptr<bool> alive);
 
     QHash<QString, Entry> m_entries;
     quint64 m_nextId = 0;
+    // Tasks outlive a runner that is gone (tests): they look here before touching it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+public:
+    ~AppStartupTasks() { *m_alive = false; }
 };
 
 // A short name of an error's type for reports ("DatabaseError", "StateError", …).

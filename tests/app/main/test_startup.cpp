@@ -27,6 +27,9 @@ struct FakeStartup {
     QTemporaryDir folder;
     MemorySecureStore secureStore;
     std::unique_ptr<AppDatabase> db = std::make_unique<AppDatabase>(folder.filePath("startup.db"));
+
+    // The file is created before the start-up runs, so loading the settings is quick.
+    FakeStartup() { blockingWait(db->database()); }
     int statesCreated = 0;
 
     std::function<QCoro::Task<>()> step(const QString &key)
@@ -61,7 +64,6 @@ struct FakeStartup {
             ++notifications;
             co_return;
         };
-        ops.timeoutScale = 0.01; // 12 s becomes 120 ms
         return ops;
     }
 };
@@ -128,14 +130,16 @@ private Q_SLOTS:
     void slowTaskTimesOutAndARetryJoinsIt()
     {
         FakeStartup fake;
-        fake.delayMs.insert("cleanup", 500); // its time-out is 10 s × 0.01 = 100 ms
-        detail::VarneloStartup startup(fake.operations());
+        fake.delayMs.insert("cleanup", 1500);
+        StartupOperations ops = fake.operations();
+        ops.timeoutScale = 0.05; // the clean-up's 10 s become 500 ms
+        detail::VarneloStartup startup(std::move(ops));
         QCOMPARE(failureOf(startup), QStringLiteral("تعذر التحقق من ملفات الحساب"));
         QVERIFY(startup.tasks().has("account-cleanup")); // still running, kept
 
         // The retry waits for the same task again: the clean-up is not started a second time.
         QCOMPARE(failureOf(startup), QStringLiteral("تعذر التحقق من ملفات الحساب"));
-        QTest::qWait(700);
+        QTest::qWait(1200);
         QVERIFY(blockingWait(startup.load([](const QString &) {})));
         QCOMPARE(fake.runs.value("cleanup"), 1);
     }

@@ -223,6 +223,13 @@ QCoro::Task<> AppState::store(QString key, QString value)
     m_settings.insert(key, value);
 }
 
+QCoro::Task<> AppState::storeFlag(bool &field, QString key, bool on)
+{
+    field = on;
+    co_await store(key, flag(on));
+    Q_EMIT changed();
+}
+
 QCoro::Task<> AppState::storeColors()
 {
     QJsonArray colors;
@@ -234,16 +241,12 @@ QCoro::Task<> AppState::storeColors()
 
 QCoro::Task<> AppState::setDarkMode(bool on)
 {
-    m_darkMode = on;
-    co_await store(QStringLiteral("dark_mode"), flag(on));
-    Q_EMIT changed();
+    return storeFlag(m_darkMode, QStringLiteral("dark_mode"), on);
 }
 
 QCoro::Task<> AppState::setContinuousNotebook(bool on)
 {
-    m_continuousNotebook = on;
-    co_await store(QStringLiteral("continuous_notebook"), flag(on));
-    Q_EMIT changed();
+    return storeFlag(m_continuousNotebook, QStringLiteral("continuous_notebook"), on);
 }
 
 QCoro::Task<> AppState::setPrimaryColor(QColor color)
@@ -390,16 +393,12 @@ QCoro::Task<std::optional<QString>> AppState::removeCurrency(QString code)
 
 QCoro::Task<> AppState::setBiometricLockEnabled(bool on)
 {
-    m_biometricLock = on;
-    co_await store(QStringLiteral("biometric_lock_enabled"), flag(on));
-    Q_EMIT changed();
+    return storeFlag(m_biometricLock, QStringLiteral("biometric_lock_enabled"), on);
 }
 
 QCoro::Task<> AppState::setPinLockEnabled(bool on)
 {
-    m_pinLock = on;
-    co_await store(QStringLiteral("pin_lock_enabled"), flag(on));
-    Q_EMIT changed();
+    return storeFlag(m_pinLock, QStringLiteral("pin_lock_enabled"), on);
 }
 
 QCoro::Task<> AppState::saveStorePrintProfile(QString country, QString description, std::optional<QByteArray> logo,

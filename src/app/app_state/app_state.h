@@ -131,6 +131,8 @@ private:
     void resetPreferences();
     void readSettings();
     QCoro::Task<> storeColors();
+    // Sets a switch, stores it as "true"/"false" and notifies.
+    QCoro::Task<> storeFlag(bool &field, QString key, bool on);
     QCoro::Task<> store(QString key, QString value);
     QCoro::Task<> storeCustomCurrencies();
     // Registers a font file under a family name of its own; false when it cannot be loaded.

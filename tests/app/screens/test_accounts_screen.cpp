@@ -1,7 +1,7 @@
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
 #include "screens/accounts_screen.h"
-#include "support/memory_secure_store.h"
+#include "support/state_fixture.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "platform/url_launcher.h"
@@ -17,10 +17,9 @@ using namespace varnelo::test;
 class TestAccountsScreen : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
-    std::unique_ptr<AppDatabase> m_db;
-    MemorySecureStore m_store;
-    std::unique_ptr<AppState> m_state;
+    StateFixture m_fixture;
+    AppDatabase *m_db = nullptr;
+    AppState *m_state = nullptr;
     std::unique_ptr<QWidget> m_window;
     Navigator *m_navigator = nullptr;
     struct NoLauncher final : UrlLauncher {
@@ -54,16 +53,14 @@ class TestAccountsScreen : public QObject {
 private Q_SLOTS:
     void init()
     {
-        static int files = 0;
-        m_db = std::make_unique<AppDatabase>(m_folder.filePath(QStringLiteral("accounts_%1.db").arg(++files)));
-        m_state = std::make_unique<AppState>(*m_db, m_store, m_folder.filePath("support"));
-        blockingWait(m_state->initialize());
+        m_fixture.reset();
+        m_db = m_fixture.db.get();
+        m_state = m_fixture.state.get();
     }
     void cleanup()
     {
         m_window.reset();
         QTest::qWait(100); // reads started by the closed screens end before their database goes
-        m_state.reset();
         CurrencyOption::setCustom({});
     }
 

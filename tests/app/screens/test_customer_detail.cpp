@@ -3,7 +3,7 @@
 #include "platform/url_launcher.h"
 #include "screens/customer_detail_screen.h"
 #include "support/dialogs.h"
-#include "support/memory_secure_store.h"
+#include "support/state_fixture.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 
@@ -37,19 +37,11 @@ bool shows(QWidget &widget, const QString &text)
 class TestCustomerDetail : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
-    std::unique_ptr<AppDatabase> m_db;
-    MemorySecureStore m_store;
-    std::unique_ptr<AppState> m_state;
+    StateFixture m_fixture;
+    AppDatabase *m_db = nullptr;
+    AppState *m_state = nullptr;
     std::unique_ptr<QWidget> m_window;
-    struct RecordingLauncher final : UrlLauncher {
-        QList<QUrl> opened;
-        bool open(const QUrl &url) override
-        {
-            opened.append(url);
-            return true;
-        }
-    } m_launcher;
+    RecordingUrlLauncher m_launcher;
     qint64 m_customer = 0;
 
     CustomerDetailScreen &screen(CustomerDetailArguments arguments = {})
@@ -69,10 +61,9 @@ class TestCustomerDetail : public QObject {
 private Q_SLOTS:
     void init()
     {
-        static int files = 0;
-        m_db = std::make_unique<AppDatabase>(m_folder.filePath(QStringLiteral("detail_%1.db").arg(++files)));
-        m_state = std::make_unique<AppState>(*m_db, m_store, m_folder.filePath("support"));
-        blockingWait(m_state->initialize());
+        m_fixture.reset();
+        m_db = m_fixture.db.get();
+        m_state = m_fixture.state.get();
         m_customer = blockingWait(m_state->createCustomer("عثمان", "0912 345 678", "جار المحل"));
         m_launcher.opened.clear();
     }

@@ -4,7 +4,7 @@
 #include "platform/url_launcher.h"
 #include "screens/home_shell.h"
 #include "support/dialogs.h"
-#include "support/memory_secure_store.h"
+#include "support/state_fixture.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 
@@ -22,28 +22,17 @@ using namespace varnelo::test;
 class TestHomeShell : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
-    std::unique_ptr<AppDatabase> m_db;
-    MemorySecureStore m_store;
-    std::unique_ptr<AppState> m_state;
+    StateFixture m_fixture;
+    AppState *m_state = nullptr;
     std::unique_ptr<MainWindow> m_window;
     HomeShell *m_shell = nullptr;
-    struct RecordingLauncher final : UrlLauncher {
-        QList<QUrl> opened;
-        bool open(const QUrl &url) override
-        {
-            opened.append(url);
-            return true;
-        }
-    } m_launcher;
+    RecordingUrlLauncher m_launcher;
 
 private Q_SLOTS:
     void init()
     {
-        static int files = 0;
-        m_db = std::make_unique<AppDatabase>(m_folder.filePath(QStringLiteral("shell_%1.db").arg(++files)));
-        m_state = std::make_unique<AppState>(*m_db, m_store, m_folder.filePath("support"));
-        blockingWait(m_state->initialize());
+        m_fixture.reset();
+        m_state = m_fixture.state.get();
         m_window = std::make_unique<MainWindow>();
         m_window->resize(1280, 800);
         m_shell = m_window->showHome(*m_state, m_launcher);
@@ -55,7 +44,6 @@ private Q_SLOTS:
     {
         m_window.reset();
         QTest::qWait(100); // reads started by the closed screens end before their database goes
-        m_state.reset();
     }
 
     void resizingKeepsTabAndScreens()

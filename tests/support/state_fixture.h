@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app_state/app_state.h"
+#include "async/blocking_wait.h"
+#include "platform/url_launcher.h"
+#include "support/memory_secure_store.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace varnelo::test {
+
+// A loaded application state over a fresh database file of its own.
+struct StateFixture {
+    QTemporaryDir folder;
+    MemorySecureStore secureStore;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<AppState> state;
+
+    void reset()
+    {
+        static int files = 0;
+        state.reset();
+        db = std::make_unique<AppDatabase>(folder.filePath(QStringLiteral("state_%1.db").arg(++files)));
+        state = std::make_unique<AppState>(*db, secureStore, folder.filePath(QStringLiteral("support")));
+        blockingWait(state->initialize());
+    }
+};
+
+// A URL launcher that remembers what it was asked to open and reports success.
+struct RecordingUrlLauncher final : UrlLauncher {
+    QList<QUrl> opened;
+    bool open(const QUrl &url) override
+    {
+        opened.append(url);
+        return true;
+    }
+};
+
+} // namespace varnelo::test

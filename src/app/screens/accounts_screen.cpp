@@ -332,14 +332,11 @@ void AccountsScreen::rebuild()
     m_count->setText(QStringLiteral("%1 عميل").arg(customers.size()));
     const bool searching = !m_state.searchText().trimmed().isEmpty();
     if (customers.isEmpty()) {
-        delete m_empty;
-        m_empty = searching
-            ? new EmptyState(QStringLiteral(":/icons/tabs/accounts.svg"), QStringLiteral("لا توجد نتائج"),
-                             QStringLiteral("لا يوجد عميل يطابق البحث."), m_body)
-            : new EmptyState(QStringLiteral(":/icons/tabs/accounts.svg"), QStringLiteral("أضف أول عميل"),
-                             QStringLiteral("افتح العميل لإضافة الديون التي له أو التي عليه ومتابعة سجل الحركات."), m_body);
-        m_body->insertWidget(0, m_empty);
-        m_empty->applyTheme(Theme::fromState(m_state));
+        if (searching)
+            m_empty->setTexts(QStringLiteral("لا توجد نتائج"), QStringLiteral("لا يوجد عميل يطابق البحث."));
+        else
+            m_empty->setTexts(QStringLiteral("أضف أول عميل"),
+                              QStringLiteral("افتح العميل لإضافة الديون التي له أو التي عليه ومتابعة سجل الحركات."));
         m_body->setCurrentWidget(m_empty);
     } else {
         m_body->setCurrentWidget(m_list);
@@ -362,7 +359,12 @@ void AccountsScreen::rebuild()
     }
     m_detailText->setVisible(!m_selected);
     updateCard();
-    applyTheme(Theme::fromState(m_state));
+    // Restyling redraws icons: only a changed theme is applied, not every search keystroke.
+    const Theme theme = Theme::fromState(m_state);
+    if (m_appliedTheme != theme) {
+        m_appliedTheme = theme;
+        applyTheme(theme);
+    }
 }
 
 void AccountsScreen::applyTheme(const Theme &theme)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/records.h"
+#include "ui/theme.h"
 
 #include <QWidget>
 
@@ -23,7 +24,6 @@ class Navigator;
 class UrlLauncher;
 class CustomerDetailScreen;
 class CustomerListModel;
-struct Theme;
 
 // The customers tab: the net position per currency over all customers, the customer list, and
 // adding, editing and archiving customers. In a wide window the selected customer's account
@@ -74,6 +74,7 @@ private:
     int m_page = 0;
     bool m_hidden = false;
     QString m_lastDefaultCurrency;
+    std::optional<Theme> m_appliedTheme;
 
     QWidget *m_listPane;
     BalanceOverviewCard *m_card;

@@ -35,6 +35,12 @@ EmptyState::EmptyState(QString iconResource, const QString &title, const QString
     layout->addStretch();
 }
 
+void EmptyState::setTexts(const QString &title, const QString &message)
+{
+    m_title->setText(title);
+    m_message->setText(message);
+}
+
 QString EmptyState::title() const
 {
     return m_title->text();

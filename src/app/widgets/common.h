@@ -14,6 +14,7 @@ class EmptyState : public QWidget {
 public:
     EmptyState(QString iconResource, const QString &title, const QString &message, QWidget *parent = nullptr);
     void applyTheme(const Theme &theme);
+    void setTexts(const QString &title, const QString &message);
     QString title() const;
 
 private:

@@ -301,6 +301,11 @@ QCoro::Task<QList<NotebookLink>> AppDatabase::notebookLinks(qint64 notebookId)
     return run([=](SqliteConnection &db) { return queries::notebookLinks(db, notebookId); });
 }
 
+QCoro::Task<NotebookContents> AppDatabase::notebookContents(qint64 notebookId)
+{
+    return run([=](SqliteConnection &db) { return queries::notebookContents(db, notebookId); });
+}
+
 QCoro::Task<QHash<qint64, qint64>> AppDatabase::customerLinkSources(qint64 customerId)
 {
     return run([=](SqliteConnection &db) { return queries::customerLinkSources(db, customerId); });

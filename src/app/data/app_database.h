@@ -84,6 +84,7 @@ public:
 
     // Links
     QCoro::Task<QList<NotebookLink>> notebookLinks(qint64 notebookId);
+    QCoro::Task<NotebookContents> notebookContents(qint64 notebookId);
     QCoro::Task<QHash<qint64, qint64>> customerLinkSources(qint64 customerId);
     QCoro::Task<> linkMovement(qint64 notebookId, qint64 customerId, QString currencyCode, QString description,
                                int kind);

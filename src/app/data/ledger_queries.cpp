@@ -581,4 +581,22 @@ bool hasBusinessData(SqliteConnection &db)
     return false;
 }
 
+NotebookContents notebookContents(SqliteConnection &db, qint64 notebookId)
+{
+    NotebookContents contents;
+    db.transaction([&] {
+        contents.notebook = notebook(db, notebookId);
+        if (!contents.notebook)
+            return;
+        contents.pages = pageNumbers(db, notebookId);
+        if (contents.pages.isEmpty()) {
+            addNotebookPage(db, notebookId);
+            contents.pages = pageNumbers(db, notebookId);
+        }
+        contents.links = notebookLinks(db, notebookId);
+        contents.rows = allEntries(db, notebookId);
+    });
+    return contents;
+}
+
 } // namespace varnelo::queries

@@ -23,6 +23,14 @@ struct NotebookLink {
     bool operator==(const NotebookLink &) const = default;
 };
 
+// Everything the notebook editor shows, read in one transaction.
+struct NotebookContents {
+    std::optional<NotebookRecord> notebook;
+    QList<int> pages;
+    QList<NotebookLink> links;
+    QList<LedgerEntry> rows;
+};
+
 struct CustomerCurrencyBalance {
     qint64 customerId = 0;
     QString customerName;
@@ -81,6 +89,8 @@ void deleteTransaction(SqliteConnection &db, qint64 id);
 
 // Links
 QList<NotebookLink> notebookLinks(SqliteConnection &db, qint64 notebookId);
+// The notebook (none when it does not exist), its pages, links and rows. A notebook without pages is given its page 1 first.
+NotebookContents notebookContents(SqliteConnection &db, qint64 notebookId);
 QHash<qint64, qint64> customerLinkSources(SqliteConnection &db, qint64 customerId);
 void linkMovement(SqliteConnection &db, qint64 notebookId, qint64 customerId, const QString &currencyCode,
                   const QString &description, int kind);

@@ -6,6 +6,8 @@
 #include "screens/accounts_screen.h"
 #include "screens/customer_detail_screen.h"
 #include "screens/home_shell.h"
+#include "screens/notebook_editor_page.h"
+#include "screens/notebook_list_screen.h"
 #include "widgets/movement_form_dialog.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -139,6 +141,46 @@ QStringList MainWindow::renderAccountScreenshots(AppState &state, const QString 
     return written;
 }
 
+QStringList MainWindow::renderNotebookScreenshots(AppState &state, const QString &folder, bool dark)
+{
+    QStringList written;
+    auto *shell = qobject_cast<HomeShell *>(m_navigator->widget(0));
+    auto *list = shell ? qobject_cast<NotebookListScreen *>(shell->tabScreen(0)) : nullptr;
+    if (!list || state.notebooks().isEmpty())
+        return written;
+    const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    const bool wasContinuous = state.continuousNotebook();
+    state.setTab(0);
+    const qint64 first = state.notebooks().first().id;
+    struct Shot {
+        const char *name;
+        QSize size;
+        bool continuous;
+    };
+    // 1280 wide: the spread beside the list; 1000 wide: one page beside the list; 420 wide: pushed.
+    const Shot shots[] = {{"spread", {1280, 800}, false},   {"paged", {1000, 800}, false},
+                          {"paged", {420, 800}, false},     {"continuous", {1280, 800}, true},
+                          {"continuous", {420, 800}, true}};
+    for (const Shot &shot : shots) {
+        blockingWait(state.setContinuousNotebook(shot.continuous));
+        resize(shot.size);
+        settle(HomeShell::kCrossFadeMs + 80);
+        list->openNotebook(first);
+        settle(400);
+        const QString path = QDir(folder).filePath(QStringLiteral("notebook_%1_%2x%3_%4.png")
+                                                       .arg(QLatin1String(shot.name))
+                                                       .arg(shot.size.width())
+                                                       .arg(shot.size.height())
+                                                       .arg(theme));
+        grab().save(path);
+        written.append(path);
+        m_navigator->popToHome();
+        settle(50);
+    }
+    blockingWait(state.setContinuousNotebook(wasContinuous));
+    return written;
+}
+
 QStringList MainWindow::renderScreenshots(AppState &state, const QString &folder)
 {
     QDir().mkpath(folder);
@@ -156,7 +198,7 @@ QStringList MainWindow::renderScreenshots(AppState &state, const QString &folder
                 resize(size);
                 QApplication::processEvents();
                 const QString path = QDir(folder).filePath(QStringLiteral("%1_%2x%3_%4.png")
-                                                               .arg(tab == 0 ? "home" : "accounts")
+                                                               .arg(tab == 0 ? "notebooks" : "accounts")
                                                                .arg(size.width())
                                                                .arg(size.height())
                                                                .arg(dark ? "dark" : "light"));
@@ -166,6 +208,7 @@ QStringList MainWindow::renderScreenshots(AppState &state, const QString &folder
         }
         state.setTab(0);
         written += renderAccountScreenshots(state, folder, dark);
+        written += renderNotebookScreenshots(state, folder, dark);
     }
     blockingWait(state.setDarkMode(wasDark));
     return written;

@@ -33,6 +33,7 @@ public:
 private:
     void fadeOutSnapshot();
     QStringList renderAccountScreenshots(AppState &state, const QString &folder, bool dark);
+    QStringList renderNotebookScreenshots(AppState &state, const QString &folder, bool dark);
 
     QStackedWidget *m_root;
     Navigator *m_navigator = nullptr;

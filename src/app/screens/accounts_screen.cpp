@@ -12,6 +12,7 @@
 #include "widgets/balance_overview_card.h"
 #include "widgets/common.h"
 #include "widgets/record_form_dialog.h"
+#include "widgets/record_list_view.h"
 #include "screens/customer_detail_screen.h"
 
 #include <QAbstractListModel>
@@ -40,7 +41,6 @@ constexpr int kCardHeight = 194;
 constexpr int kCompactCardHeight = 150;
 constexpr int kTileHeight = 76;
 constexpr int kTileGap = 8;
-constexpr int kLongPressMs = 550;
 const QString kChooseCustomer = QStringLiteral("اختر عميلاً لعرض أرصدته وحركاته");
 
 } // namespace
@@ -142,61 +142,6 @@ private:
     Theme m_theme = Theme::startup();
 };
 
-// Long press and right-click (or the context-menu key) on a tile open the manage sheet.
-class CustomerListView : public QListView {
-public:
-    std::function<void(qint64)> onManage;
-    std::function<void(qint64)> onOpen;
-
-    explicit CustomerListView(QWidget *parent) : QListView(parent)
-    {
-        m_press.setSingleShot(true);
-        m_press.setInterval(kLongPressMs);
-        QObject::connect(&m_press, &QTimer::timeout, this, [this] {
-            m_longPressed = true;
-            if (m_pressed.isValid())
-                onManage(m_pressed.data(CustomerListModel::IdRole).toLongLong());
-        });
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        m_pressed = indexAt(event->position().toPoint());
-        m_longPressed = false;
-        if (event->button() == Qt::LeftButton)
-            m_press.start();
-        QListView::mousePressEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        m_press.stop();
-        const QModelIndex released = indexAt(event->position().toPoint());
-        if (!m_longPressed && event->button() == Qt::LeftButton && released.isValid() && released == m_pressed)
-            onOpen(released.data(CustomerListModel::IdRole).toLongLong());
-        QListView::mouseReleaseEvent(event);
-    }
-    void contextMenuEvent(QContextMenuEvent *event) override
-    {
-        const QModelIndex index = event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());
-        if (index.isValid())
-            onManage(index.data(CustomerListModel::IdRole).toLongLong());
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
-            onOpen(currentIndex().data(CustomerListModel::IdRole).toLongLong());
-            return;
-        }
-        QListView::keyPressEvent(event);
-    }
-
-private:
-    QTimer m_press;
-    QModelIndex m_pressed;
-    bool m_longPressed = false;
-};
-
 } // namespace
 
 AccountsScreen::AccountsScreen(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
@@ -207,17 +152,12 @@ AccountsScreen::AccountsScreen(AppState &state, Navigator &navigator, MessageBar
       m_count(new QLabel(m_listPane)), m_add(new QPushButton(QStringLiteral("إضافة عميل"), m_listPane)),
       m_body(new QStackedWidget(m_listPane)),
       m_empty(new EmptyState(QStringLiteral(":/icons/tabs/accounts.svg"), QString(), QString(), m_body)),
-      m_list(new CustomerListView(m_body)), m_model(new CustomerListModel(this)), m_detailPane(new QWidget(this)),
+      m_list(new RecordListView(CustomerListModel::IdRole, m_body)), m_model(new CustomerListModel(this)), m_detailPane(new QWidget(this)),
       m_detailText(new QLabel(kChooseCustomer, m_detailPane))
 {
-    auto *list = static_cast<CustomerListView *>(m_list);
+    auto *list = static_cast<RecordListView *>(m_list);
     list->setModel(m_model);
     list->setItemDelegate(new CustomerTileDelegate(list));
-    list->setFrameShape(QFrame::NoFrame);
-    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list->setUniformItemSizes(true);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->viewport()->setAutoFillBackground(false);
     list->onOpen = [this](qint64 id) { openCustomer(id); };
     list->onManage = [this](qint64 id) { manageCustomer(id); };
 
@@ -377,11 +317,7 @@ void AccountsScreen::applyTheme(const Theme &theme)
     pill.setAlphaF(0.12);
     m_count->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 10px;")
                                .arg(pill.name(QColor::HexArgb), theme.primary.name()));
-    m_add->setFont(theme.font(10, true));
-    m_add->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/add.svg"), theme.onPrimary));
-    m_add->setStyleSheet(QStringLiteral("QPushButton#capsule { color: %1; border: none; border-radius: 18px; padding: 8px 16px;"
-                                        " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %2, stop:1 %3); }")
-                             .arg(theme.onPrimary.name(), theme.primary.lighter(125).name(), theme.primary.name()));
+    styleCapsuleButton(m_add, theme);
     m_empty->applyTheme(theme);
     m_detailPane->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(theme.hint.name(QColor::HexArgb)));
     QFont detail = theme.font(15, true);

@@ -3,6 +3,7 @@
 #include "app_state/app_state.h"
 #include "platform/reduced_motion.h"
 #include "screens/accounts_screen.h"
+#include "screens/notebook_list_screen.h"
 #include "platform/url_launcher.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -135,6 +136,11 @@ HomeShell::HomeShell(AppState &state, Navigator &navigator, MessageBar &messages
     connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString &text) { m_state.setSearchText(text); });
 
     for (int i = 0; i < 4; ++i) {
+        if (i == 0) {
+            m_tabs->addWidget(new NotebookListScreen(m_state, m_navigator, m_messages, m_launcher,
+                                                     [this] { addNotebook(); }, m_tabs));
+            continue;
+        }
         if (i == 1) {
             m_tabs->addWidget(new AccountsScreen(m_state, m_navigator, m_messages, m_launcher, m_tabs));
             continue;

@@ -71,7 +71,8 @@ bool confirmAction(QWidget *parent, const Theme &theme, const QString &title, co
     return dialog.exec() == QDialog::Accepted;
 }
 
-int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, const QStringList &actions)
+int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, const QStringList &actions,
+                    const QStringList &icons, int destructiveIndex)
 {
     QDialog sheet(parent, Qt::FramelessWindowHint | Qt::Dialog);
     sheet.setLayoutDirection(Qt::RightToLeft);
@@ -87,6 +88,12 @@ int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, c
         button->setFlat(true);
         button->setFont(theme.font(11));
         button->setMinimumHeight(48);
+        const QColor color = i == destructiveIndex ? theme.error : theme.onSurface;
+        if (i < icons.size()) {
+            button->setIcon(tintedIcon(icons[i], color));
+            button->setIconSize(QSize(20, 20));
+        }
+        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: right; padding: 0 12px; }").arg(color.name()));
         layout->addWidget(button);
         QObject::connect(button, &QPushButton::clicked, &sheet, [&sheet, &chosen, i] {
             chosen = i;

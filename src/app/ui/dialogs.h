@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -22,7 +23,9 @@ bool confirmAction(QWidget *parent, const Theme &theme, const QString &title, co
                    const QString &actionName, bool destructive = true);
 
 // A sheet that rises from the bottom of the window with a list of actions (edit, archive…). Gives
-// the index of the chosen action, or -1 when dismissed.
-int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, const QStringList &actions);
+// the index of the chosen action, or -1 when dismissed. `icons` (resources, optional) stand before
+// the actions; the action at `destructiveIndex` is drawn in the error colour.
+int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, const QStringList &actions,
+                    const QStringList &icons = {}, int destructiveIndex = -1);
 
 } // namespace varnelo

@@ -75,6 +75,14 @@ QFont Theme::font(double pointSize, bool bold) const
     return f;
 }
 
+QFont Theme::pixelFont(double pixels, bool bold) const
+{
+    QFont f(fontFamily);
+    f.setPixelSize(std::max(1, qRound(pixels)));
+    f.setBold(bold);
+    return f;
+}
+
 QString Theme::styleSheet() const
 {
     QColor pressed = onPrimary;

@@ -33,6 +33,9 @@ struct Theme {
 
     // A font of the theme's family at a point size already scaled by the font scale.
     QFont font(double pointSize, bool bold = false) const;
+    // A font of the theme's family in pixels that ignores the font scale: for notebook pages, whose
+    // 22 rows must always fit.
+    QFont pixelFont(double pixels, bool bold = false) const;
     QString styleSheet() const;
     // Applies palette, font and style sheet to the application.
     void applyToApplication() const;

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace varnelo {
@@ -90,6 +91,16 @@ void IconPill::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(rect(), kPillRadius, kPillRadius);
     const QPixmap icon = tintedIcon(m_icon, m_color, kPillIcon * 2).pixmap(kPillIcon, kPillIcon);
     painter.drawPixmap((width() - kPillIcon) / 2, (height() - kPillIcon) / 2, icon);
+}
+
+void styleCapsuleButton(QPushButton *button, const Theme &theme)
+{
+    button->setObjectName(QStringLiteral("capsule"));
+    button->setFont(theme.font(10, true));
+    button->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/add.svg"), theme.onPrimary));
+    button->setStyleSheet(QStringLiteral("QPushButton#capsule { color: %1; border: none; border-radius: 18px; padding: 8px 16px;"
+                                         " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %2, stop:1 %3); }")
+                              .arg(theme.onPrimary.name(), theme.primary.lighter(125).name(), theme.primary.name()));
 }
 
 } // namespace varnelo

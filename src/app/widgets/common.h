@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 
 namespace varnelo {
 
@@ -46,5 +47,8 @@ private:
     QString m_icon;
     QColor m_color;
 };
+
+// A capsule button on a gradient of the primary colour, with a plus icon ("إضافة عميل", "دفتر جديد").
+void styleCapsuleButton(QPushButton *button, const Theme &theme);
 
 } // namespace varnelo

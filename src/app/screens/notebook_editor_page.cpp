@@ -1,0 +1,723 @@
+#include "screens/notebook_editor_page.h"
+
+#include "app_state/app_state.h"
+#include "models/app_error.h"
+#include "ui/message_bar.h"
+#include "ui/navigator.h"
+#include "widgets/choice_dialog.h"
+#include "widgets/continuous_ledger_view.h"
+#include "widgets/ledger_cell.h"
+#include "widgets/ledger_page_view.h"
+#include "widgets/ledger_pager.h"
+#include "widgets/linked_total_row.h"
+#include "widgets/page_strip.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace varnelo {
+
+namespace {
+
+QToolButton *toolButton(const QString &tooltip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setIconSize(QSize(22, 22));
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+// Writes one row as the last step of the serial chain. It may run after the editor closed, so it
+// holds only what outlives the editor and checks the editor before touching it.
+QCoro::Task<> writeQueuedRow(QPointer<NotebookEditorPage> editor, AppState *state, AppDatabase *database,
+                             QPointer<MessageBar> messages, LedgerEntry row, int knownLastPage,
+                             std::function<void(QList<int>, std::optional<NotebookRecord>)> pagesAdded)
+{
+    try {
+        if (&state->database() != database)
+            co_return; // another account is open now: this row belongs to the one that was closed
+        if (row.pageNumber > knownLastPage) {
+            // Only the continuous sheet writes below the last page: add pages until the row's page exists.
+            auto read = database->pageNumbers(row.notebookId);
+            QList<int> pages = co_await std::move(read);
+            for (int guard = 0; (pages.isEmpty() || pages.last() < row.pageNumber) && guard < 1000; ++guard) {
+                auto add = database->addNotebookPage(row.notebookId);
+                co_await std::move(add);
+                auto again = database->pageNumbers(row.notebookId);
+                pages = co_await std::move(again);
+            }
+            auto readRecord = database->notebook(row.notebookId);
+            const auto record = co_await std::move(readRecord);
+            if (&state->database() != database)
+                co_return;
+            if (editor)
+                pagesAdded(pages, record);
+        }
+        auto save = state->saveEntry(row.notebookId, row.pageNumber, row.rowIndex, row.itemName, row.quantity,
+                                     row.unitPriceMinor, row.notes, database);
+        co_await std::move(save);
+    } catch (const AppError &error) {
+        if (messages)
+            messages->showMessage(QStringLiteral("تعذر حفظ السطر: ") + error.message());
+    }
+}
+
+} // namespace
+
+NotebookEditorPage::NotebookEditorPage(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
+                                       qint64 notebookId, bool embedded, QWidget *parent)
+    : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_launcher(launcher),
+      m_notebookId(notebookId), m_embedded(embedded), m_root(new QStackedWidget(this)), m_progress(new QProgressBar),
+      m_content(new QWidget), m_topBar(new QWidget(m_content)), m_toolbar(new QWidget(m_content)),
+      m_titleBar(new QWidget(m_content)), m_back(toolButton(QStringLiteral("رجوع"), m_topBar)),
+      m_addPage(toolButton(QStringLiteral("إضافة صفحة"), m_topBar)),
+      m_toolbarAddPage(toolButton(QStringLiteral("إضافة صفحة"), m_toolbar)), m_title(new QLabel(m_topBar)),
+      m_subtitle(new QLabel(QStringLiteral("دفتر المعاملات"), m_topBar)), m_titleBarText(new QLabel(m_titleBar)),
+      m_titleBarPage(new QLabel(m_titleBar)), m_titleBarIcon(new QLabel(m_titleBar)), m_strip(new PageStrip(m_content)),
+      m_toolbarSpacer(new QWidget(m_toolbar)), m_views(new QStackedWidget(m_content)), m_pager(new LedgerPager(m_views)),
+      m_spread(new QWidget(m_views)), m_continuous(new ContinuousLedgerView(m_views))
+{
+    setProperty("notebookId", notebookId);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_root);
+
+    auto *progressPage = new QWidget;
+    auto *progressLayout = new QVBoxLayout(progressPage);
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedSize(160, 4);
+    progressLayout->addWidget(m_progress, 0, Qt::AlignCenter);
+    m_root->addWidget(progressPage);
+    m_root->addWidget(m_content);
+
+    // Top bar of a pushed editor: back, title over "دفتر المعاملات", add page.
+    auto *top = new QHBoxLayout(m_topBar);
+    top->setContentsMargins(10, 8, 10, 4);
+    top->addWidget(m_back);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    top->addLayout(titles, 1);
+    top->addWidget(m_addPage);
+
+    // Toolbar of an editor beside the list: the page strip (or a spacer) and add page.
+    auto *bar = new QHBoxLayout(m_toolbar);
+    bar->setContentsMargins(8, 6, 8, 2);
+    bar->addWidget(m_toolbarSpacer, 1);
+    if (m_embedded)
+        bar->addWidget(m_strip, 1);
+    bar->addWidget(m_toolbarAddPage);
+
+    auto *titleBar = new QHBoxLayout(m_titleBar);
+    titleBar->setContentsMargins(16, 2, 16, 2);
+    titleBar->addWidget(m_titleBarIcon);
+    titleBar->addWidget(m_titleBarText, 1);
+    titleBar->addWidget(m_titleBarPage);
+    m_titleBarText->setTextFormat(Qt::PlainText);
+    m_titleBarText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto *content = new QVBoxLayout(m_content);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(4);
+    content->addWidget(m_topBar);
+    content->addWidget(m_toolbar);
+    if (!m_embedded) {
+        auto *stripRow = new QHBoxLayout;
+        stripRow->setContentsMargins(10, 0, 10, 0);
+        stripRow->addWidget(m_strip);
+        content->addLayout(stripRow);
+    }
+    content->addWidget(m_titleBar);
+    auto *viewsRow = new QHBoxLayout;
+    viewsRow->setContentsMargins(m_embedded ? 12 : 10, 0, m_embedded ? 12 : 10, 8);
+    viewsRow->addWidget(m_views);
+    content->addLayout(viewsRow, 1);
+    m_topBar->setVisible(!m_embedded);
+    m_toolbar->setVisible(m_embedded);
+    m_strip->setFades(m_embedded);
+
+    // The two-page spread: two halves side by side, the current page at the right.
+    auto *spread = new QHBoxLayout(m_spread);
+    spread->setContentsMargins(0, 4, 0, 0);
+    spread->setSpacing(14);
+    for (int half = 0; half < 2; ++half) {
+        SpreadHalf &h = m_halves[half];
+        h.box = new QWidget(m_spread);
+        auto *column = new QVBoxLayout(h.box);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        auto *heading = new QHBoxLayout;
+        h.heading = new QLabel(h.box);
+        h.remove = new QToolButton(h.box);
+        h.remove->setText(QStringLiteral("حذف"));
+        h.remove->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        h.remove->setFocusPolicy(Qt::NoFocus);
+        heading->addWidget(h.heading, 1);
+        heading->addWidget(h.remove);
+        column->addLayout(heading);
+        h.view = new LedgerPageView(h.box);
+        column->addWidget(h.view, 1);
+        connectView(h.view);
+        connect(h.remove, &QToolButton::clicked, this, [this, half] {
+            if (m_halves[half].pageIndex)
+                deletePage(*m_halves[half].pageIndex);
+        });
+        // With one page only, the second half invites to add a page.
+        h.onePageCard = new QWidget(h.box);
+        h.onePageCard->setObjectName(QStringLiteral("onePageCard"));
+        auto *card = new QVBoxLayout(h.onePageCard);
+        card->setContentsMargins(24, 24, 24, 24);
+        card->addStretch();
+        auto *sparkle = new QLabel(h.onePageCard);
+        sparkle->setObjectName(QStringLiteral("sparkle"));
+        card->addWidget(sparkle, 0, Qt::AlignHCenter);
+        auto *cardTitle = new QLabel(QStringLiteral("كل صفحاتك مرتبة في مكان واحد"), h.onePageCard);
+        cardTitle->setObjectName(QStringLiteral("cardTitle"));
+        cardTitle->setAlignment(Qt::AlignCenter);
+        cardTitle->setWordWrap(true);
+        auto *cardText = new QLabel(
+            QStringLiteral("أضف صفحة جديدة عندما تحتاج مساحة إضافية، وتابع معاملاتك بوضوح مع فارنيلو."), h.onePageCard);
+        cardText->setObjectName(QStringLiteral("cardText"));
+        cardText->setAlignment(Qt::AlignCenter);
+        cardText->setWordWrap(true);
+        auto *cardAdd = new QPushButton(QStringLiteral("إضافة صفحة"), h.onePageCard);
+        cardAdd->setObjectName(QStringLiteral("filled"));
+        card->addWidget(cardTitle);
+        card->addWidget(cardText);
+        card->addWidget(cardAdd, 0, Qt::AlignHCenter);
+        card->addStretch();
+        column->addWidget(h.onePageCard, 1);
+        connect(cardAdd, &QPushButton::clicked, this, [this] { addPage(); });
+        spread->addWidget(h.box, 1);
+    }
+
+    m_views->addWidget(m_pager);
+    m_views->addWidget(m_spread);
+    m_views->addWidget(m_continuous);
+    connectView(m_pager->view());
+    connectView(m_continuous);
+    m_continuous->setStorageKey(QStringLiteral("connected-notebook-") + QString::number(notebookId));
+    connect(m_continuous, &ContinuousLedgerView::cellFocusLeft, this, [this] {
+        // The row being typed into may leave the sheet (it became empty) once the focus moved on.
+        QTimer::singleShot(0, this, [this] {
+            m_pinnedRow.reset();
+            if (m_view == View::Continuous)
+                updateContinuousRows(false);
+        });
+    });
+    connect(m_pager, &LedgerPager::swipeRequested, this, [this](int step) { selectPage(m_current + step); });
+    connect(m_strip, &PageStrip::pageSelected, this, &NotebookEditorPage::selectPage);
+    connect(m_strip, &PageStrip::deleteRequested, this, [this](int index) { deletePage(index); });
+    connect(m_back, &QToolButton::clicked, this, &NotebookEditorPage::closeRequested);
+    connect(m_addPage, &QToolButton::clicked, this, [this] { addPage(); });
+    connect(m_toolbarAddPage, &QToolButton::clicked, this, [this] { addPage(); });
+    connect(&m_state, &AppState::changed, this, [this] { rebuild(false); });
+
+    m_root->setCurrentIndex(0);
+    rebuild(false);
+    load();
+}
+
+void NotebookEditorPage::connectView(QObject *view)
+{
+    // Page views and the continuous sheet speak the same three signals.
+    if (auto *page = qobject_cast<LedgerPageView *>(view)) {
+        connect(page, &LedgerPageView::cellEdited, this, &NotebookEditorPage::saveCell);
+        connect(page, &LedgerPageView::cellSubmitted, this, &NotebookEditorPage::advanceCellFocus);
+        connect(page, &LedgerPageView::verticalMoveRequested, this, &NotebookEditorPage::moveCellFocus);
+    } else if (auto *sheet = qobject_cast<ContinuousLedgerView *>(view)) {
+        connect(sheet, &ContinuousLedgerView::cellEdited, this, &NotebookEditorPage::saveCell);
+        connect(sheet, &ContinuousLedgerView::cellSubmitted, this, &NotebookEditorPage::advanceCellFocus);
+        connect(sheet, &ContinuousLedgerView::verticalMoveRequested, this, &NotebookEditorPage::moveCellFocus);
+    }
+}
+
+// ---- loading
+
+QCoro::Task<> NotebookEditorPage::load()
+{
+    QPointer<NotebookEditorPage> self(this);
+    AppDatabase *database = &m_state.database();
+    try {
+        auto read = database->notebookContents(m_notebookId);
+        NotebookContents contents = co_await std::move(read);
+        if (!self)
+            co_return;
+        if (!contents.notebook) {
+            // Gone (archived elsewhere, or another account): a pushed editor closes, an embedded one waits.
+            if (!m_embedded)
+                Q_EMIT closeRequested();
+            co_return;
+        }
+        m_database = database;
+        m_notebook = contents.notebook;
+        m_pages = NotebookPages(m_notebookId, contents.pages, contents.rows);
+        m_links = contents.links;
+        if (m_current < 0 || m_current >= m_pages.pages().size())
+            m_current = 0;
+        m_loading = false;
+        rebuild(true);
+        m_strip->scrollToCurrent();
+    } catch (const AppError &error) {
+        if (self)
+            m_messages.showMessage(QStringLiteral("تعذر فتح الدفتر: ") + error.message());
+    }
+}
+
+void NotebookEditorPage::setLoading(bool on)
+{
+    m_loading = on;
+    m_root->setCurrentIndex(on ? 0 : 1);
+}
+
+// ---- building what is shown
+
+void NotebookEditorPage::rebuild(bool force)
+{
+    const Theme theme = Theme::fromState(m_state);
+    if (m_theme != theme || m_ink != m_state.inkColor()) {
+        m_theme = theme;
+        m_ink = m_state.inkColor();
+        applyTheme(theme);
+    }
+    if (m_loading) {
+        m_root->setCurrentIndex(0);
+        return;
+    }
+    m_root->setCurrentIndex(1);
+    // The title follows edits made from the list while the editor is open.
+    for (const auto &listed : m_state.notebooks())
+        if (listed.id == m_notebookId && m_notebook && listed.title != m_notebook->title)
+            m_notebook->title = listed.title;
+    const QString title = m_notebook ? m_notebook->title : QString();
+    m_title->setText(title);
+    m_titleBarText->setText(title);
+
+    View view = View::Paged;
+    if (m_state.continuousNotebook())
+        view = View::Continuous;
+    else if (m_embedded && width() >= kSpreadWidth)
+        view = View::Spread;
+    const bool viewChanged = view != m_view;
+    m_view = view;
+    const bool paged = view != View::Continuous;
+    m_strip->setVisible(paged);
+    m_toolbarSpacer->setVisible(!paged);
+    m_addPage->setVisible(paged);
+    m_toolbarAddPage->setVisible(paged);
+    m_titleBar->setVisible(paged && !m_embedded);
+    m_strip->setPages(m_pages.pages(), m_current);
+    m_views->setCurrentWidget(view == View::Paged ? static_cast<QWidget *>(m_pager)
+                              : view == View::Spread ? m_spread
+                                                     : static_cast<QWidget *>(m_continuous));
+    showViews(force || viewChanged, false);
+}
+
+void NotebookEditorPage::applyTheme(const Theme &theme)
+{
+    m_pager->view()->applyTheme(theme, m_ink);
+    for (auto &half : m_halves) {
+        half.view->applyTheme(theme, m_ink);
+        half.heading->setFont(theme.font(10, true));
+        half.remove->setFont(theme.font(9.5));
+        half.remove->setIcon(tintedIcon(QStringLiteral(":/icons/notebook/delete.svg"), theme.error));
+        half.remove->setStyleSheet(QStringLiteral("QToolButton { color: %1; padding: 2px 8px; }").arg(theme.error.name()));
+        half.onePageCard->setStyleSheet(
+            QStringLiteral("QWidget#onePageCard { background: %1; border: 1px solid %2; border-radius: 18px; }"
+                           "QLabel#cardTitle { color: %3; } QLabel#cardText { color: %4; }")
+                .arg(theme.card.name(), theme.divider.name(QColor::HexArgb), theme.onSurface.name(),
+                     theme.hint.name(QColor::HexArgb)));
+        half.onePageCard->findChild<QLabel *>(QStringLiteral("cardTitle"))->setFont(theme.font(13, true));
+        half.onePageCard->findChild<QLabel *>(QStringLiteral("cardText"))->setFont(theme.font(10.5));
+        half.onePageCard->findChild<QLabel *>(QStringLiteral("sparkle"))
+            ->setPixmap(tintedIcon(QStringLiteral(":/icons/notebook/sparkle.svg"), theme.primary, 96).pixmap(44, 44));
+    }
+    m_continuous->applyTheme(theme, m_ink);
+    m_strip->applyTheme(theme, m_ink);
+    m_back->setIcon(tintedIcon(QStringLiteral(":/icons/notebook/back.svg"), theme.onSurface));
+    const QIcon addIcon = tintedIcon(QStringLiteral(":/icons/notebook/note_add.svg"), theme.primary);
+    m_addPage->setIcon(addIcon);
+    m_toolbarAddPage->setIcon(addIcon);
+    m_title->setFont(theme.font(13.5, true));
+    m_subtitle->setFont(theme.font(9));
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
+    m_titleBarIcon->setPixmap(tintedIcon(QStringLiteral(":/icons/notebook/bookmark.svg"), theme.primary, 36).pixmap(18, 18));
+    m_titleBarText->setFont(theme.font(11, true));
+    m_titleBarPage->setFont(theme.font(10, true));
+    m_titleBarPage->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primary.name()));
+    QPalette progress = m_progress->palette();
+    progress.setColor(QPalette::Highlight, theme.primary);
+    m_progress->setPalette(progress);
+}
+
+void NotebookEditorPage::showViews(bool force, bool animate)
+{
+    if (m_pages.pages().isEmpty())
+        return;
+    m_titleBarPage->setText(QStringLiteral("ص ") + QString::number(m_pages.pages().value(m_current)));
+    switch (m_view) {
+    case View::Paged: m_pager->showIndex(m_pages, m_current, animate, force); break;
+    case View::Spread: {
+        const int count = int(m_pages.pages().size());
+        if (count == 1) {
+            fillSpreadHalf(0, 0);
+            fillSpreadHalf(1, std::nullopt);
+        } else {
+            // The current page and the next; the last page shows with the one before it.
+            const int first = m_current == count - 1 ? m_current - 1 : m_current;
+            fillSpreadHalf(0, first);
+            fillSpreadHalf(1, first + 1);
+        }
+        for (auto &half : m_halves)
+            if (half.pageIndex)
+                half.view->showPage(m_pages, m_pages.pages()[*half.pageIndex], force);
+        break;
+    }
+    case View::Continuous:
+        m_continuous->setNarrow(!m_embedded && width() < kNarrowPageWidth);
+        updateContinuousRows(force);
+        break;
+    }
+}
+
+void NotebookEditorPage::fillSpreadHalf(int half, std::optional<int> pageIndex)
+{
+    SpreadHalf &h = m_halves[half];
+    h.pageIndex = pageIndex;
+    h.heading->setVisible(pageIndex.has_value());
+    h.remove->setVisible(pageIndex.has_value());
+    h.view->setVisible(pageIndex.has_value());
+    h.onePageCard->setVisible(!pageIndex);
+    if (pageIndex)
+        h.heading->setText(QStringLiteral("صفحة ") + QString::number(m_pages.pages()[*pageIndex]));
+}
+
+void NotebookEditorPage::updateContinuousRows(bool force)
+{
+    QList<RowPosition> positions = m_pages.continuousPositions();
+    // The row being typed into stays in the sheet until the focus leaves it, even when it became empty.
+    if (m_pinnedRow && !positions.contains(*m_pinnedRow)) {
+        const auto at = std::lower_bound(positions.begin(), positions.end(), *m_pinnedRow, [](RowPosition a, RowPosition b) {
+            return std::pair(a.page, a.row) < std::pair(b.page, b.row);
+        });
+        positions.insert(at, *m_pinnedRow);
+    }
+    m_continuous->showRows(&m_pages, positions, force);
+}
+
+void NotebookEditorPage::updateFigures()
+{
+    switch (m_view) {
+    case View::Paged: m_pager->view()->updateFigures(m_pages); break;
+    case View::Spread:
+        for (auto &half : m_halves)
+            if (half.pageIndex)
+                half.view->updateFigures(m_pages);
+        break;
+    case View::Continuous: updateContinuousRows(false); break;
+    }
+}
+
+void NotebookEditorPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_loading)
+        rebuild(false);
+}
+
+void NotebookEditorPage::paintEvent(QPaintEvent *)
+{
+    // Beside the list the editor stands on a card of its own.
+    if (!m_embedded || !m_theme)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_theme->card);
+    painter.drawRoundedRect(QRectF(rect()), 22, 22);
+}
+
+// ---- pages
+
+void NotebookEditorPage::selectPage(int index)
+{
+    if (index < 0 || index >= m_pages.pages().size() || m_loading)
+        return;
+    const bool animate = index != m_current && m_view == View::Paged;
+    m_current = index;
+    m_strip->setPages(m_pages.pages(), m_current);
+    m_strip->scrollToCurrent();
+    showViews(false, animate);
+}
+
+QCoro::Task<> NotebookEditorPage::addPage()
+{
+    QPointer<NotebookEditorPage> self(this);
+    AppDatabase *database = m_database ? m_database : &m_state.database();
+    try {
+        auto add = database->addNotebookPage(m_notebookId);
+        const int added = co_await std::move(add);
+        auto readPages = database->pageNumbers(m_notebookId);
+        const QList<int> pages = co_await std::move(readPages);
+        auto readNotebook = database->notebook(m_notebookId);
+        const auto notebook = co_await std::move(readNotebook);
+        if (!self)
+            co_return;
+        m_state.scheduleListRefresh();
+        m_pages.setPages(pages);
+        if (notebook)
+            m_notebook = notebook;
+        const int index = int(pages.indexOf(added));
+        const int previous = m_current;
+        m_current = index >= 0 ? index : int(pages.size()) - 1;
+        m_strip->setPages(m_pages.pages(), m_current);
+        showViews(false, m_view == View::Paged && previous != m_current);
+        m_strip->scrollToCurrent();
+    } catch (const AppError &error) {
+        if (self)
+            m_messages.showMessage(QStringLiteral("تعذر إضافة الصفحة: ") + error.message());
+    }
+}
+
+QCoro::Task<> NotebookEditorPage::deletePage(int index)
+{
+    if (index < 0 || index >= m_pages.pages().size() || m_loading)
+        co_return;
+    QPointer<NotebookEditorPage> self(this);
+    const int pageNumber = m_pages.pages()[index];
+    const Theme theme = Theme::fromState(m_state);
+    const bool several = m_pages.pages().size() > 1;
+    QList<Choice> choices{{QStringLiteral("إلغاء")}};
+    if (several)
+        choices.append({QStringLiteral("حذف الصفحة"), Choice::Style::Destructive});
+    auto ask = askChoice(this, theme, QStringLiteral(":/icons/notebook/delete.svg"), theme.error, QStringLiteral("حذف الصفحة؟"),
+                         several ? QStringLiteral("سيتم حذف الصفحة ") + QString::number(pageNumber) +
+                                       QStringLiteral(" وكل الحركات الموجودة فيها.")
+                                 : QStringLiteral("لا يمكن حذف الصفحة الوحيدة في الدفتر."),
+                         choices);
+    const int choice = co_await std::move(ask);
+    if (!self || choice != 1)
+        co_return;
+    AppDatabase *database = m_database ? m_database : &m_state.database();
+    try {
+        setLoading(true);
+        auto drained = m_saveChain.drain();
+        co_await std::move(drained);
+        if (!self)
+            co_return;
+        // A link of this very page asks what happens to its movement; a whole-notebook link follows the total.
+        bool deleteMovements = false;
+        if (std::any_of(m_links.cbegin(), m_links.cend(), [&](const NotebookLink &l) { return l.page == pageNumber; })) {
+            auto choose = linkedDeleteChoice(this, theme);
+            const auto chosen = co_await std::move(choose);
+            if (!self)
+                co_return;
+            if (!chosen) {
+                setLoading(false);
+                co_return;
+            }
+            deleteMovements = *chosen;
+        }
+        auto remove = database->deleteNotebookPage(m_notebookId, pageNumber, deleteMovements);
+        const bool deleted = co_await std::move(remove);
+        if (!self)
+            co_return;
+        if (!deleted) {
+            setLoading(false);
+            m_messages.showMessage(QStringLiteral("يجب أن يحتوي الدفتر على صفحة واحدة على الأقل."));
+            co_return;
+        }
+        auto read = database->notebookContents(m_notebookId);
+        const NotebookContents contents = co_await std::move(read);
+        if (!self)
+            co_return;
+        m_state.scheduleListRefresh();
+        m_pages = NotebookPages(m_notebookId, contents.pages, contents.rows);
+        m_links = contents.links;
+        if (contents.notebook)
+            m_notebook = contents.notebook;
+        m_current = std::clamp(m_current, 0, std::max(0, int(contents.pages.size()) - 1));
+        m_loading = false;
+        rebuild(true);
+        m_strip->scrollToCurrent(false);
+    } catch (const AppError &error) {
+        if (!self)
+            co_return;
+        setLoading(false);
+        rebuild(false);
+        m_messages.showMessage(QStringLiteral("تعذر حذف الصفحة: ") + error.message());
+    }
+}
+
+// ---- typing and saving
+
+void NotebookEditorPage::saveCell(RowPosition at, LedgerField field, const QString &text)
+{
+    if (m_loading || !m_database)
+        return;
+    const int knownLastPage = m_pages.lastPage();
+    const LedgerEntry row = m_pages.applyCell(at, field, text);
+    if (m_view == View::Continuous)
+        m_pinnedRow = at;
+    updateFigures();
+
+    QPointer<NotebookEditorPage> self(this);
+    auto pagesAdded = [self](QList<int> pages, std::optional<NotebookRecord> notebook) {
+        if (!self)
+            return;
+        self->m_pages.setPages(pages);
+        if (notebook)
+            self->m_notebook = notebook;
+        self->rebuild(false);
+    };
+    auto write = [self, state = &m_state, database = m_database, messages = QPointer<MessageBar>(&m_messages), row,
+                  knownLastPage, pagesAdded] {
+        return writeQueuedRow(self, state, database, messages, row, knownLastPage, pagesAdded);
+    };
+    m_saveChain.enqueue(std::move(write));
+}
+
+QCoro::Task<> NotebookEditorPage::waitForSaves()
+{
+    auto drained = m_saveChain.drain();
+    co_await std::move(drained);
+}
+
+// ---- keyboard navigation
+
+LedgerPageView *NotebookEditorPage::pagedView() const
+{
+    return m_pager->view();
+}
+
+QList<LedgerPageView *> NotebookEditorPage::spreadViews() const
+{
+    QList<LedgerPageView *> views;
+    for (const auto &half : m_halves)
+        if (half.pageIndex)
+            views.append(half.view);
+    return views;
+}
+
+LedgerCell *NotebookEditorPage::cell(RowPosition at, LedgerField field) const
+{
+    switch (m_view) {
+    case View::Paged:
+        return m_pager->view()->page() == at.page ? m_pager->view()->cell(at.row, field) : nullptr;
+    case View::Spread:
+        for (LedgerPageView *view : spreadViews())
+            if (view->page() == at.page)
+                return view->cell(at.row, field);
+        return nullptr;
+    case View::Continuous: return m_continuous->cell(int(m_continuous->positions().indexOf(at)), field);
+    }
+    return nullptr;
+}
+
+QString NotebookEditorPage::totalText(RowPosition at) const
+{
+    if (m_view == View::Continuous) {
+        const MinorUnits total = m_pages.entry(at).totalMinor();
+        return total == 0 ? QString() : formatMinorNumber(total);
+    }
+    if (m_view == View::Paged)
+        return m_pager->view()->page() == at.page ? m_pager->view()->totalText(at.row) : QString();
+    for (LedgerPageView *view : spreadViews())
+        if (view->page() == at.page)
+            return view->totalText(at.row);
+    return {};
+}
+
+LinkedTotalRow *NotebookEditorPage::summaryOf(int page) const
+{
+    if (m_view == View::Continuous)
+        return m_continuous->summary();
+    if (m_view == View::Paged)
+        return m_pager->view()->page() == page ? m_pager->view()->summary() : nullptr;
+    for (LedgerPageView *view : spreadViews())
+        if (view->page() == page)
+            return view->summary();
+    return nullptr;
+}
+
+void NotebookEditorPage::focusCell(RowPosition at, LedgerField field)
+{
+    if (m_view == View::Continuous) {
+        m_continuous->focusCell(int(m_continuous->positions().indexOf(at)), field, true);
+        return;
+    }
+    if (LedgerCell *target = cell(at, field)) {
+        target->setFocus(Qt::OtherFocusReason);
+        target->selectAll();
+    }
+}
+
+void NotebookEditorPage::focusAfterPageChange(int pageIndex, int row, LedgerField field)
+{
+    if (pageIndex < 0 || pageIndex >= m_pages.pages().size())
+        return;
+    const int page = m_pages.pages()[pageIndex];
+    selectPage(pageIndex);
+    // After the frame: the page's cells are in place by then.
+    QTimer::singleShot(0, this, [this, page, row, field] { focusCell({page, row}, field); });
+}
+
+void NotebookEditorPage::moveCellFocus(RowPosition at, LedgerField field, int step)
+{
+    if (m_view == View::Continuous) {
+        const int index = int(m_continuous->positions().indexOf(at)) + step;
+        if (index >= 0 && index < m_continuous->positions().size())
+            m_continuous->focusCell(index, field, true);
+        return;
+    }
+    const int row = at.row + step;
+    if (row >= 0 && row < kRowsPerPage) {
+        focusCell({at.page, row}, field);
+        return;
+    }
+    // Beyond the page's edge: the same field on the neighbouring page, if there is one.
+    const int pageIndex = int(m_pages.pages().indexOf(at.page)) + step;
+    if (pageIndex >= 0 && pageIndex < m_pages.pages().size())
+        focusAfterPageChange(pageIndex, step < 0 ? kRowsPerPage - 1 : 0, field);
+}
+
+void NotebookEditorPage::advanceCellFocus(RowPosition at, LedgerField field)
+{
+    if (field == LedgerField::Name) {
+        focusCell(at, LedgerField::Quantity);
+        return;
+    }
+    if (field == LedgerField::Quantity) {
+        focusCell(at, LedgerField::Price);
+        return;
+    }
+    if (m_view == View::Continuous) {
+        const int index = int(m_continuous->positions().indexOf(at)) + 1;
+        if (index < m_continuous->positions().size())
+            m_continuous->focusCell(index, LedgerField::Name, true);
+        return;
+    }
+    if (at.row < kRowsPerPage - 1) {
+        focusCell({at.page, at.row + 1}, LedgerField::Name);
+        return;
+    }
+    const int pageIndex = int(m_pages.pages().indexOf(at.page)) + 1;
+    if (pageIndex < m_pages.pages().size())
+        focusAfterPageChange(pageIndex, 0, LedgerField::Name);
+}
+
+} // namespace varnelo

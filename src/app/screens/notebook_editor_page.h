@@ -1,0 +1,140 @@
+#pragma once
+
+#include "app_state/notebook_pages.h"
+#include "async/serial_queue.h"
+#include "data/ledger_queries.h"
+#include "ui/theme.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class QProgressBar;
+
+namespace varnelo {
+
+class AppDatabase;
+class AppState;
+class ContinuousLedgerView;
+class LedgerCell;
+class LedgerPager;
+class LedgerPageView;
+class LinkedTotalRow;
+class MessageBar;
+class Navigator;
+class PageStrip;
+class UrlLauncher;
+
+// The paper-like ledger of one notebook: numbered pages of 22 ruled rows (item, quantity, unit
+// price, line total). Every keystroke is written to the store through one serial chain while the
+// totals on screen are recomputed at once from the rows in memory. Shown page by page, as a
+// two-page spread when embedded in a wide window, or as one continuous sheet.
+class NotebookEditorPage : public QWidget {
+    Q_OBJECT
+public:
+    enum class View { Paged, Spread, Continuous };
+    static constexpr int kSpreadWidth = 840;
+    static constexpr int kNarrowPageWidth = 600;
+
+    NotebookEditorPage(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
+                       qint64 notebookId, bool embedded = false, QWidget *parent = nullptr);
+
+    QCoro::Task<> load();
+    void selectPage(int index);
+    QCoro::Task<> addPage();
+    QCoro::Task<> deletePage(int index);
+    // One changed cell: the totals follow at once and the row is queued for writing.
+    void saveCell(RowPosition at, LedgerField field, const QString &text);
+    void moveCellFocus(RowPosition at, LedgerField field, int step);
+    void advanceCellFocus(RowPosition at, LedgerField field);
+    // Finishes when every write queued so far has ended.
+    QCoro::Task<> waitForSaves();
+
+    // What a user sees, for tests and the windows around it.
+    qint64 notebookId() const { return m_notebookId; }
+    bool embedded() const { return m_embedded; }
+    bool loading() const { return m_loading; }
+    const std::optional<NotebookRecord> &notebook() const { return m_notebook; }
+    const NotebookPages &pages() const { return m_pages; }
+    const QList<NotebookLink> &links() const { return m_links; }
+    int currentIndex() const { return m_current; }
+    View view() const { return m_view; }
+    // The cell of a row on screen, or null when it is not built.
+    LedgerCell *cell(RowPosition at, LedgerField field) const;
+    QString totalText(RowPosition at) const;
+    // The summary under page `page` as shown (the continuous sheet has one for the notebook).
+    LinkedTotalRow *summaryOf(int page) const;
+    PageStrip *pageStrip() const { return m_strip; }
+    ContinuousLedgerView *continuousView() const { return m_continuous; }
+    LedgerPageView *pagedView() const;
+    QList<LedgerPageView *> spreadViews() const;
+
+Q_SIGNALS:
+    void closeRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void connectView(QObject *view);
+    void rebuild(bool force);
+    void applyTheme(const Theme &theme);
+    void updateFigures();
+    void showViews(bool force, bool animate);
+    void updateContinuousRows(bool force);
+    void focusCell(RowPosition at, LedgerField field);
+    void focusAfterPageChange(int pageIndex, int row, LedgerField field);
+    void setLoading(bool on);
+    QCoro::Task<> writeRow(LedgerEntry row, int knownLastPage);
+    void fillSpreadHalf(int half, std::optional<int> pageIndex);
+
+    AppState &m_state;
+    Navigator &m_navigator;
+    MessageBar &m_messages;
+    UrlLauncher &m_launcher;
+    const qint64 m_notebookId;
+    const bool m_embedded;
+
+    bool m_loading = true;
+    std::optional<NotebookRecord> m_notebook;
+    NotebookPages m_pages;
+    int m_current = 0;
+    QList<NotebookLink> m_links;
+    AppDatabase *m_database = nullptr; // the database the rows were read from
+    SerialQueue m_saveChain;
+    View m_view = View::Paged;
+    std::optional<Theme> m_theme;
+    QColor m_ink;
+    std::optional<RowPosition> m_pinnedRow; // the continuous row being typed into stays listed
+
+    QStackedWidget *m_root;
+    QProgressBar *m_progress;
+    QWidget *m_content;
+    QWidget *m_topBar, *m_toolbar, *m_titleBar;
+    QToolButton *m_back, *m_addPage, *m_toolbarAddPage;
+    QLabel *m_title, *m_subtitle, *m_titleBarText, *m_titleBarPage, *m_titleBarIcon;
+    PageStrip *m_strip;
+    QWidget *m_toolbarSpacer;
+    QStackedWidget *m_views;
+    LedgerPager *m_pager;
+    QWidget *m_spread;
+    struct SpreadHalf {
+        QWidget *box;
+        QLabel *heading;
+        QToolButton *remove;
+        LedgerPageView *view;
+        QWidget *onePageCard;
+        std::optional<int> pageIndex;
+    };
+    SpreadHalf m_halves[2];
+    ContinuousLedgerView *m_continuous;
+};
+
+} // namespace varnelo

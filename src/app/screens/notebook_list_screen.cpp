@@ -1,0 +1,426 @@
+#include "screens/notebook_list_screen.h"
+
+#include "app_state/app_state.h"
+#include "models/app_error.h"
+#include "platform/reduced_motion.h"
+#include "screens/notebook_editor_page.h"
+#include "ui/dialogs.h"
+#include "ui/message_bar.h"
+#include "ui/navigator.h"
+#include "widgets/choice_dialog.h"
+#include "widgets/common.h"
+#include "widgets/living_overview_card.h"
+#include "widgets/record_form_dialog.h"
+#include "widgets/record_list_view.h"
+
+#include <QAbstractListModel>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace varnelo {
+
+namespace {
+constexpr int kCardHeight = 74;
+constexpr int kCardGap = 8;
+constexpr int kPlaceholderMaxWidth = 460;
+} // namespace
+
+// The listed notebooks, one card each.
+class NotebookListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    enum Role { IdRole = Qt::UserRole + 1, PhoneRole, PagesRole };
+
+    void setNotebooks(QList<NotebookRecord> notebooks)
+    {
+        beginResetModel();
+        m_notebooks = std::move(notebooks);
+        endResetModel();
+    }
+    const QList<NotebookRecord> &notebooks() const { return m_notebooks; }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_notebooks.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const NotebookRecord &n = m_notebooks.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole: return n.title;
+        case PhoneRole: return n.phone;
+        case PagesRole: return n.pageCount;
+        case IdRole: return n.id;
+        default: return {};
+        }
+    }
+
+private:
+    QList<NotebookRecord> m_notebooks;
+};
+
+namespace {
+
+// A notebook card: book icon pill, title, phone (left to right) or "لا يوجد رقم هاتف", a pill with
+// the page count and a chevron. The selected notebook's card is tinted with a stronger border.
+class NotebookCardDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setTheme(const Theme &theme) { m_theme = theme; }
+    std::optional<qint64> selected;
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {200, kCardHeight + kCardGap}; }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(option.rect).adjusted(2.5, kCardGap / 2.0, -2.5, -kCardGap / 2.0);
+        const bool isSelected = selected && *selected == index.data(NotebookListModel::IdRole).toLongLong();
+        painter->setPen(QPen(m_theme.divider, 1));
+        painter->setBrush(m_theme.card);
+        if (isSelected) {
+            QColor tint = m_theme.primary;
+            tint.setAlphaF(m_theme.dark ? 0.20 : 0.10);
+            painter->drawRoundedRect(card, 18, 18);
+            painter->setBrush(tint);
+            painter->setPen(QPen(m_theme.primary, 1.6));
+        }
+        painter->drawRoundedRect(card, 18, 18);
+
+        // Right to left: the pill at the right, the chevron at the left. Narrow cards (the list beside
+        // an open notebook) get a smaller pill so that the phone keeps its room.
+        const double pillSize = card.width() < 280 ? 34 : 42;
+        const QRectF pill(card.right() - 10 - pillSize, card.center().y() - pillSize / 2, pillSize, pillSize);
+        QColor pillFill = m_theme.primary;
+        pillFill.setAlphaF(0.12);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(pillFill);
+        painter->drawRoundedRect(pill, pillSize / 3, pillSize / 3);
+        painter->drawPixmap(QPointF(pill.center().x() - 10, pill.center().y() - 10),
+                            tintedIcon(QStringLiteral(":/icons/accounts/book.svg"), m_theme.primary, 40).pixmap(20, 20));
+        painter->drawPixmap(QPointF(card.left() + 8, card.center().y() - 9),
+                            tintedIcon(QStringLiteral(":/icons/accounts/chevron.svg"), m_theme.hint, 36).pixmap(18, 18));
+
+        // Title on the first line; the phone and, at the end, the page count pill on the second.
+        const QRectF text(card.left() + 30, card.top() + 10, pill.left() - 8 - (card.left() + 30), card.height() - 20);
+        const QRectF first(text.left(), text.top(), text.width(), text.height() / 2);
+        const QRectF second(text.left(), text.top() + text.height() / 2, text.width(), text.height() / 2);
+        painter->setPen(m_theme.onSurface);
+        painter->setFont(m_theme.font(11.5, true));
+        painter->drawText(first, Qt::AlignRight | Qt::AlignVCenter,
+                          QFontMetricsF(painter->font()).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, first.width()));
+
+        const QString pages = QString::number(index.data(NotebookListModel::PagesRole).toInt()) + QStringLiteral(" صفحة");
+        const QFont pagesFont = m_theme.font(8.5, true);
+        const double pagesWidth = QFontMetricsF(pagesFont).horizontalAdvance(pages) + 14;
+        const QRectF pagesPill(second.left(), second.center().y() - 10, pagesWidth, 20);
+        QColor pagesFill = m_theme.primary;
+        pagesFill.setAlphaF(m_theme.dark ? 0.22 : 0.10);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(pagesFill);
+        painter->drawRoundedRect(pagesPill, 10, 10);
+        painter->setPen(m_theme.dark ? m_theme.onSurface : m_theme.primary.darker(120));
+        painter->setFont(pagesFont);
+        painter->drawText(pagesPill, Qt::AlignCenter, pages);
+
+        const QRectF phoneArea(pagesPill.right() + 6, second.top(), second.right() - pagesPill.right() - 6, second.height());
+        const QString phone = index.data(NotebookListModel::PhoneRole).toString();
+        painter->setPen(m_theme.hint);
+        painter->setFont(m_theme.font(9.5));
+        if (phone.isEmpty()) {
+            painter->drawText(phoneArea, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("لا يوجد رقم هاتف"));
+        } else {
+            // A phone number reads left to right even in a right-to-left row.
+            QTextOption ltr(Qt::AlignRight | Qt::AlignVCenter);
+            ltr.setTextDirection(Qt::LeftToRight);
+            painter->drawText(phoneArea, phone, ltr);
+        }
+        painter->restore();
+    }
+
+private:
+    Theme m_theme = Theme::startup();
+};
+
+} // namespace
+
+NotebookListScreen::NotebookListScreen(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
+                                       std::function<void()> addNotebook, QWidget *parent)
+    : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_launcher(launcher),
+      m_addNotebook(std::move(addNotebook)), m_listPane(new QWidget(this)), m_card(new LivingOverviewCard(m_listPane)),
+      m_add(new QPushButton(QStringLiteral("دفتر جديد"), m_listPane)),
+      m_section(new SectionLabel(QStringLiteral("قائمة الدفاتر"), m_add, m_listPane)), m_body(new QStackedWidget(m_listPane)),
+      m_empty(new EmptyState(QStringLiteral(":/icons/accounts/book.svg"), QString(), QString(), m_body)),
+      m_list(new RecordListView(NotebookListModel::IdRole, m_body)), m_model(new NotebookListModel(this)),
+      m_detailPane(new QWidget(this)), m_placeholderArea(new QWidget(m_detailPane)), m_placeholder(new QWidget(m_placeholderArea)), m_placeholderIcon(new QLabel(m_placeholder)),
+      m_placeholderHeading(new QLabel(QStringLiteral("اختر دفتراً لعرض معاملاته"), m_placeholder)),
+      m_placeholderText(new QLabel(QStringLiteral("ستبقى قائمة الدفاتر ظاهرة بجانب جدول الدفتر لتسهيل التنقل."), m_placeholder))
+{
+    auto *list = static_cast<RecordListView *>(m_list);
+    list->setModel(m_model);
+    list->setItemDelegate(new NotebookCardDelegate(list));
+    list->onOpen = [this](qint64 id) { openNotebook(id); };
+    list->onManage = [this](qint64 id) { manageNotebook(id); };
+    // Free space after the last card, so that it never sits against the window's edge.
+    list->setStyleSheet(QStringLiteral("QListView { padding-bottom: 80px; background: transparent; }"));
+
+    auto *pane = new QVBoxLayout(m_listPane);
+    pane->setContentsMargins(16, 4, 16, 0);
+    pane->setSpacing(12);
+    pane->addWidget(m_card);
+    pane->addWidget(m_section);
+    m_body->addWidget(m_empty);
+    m_body->addWidget(m_list);
+    pane->addWidget(m_body, 1);
+
+    // The detail pane: the embedded editor, or a card inviting to choose a notebook.
+    auto *detail = new QVBoxLayout(m_detailPane);
+    detail->setContentsMargins(0, 8, 8, 8);
+    auto *placeholder = new QVBoxLayout(m_placeholder);
+    placeholder->setContentsMargins(32, 32, 32, 32);
+    placeholder->setSpacing(12);
+    placeholder->addWidget(m_placeholderIcon, 0, Qt::AlignHCenter);
+    placeholder->addWidget(m_placeholderHeading);
+    placeholder->addWidget(m_placeholderText);
+    m_placeholder->setObjectName(QStringLiteral("placeholderCard"));
+    m_placeholder->setMaximumWidth(kPlaceholderMaxWidth);
+    m_placeholderHeading->setAlignment(Qt::AlignCenter);
+    m_placeholderHeading->setWordWrap(true);
+    m_placeholderText->setAlignment(Qt::AlignCenter);
+    m_placeholderText->setWordWrap(true);
+    auto *centred = new QVBoxLayout(m_placeholderArea);
+    centred->addStretch();
+    centred->addWidget(m_placeholder, 0, Qt::AlignHCenter);
+    centred->addStretch();
+    detail->addWidget(m_placeholderArea);
+
+    connect(m_add, &QPushButton::clicked, this, [this] {
+        if (m_addNotebook)
+            m_addNotebook();
+    });
+    connect(&m_state, &AppState::changed, this, &NotebookListScreen::rebuild);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &NotebookListScreen::updateAnimation);
+    updateLayoutMode();
+    rebuild();
+}
+
+int NotebookListScreen::listPaneWidth(int windowWidth)
+{
+    return windowWidth >= 1400 ? 310 : windowWidth >= 1100 ? 280 : 258;
+}
+
+int NotebookListScreen::windowWidth() const
+{
+    return window()->width();
+}
+
+bool NotebookListScreen::wideLayout() const
+{
+    return windowWidth() >= kWideLayoutWidth;
+}
+
+int NotebookListScreen::currentListPaneWidth() const
+{
+    return m_listPane->width();
+}
+
+QString NotebookListScreen::emptyTitle() const
+{
+    return m_body->currentWidget() == m_empty ? m_empty->title() : QString();
+}
+
+QString NotebookListScreen::placeholderHeading() const
+{
+    return m_placeholder->isVisibleTo(this) ? m_placeholderHeading->text() : QString();
+}
+
+void NotebookListScreen::rebuild()
+{
+    const QList<NotebookRecord> notebooks = m_state.visibleNotebooks();
+    m_model->setNotebooks(notebooks);
+    m_card->setCount(int(notebooks.size()));
+    if (notebooks.isEmpty()) {
+        if (!m_state.searchText().trimmed().isEmpty())
+            m_empty->setTexts(QStringLiteral("لا توجد نتائج"), QStringLiteral("جرّب كلمة بحث أخرى أو امسح البحث."));
+        else
+            m_empty->setTexts(QStringLiteral("ابدأ بدفترك الأول"),
+                              QStringLiteral("أنشئ دفترًا للشخص أو المحل، ثم أضف الأصناف والأسعار مباشرة في الجدول."));
+        m_body->setCurrentWidget(m_empty);
+    } else {
+        m_body->setCurrentWidget(m_list);
+    }
+    static_cast<NotebookCardDelegate *>(m_list->itemDelegate())->selected = m_selected;
+
+    // The selection is kept while its notebook is hidden (searched away, archived); only a listed
+    // notebook is shown, and another notebook gets a fresh editor.
+    const bool listed = m_selected && std::any_of(notebooks.cbegin(), notebooks.cend(),
+                                                  [&](const NotebookRecord &n) { return n.id == *m_selected; });
+    if (m_editor && (!listed || m_editor->notebookId() != *m_selected)) {
+        m_editor->deleteLater();
+        m_editor = nullptr;
+    }
+    if (listed && !m_editor && wideLayout()) {
+        m_editor = new NotebookEditorPage(m_state, m_navigator, m_messages, m_launcher, *m_selected, true, m_detailPane);
+        m_editor->setObjectName(QStringLiteral("desktop-notebook-") + QString::number(*m_selected));
+        m_detailPane->layout()->addWidget(m_editor);
+    }
+    m_placeholderArea->setVisible(!m_editor);
+
+    const Theme theme = Theme::fromState(m_state);
+    if (m_appliedTheme != theme) {
+        m_appliedTheme = theme;
+        applyTheme(theme);
+    }
+}
+
+void NotebookListScreen::applyTheme(const Theme &theme)
+{
+    m_card->applyTheme(theme);
+    static_cast<NotebookCardDelegate *>(m_list->itemDelegate())->setTheme(theme);
+    m_section->applyTheme(theme);
+    styleCapsuleButton(m_add, theme);
+    m_empty->applyTheme(theme);
+    m_placeholderIcon->setPixmap(tintedIcon(QStringLiteral(":/icons/accounts/book.svg"), theme.primary, 128).pixmap(64, 64));
+    m_placeholderHeading->setFont(theme.font(14, true));
+    m_placeholderText->setFont(theme.font(10.5));
+    m_placeholder->setStyleSheet(QStringLiteral("QWidget#placeholderCard { background: %1; border-radius: 24px; }"
+                                                "QLabel { color: %2; }")
+                                     .arg(theme.card.name(), theme.onSurface.name()));
+    m_placeholderText->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
+    // The embedded editor stands on the card colour with rounded corners.
+    m_list->viewport()->update();
+}
+
+void NotebookListScreen::updateLayoutMode()
+{
+    // Placed by hand: the list pane at the start side (the right, in right to left).
+    const bool wide = wideLayout();
+    m_detailPane->setVisible(wide);
+    m_card->setCompact(wide);
+    m_listPane->layout()->setContentsMargins(wide ? 10 : 16, 4, wide ? 10 : 16, 0);
+    if (wide) {
+        const int paneWidth = listPaneWidth(windowWidth());
+        const int gap = 4;
+        m_listPane->setGeometry(width() - paneWidth, 0, paneWidth, height());
+        m_detailPane->setGeometry(0, 0, std::max(0, width() - paneWidth - gap), height());
+    } else {
+        m_listPane->setGeometry(rect());
+    }
+}
+
+void NotebookListScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool hadEditor = m_editor != nullptr;
+    updateLayoutMode();
+    // Crossing into the wide layout shows the selected notebook beside the list again; leaving it
+    // drops the embedded editor.
+    if (!wideLayout() && m_editor) {
+        m_editor->deleteLater();
+        m_editor = nullptr;
+        m_placeholderArea->setVisible(true);
+    } else if (wideLayout() && !hadEditor && m_selected) {
+        rebuild();
+    }
+}
+
+void NotebookListScreen::updateAnimation()
+{
+    m_card->setAnimated(isVisible() && qGuiApp->applicationState() == Qt::ApplicationActive && !prefersReducedMotion());
+}
+
+void NotebookListScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    updateAnimation();
+}
+
+void NotebookListScreen::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_card->setAnimated(false);
+}
+
+QCoro::Task<> NotebookListScreen::openNotebook(qint64 notebookId)
+{
+    if (wideLayout()) {
+        m_selected = notebookId;
+        rebuild();
+        m_list->viewport()->update();
+        co_return;
+    }
+    // Narrow: the editor is a page of its own; the list follows its changes through the state's
+    // delayed refresh.
+    auto *page = new NotebookEditorPage(m_state, m_navigator, m_messages, m_launcher, notebookId, false);
+    connect(page, &NotebookEditorPage::closeRequested, &m_navigator, &Navigator::pop);
+    m_navigator.push(page);
+}
+
+QCoro::Task<> NotebookListScreen::manageNotebook(qint64 notebookId)
+{
+    const auto notebooks = m_state.notebooks();
+    const auto it = std::find_if(notebooks.cbegin(), notebooks.cend(), [&](const NotebookRecord &n) { return n.id == notebookId; });
+    if (it == notebooks.cend())
+        co_return;
+    const NotebookRecord notebook = *it;
+    const int choice = showActionSheet(this, Theme::fromState(m_state), notebook.title,
+                                       {QStringLiteral("تعديل الدفتر"), QStringLiteral("حذف الدفتر")},
+                                       {QStringLiteral(":/icons/notebook/edit.svg"), QStringLiteral(":/icons/notebook/delete.svg")}, 1);
+    if (choice == 0)
+        co_await editNotebook(notebook);
+    else if (choice == 1)
+        co_await deleteNotebook(notebook);
+}
+
+QCoro::Task<> NotebookListScreen::editNotebook(NotebookRecord notebook)
+{
+    QPointer<NotebookListScreen> self(this);
+    auto form = showRecordFormDialog(this, Theme::fromState(m_state), QStringLiteral("تعديل الدفتر"), QStringLiteral("اسم الدفتر"),
+                                     notebook.title, notebook.phone, notebook.notes);
+    const auto data = co_await std::move(form);
+    if (!self || !data)
+        co_return;
+    try {
+        auto update = m_state.updateNotebook(notebook.id, data->name, data->phone, data->notes);
+        co_await std::move(update);
+    } catch (const AppError &error) {
+        if (self)
+            m_messages.showMessage(QStringLiteral("تعذر حفظ الدفتر: ") + error.message());
+    }
+}
+
+QCoro::Task<> NotebookListScreen::deleteNotebook(NotebookRecord notebook)
+{
+    QPointer<NotebookListScreen> self(this);
+    const Theme theme = Theme::fromState(m_state);
+    const bool confirmed = confirmAction(this, theme, QStringLiteral("حذف الدفتر؟"),
+                                         QStringLiteral("سيتم أرشفة «") + notebook.title + QStringLiteral("» مع صفحاته."),
+                                         QStringLiteral("حذف"));
+    if (!confirmed || !self)
+        co_return;
+    try {
+        auto readLinks = m_state.database().notebookLinks(notebook.id);
+        const auto links = co_await std::move(readLinks);
+        if (!self)
+            co_return;
+        bool deleteMovements = false;
+        if (!links.isEmpty()) {
+            auto choose = linkedDeleteChoice(this, theme);
+            const auto chosen = co_await std::move(choose);
+            if (!self || !chosen)
+                co_return;
+            deleteMovements = *chosen;
+        }
+        auto archive = m_state.archiveNotebook(notebook.id, deleteMovements);
+        co_await std::move(archive);
+    } catch (const AppError &error) {
+        if (self)
+            m_messages.showMessage(QStringLiteral("تعذر حذف الدفتر: ") + error.message());
+    }
+}
+
+} // namespace varnelo

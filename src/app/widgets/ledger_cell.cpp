@@ -1,0 +1,61 @@
+#include "widgets/ledger_cell.h"
+
+#include "ui/theme.h"
+
+#include <QKeyEvent>
+
+namespace varnelo {
+
+LedgerCell::LedgerCell(bool numeric, QWidget *parent) : QLineEdit(parent), m_numeric(numeric)
+{
+    setObjectName(QStringLiteral("ledgerCell"));
+    setFrame(false);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setContentsMargins(0, 0, 0, 0);
+    setTextMargins(4, 0, 4, 0);
+    if (numeric) {
+        setAlignment(Qt::AlignCenter);
+        setLayoutDirection(Qt::LeftToRight);
+        setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    } else {
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    connect(this, &QLineEdit::textEdited, this, &LedgerCell::edited);
+    connect(this, &QLineEdit::returnPressed, this, &LedgerCell::submitted);
+}
+
+void LedgerCell::showValue(const QString &text, bool force)
+{
+    if (hasFocus() && !force)
+        return;
+    if (this->text() != text)
+        setText(text);
+}
+
+void LedgerCell::setCellFont(const QFont &font)
+{
+    if (this->font() != font)
+        setFont(font);
+}
+
+void LedgerCell::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+        Q_EMIT verticalMoveRequested(event->key() == Qt::Key_Up ? -1 : 1);
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+QString ledgerCellStyleSheet(const Theme &theme)
+{
+    QColor focus = theme.primary;
+    focus.setAlphaF(theme.dark ? 0.22 : 0.10);
+    return QStringLiteral("QLineEdit#ledgerCell { background: transparent; border: none; border-radius: 0; padding: 0;"
+                          " color: %1; selection-background-color: %2; }"
+                          "QLineEdit#ledgerCell:focus { background: %3; border: none; }")
+        .arg(theme.onSurface.name(), theme.primary.name(), focus.name(QColor::HexArgb));
+}
+
+} // namespace varnelo

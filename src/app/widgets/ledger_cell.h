@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QLineEdit>
+
+namespace varnelo {
+
+struct Theme;
+
+// One editable cell of the notebook grid: a borderless line that fills its cell. Item cells read
+// right to left; number cells (quantity, price) are centred and read left to right. The editor
+// talks to cells only through this class, so a cell with finer text placement can take its place.
+class LedgerCell : public QLineEdit {
+    Q_OBJECT
+public:
+    LedgerCell(bool numeric, QWidget *parent = nullptr);
+
+    bool numeric() const { return m_numeric; }
+    // Shows a stored value without reporting it as an edit. The text of the cell being typed into
+    // is left alone (its caret must not jump) unless the cell now stands for another row.
+    void showValue(const QString &text, bool force = false);
+    // The colours come from the page's style sheet (object name "ledgerCell").
+    void setCellFont(const QFont &font);
+
+Q_SIGNALS:
+    void edited(const QString &text);
+    void submitted();
+    // Arrow up (−1) or down (+1): the editor moves the focus to the same field of another row.
+    void verticalMoveRequested(int step);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool m_numeric;
+};
+
+// The style sheet of a widget holding cells: transparent cells in the text colour, a light tint of
+// the primary colour on the cell being typed into.
+QString ledgerCellStyleSheet(const Theme &theme);
+
+} // namespace varnelo

@@ -1,0 +1,360 @@
+#include "app_state/app_state.h"
+#include "async/blocking_wait.h"
+#include "platform/app_paths.h"
+#include "platform/url_launcher.h"
+#include "screens/notebook_editor_page.h"
+#include "support/dialogs.h"
+#include "support/state_fixture.h"
+#include "ui/message_bar.h"
+#include "ui/navigator.h"
+#include "widgets/continuous_ledger_view.h"
+#include "widgets/ledger_cell.h"
+#include "widgets/linked_total_row.h"
+#include "widgets/page_strip.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace varnelo;
+using namespace varnelo::test;
+
+namespace {
+
+struct Row {
+    int page;
+    int row;
+    QString item;
+    double quantity;
+    MinorUnits price;
+};
+
+// Types into a cell as a user does: select what is there, then one keystroke per character.
+void typeInto(LedgerCell *cell, const QString &text)
+{
+    QVERIFY(cell);
+    cell->setFocus();
+    cell->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(cell, Qt::Key_Delete);
+    for (const QChar c : text)
+        cell->insert(QString(c));
+}
+
+} // namespace
+
+class TestNotebookEditor : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_accounts;
+    StateFixture m_fixture;
+    AppDatabase *m_db = nullptr;
+    AppState *m_state = nullptr;
+    std::unique_ptr<QWidget> m_window;
+    RecordingUrlLauncher m_launcher;
+    MessageBar *m_messages = nullptr;
+
+    qint64 notebookWith(const QList<Row> &rows, int pages = 1)
+    {
+        const qint64 id = blockingWait(m_state->createNotebook(QStringLiteral("دفتر حسن"), QString()));
+        for (int p = 1; p < pages; ++p)
+            blockingWait(m_db->addNotebookPage(id));
+        for (const Row &r : rows)
+            blockingWait(m_db->saveLedgerEntry(id, r.page, r.row, r.item, r.quantity, r.price, QString()));
+        return id;
+    }
+
+    NotebookEditorPage *open(qint64 id, bool embedded = false, QSize size = {600, 900})
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->setLayoutDirection(Qt::RightToLeft);
+        auto *navigator = new Navigator(m_window.get());
+        m_messages = new MessageBar(m_window.get());
+        auto *editor = new NotebookEditorPage(*m_state, *navigator, *m_messages, m_launcher, id, embedded, m_window.get());
+        m_window->resize(size);
+        editor->resize(size);
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        if (!QTest::qWaitFor([&] { return !editor->loading(); }, 3000))
+            return nullptr;
+        QTest::qWait(20);
+        return editor;
+    }
+
+    QList<LedgerEntry> stored(qint64 id) { return blockingWait(m_db->allEntries(id)); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        AppPaths paths = AppPaths::defaults();
+        paths.databasesFolder = m_accounts.filePath("databases");
+        AppPaths::setCurrent(paths);
+    }
+    void init()
+    {
+        m_fixture.reset();
+        m_db = m_fixture.db.get();
+        m_state = m_fixture.state.get();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        QTest::qWait(100); // writes started by the closed editor end before their database goes
+    }
+
+    void newNotebookShowsOnePageOf22RowsAndZero()
+    {
+        NotebookEditorPage *editor = open(notebookWith({}));
+        QVERIFY(editor);
+        QCOMPARE(editor->pages().pages(), QList<int>{1});
+        QCOMPARE(editor->view(), NotebookEditorPage::View::Paged);
+        QVERIFY(editor->cell({1, 21}, LedgerField::Price));
+        QCOMPARE(editor->pageStrip()->count(), 1);
+        QCOMPARE(editor->pageStrip()->chip(0)->text(), QStringLiteral("صفحة 1"));
+        // The only page is the last page: it shows the notebook's total.
+        QCOMPARE(editor->summaryOf(1)->label(), QStringLiteral("المجموع الكلي للدفتر"));
+        QCOMPARE(editor->summaryOf(1)->amount(), QStringLiteral("0"));
+    }
+
+    void quantityTimesPriceShowsAndStoresMinorUnits()
+    {
+        const qint64 id = notebookWith({});
+        NotebookEditorPage *editor = open(id);
+        QVERIFY(editor);
+        typeInto(editor->cell({1, 0}, LedgerField::Name), QStringLiteral("سكر"));
+        typeInto(editor->cell({1, 0}, LedgerField::Quantity), QStringLiteral("2.5"));
+        typeInto(editor->cell({1, 0}, LedgerField::Price), QStringLiteral("1,000"));
+        // On screen at once, before any write has finished.
+        QCOMPARE(editor->totalText({1, 0}), QStringLiteral("2,500"));
+        QCOMPARE(editor->summaryOf(1)->amount(), QStringLiteral("2,500"));
+        blockingWait(editor->waitForSaves());
+        const auto rows = stored(id);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].itemName, QStringLiteral("سكر"));
+        QCOMPARE(rows[0].quantity, 2.5);
+        QCOMPARE(rows[0].unitPriceMinor, 100000);
+        QCOMPARE(blockingWait(m_db->notebookTotal(id)), 250000);
+    }
+
+    void clearingARowDeletesIt()
+    {
+        const qint64 id = notebookWith({{1, 3, "شاي", 2, 50000}, {1, 4, "سكر", 1, 10000}});
+        NotebookEditorPage *editor = open(id);
+        QVERIFY(editor);
+        QCOMPARE(editor->summaryOf(1)->amount(), QStringLiteral("1,100"));
+        typeInto(editor->cell({1, 3}, LedgerField::Name), QString());
+        typeInto(editor->cell({1, 3}, LedgerField::Quantity), QString());
+        QCOMPARE(editor->summaryOf(1)->amount(), QStringLiteral("100"));
+        typeInto(editor->cell({1, 3}, LedgerField::Price), QString());
+        blockingWait(editor->waitForSaves());
+        const auto rows = stored(id);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].rowIndex, 4);
+        QVERIFY(editor->totalText({1, 3}).isEmpty());
+    }
+
+    void cellsTakePlainNumbersOnly_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<double>("storedQuantity");
+        QTest::addColumn<qint64>("storedPrice");
+        // Arabic-Indic digits are not converted: the quantity reads 0, the price loses those digits.
+        QTest::newRow("arabic-indic") << QStringLiteral("٣") << QStringLiteral("1٢5") << 0.0 << qint64(1500);
+        QTest::newRow("arabic decimal point") << QStringLiteral("2٫5") << QStringLiteral("10٫5") << 2.5 << qint64(1050);
+        QTest::newRow("no arithmetic") << QStringLiteral("2*3") << QStringLiteral("1,200") << 0.0 << qint64(120000);
+    }
+    void cellsTakePlainNumbersOnly()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, price);
+        QFETCH(double, storedQuantity);
+        QFETCH(qint64, storedPrice);
+        const qint64 id = notebookWith({});
+        NotebookEditorPage *editor = open(id);
+        QVERIFY(editor);
+        typeInto(editor->cell({1, 0}, LedgerField::Quantity), quantity);
+        typeInto(editor->cell({1, 0}, LedgerField::Price), price);
+        blockingWait(editor->waitForSaves());
+        const auto rows = stored(id);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].quantity, storedQuantity);
+        QCOMPARE(rows[0].unitPriceMinor, storedPrice);
+        // What was typed stays in the cell as typed.
+        QCOMPARE(editor->cell({1, 0}, LedgerField::Quantity)->text(), quantity);
+    }
+
+    void pageAndNotebookTotalsOnTheirPages()
+    {
+        const qint64 id = notebookWith({{1, 0, "أ", 1, 10000}, {2, 0, "ب", 2, 20000}, {3, 5, "ج", 1, 5000}}, 3);
+        NotebookEditorPage *editor = open(id);
+        QVERIFY(editor);
+        QCOMPARE(editor->summaryOf(1)->label(), QStringLiteral("مجموع الصفحة 1"));
+        QCOMPARE(editor->summaryOf(1)->amount(), QStringLiteral("100"));
+        editor->selectPage(1);
+        QCOMPARE(editor->summaryOf(2)->label(), QStringLiteral("مجموع الصفحة 2"));
+        QCOMPARE(editor->summaryOf(2)->amount(), QStringLiteral("400"));
+        editor->selectPage(2);
+        QCOMPARE(editor->summaryOf(3)->label(), QStringLiteral("المجموع الكلي للدفتر"));
+        QCOMPARE(editor->summaryOf(3)->amount(), QStringLiteral("550"));
+        QCOMPARE(editor->cell({3, 5}, LedgerField::Name)->text(), QStringLiteral("ج"));
+    }
+
+    void arrowsCrossPagesButNotTheEnds()
+    {
+        const qint64 id = notebookWith({}, 2);
+        NotebookEditorPage *editor = open(id);
+        QVERIFY(editor);
+        LedgerCell *bottom = editor->cell({1, 21}, LedgerField::Quantity);
+        bottom->setFocus();
+        QTest::keyClick(bottom, Qt::Key_Down);
+        QTRY_COMPARE(editor->currentIndex(), 1);
+        QTRY_COMPARE(QApplication::focusWidget(), editor->cell({2, 0}, LedgerField::Quantity));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QTRY_COMPARE(editor->currentIndex(), 0);
+        QTRY_COMPARE(QApplication::focusWidget(), editor->cell({1, 21}, LedgerField::Quantity));
+
+        // Nothing beyond the last page's last row.
+        editor->selectPage(1);
+        LedgerCell *last = editor->cell({2, 21}, LedgerField::Name);
+        last->setFocus();
+        QTest::keyClick(last, Qt::Key_Down);
+        QTest::qWait(50);
+        QCOMPARE(editor->currentIndex(), 1);
+        QCOMPARE(QApplication::focusWidget(), last);
+    }
+
+    void enterMovesAlongTheRowAndStopsAtTheLastPage()
+    {
+        const qint64 id = notebookWith({});
+        NotebookEditorPage *editor = open(id);
+        QVERIFY(editor);
+        LedgerCell *item = editor->cell({1, 20}, LedgerField::Name);
+        item->setFocus();
+        QTest::keyClick(item, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), editor->cell({1, 20}, LedgerField::Quantity));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), editor->cell({1, 21}, LedgerField::Name));
+
+        LedgerCell *lastPrice = editor->cell({1, 21}, LedgerField::Price);
+        lastPrice->setFocus();
+        QTest::keyClick(lastPrice, Qt::Key_Return);
+        QTest::qWait(50);
+        QCOMPARE(editor->pages().pages(), QList<int>{1});
+        QCOMPARE(blockingWait(m_db->pageNumbers(id)), QList<int>{1});
+    }
+
+    void continuousSheetAddsThePageItWritesTo()
+    {
+        blockingWait(m_state->setContinuousNotebook(true));
+        const qint64 id = notebookWith({{1, 21, "آخر سطر", 1, 100}});
+        NotebookEditorPage *editor = open(id);
+        QVERIFY(editor);
+        QCOMPARE(editor->view(), NotebookEditorPage::View::Continuous);
+        const QList<RowPosition> expected{{1, 21}, {2, 0}};
+        QCOMPARE(editor->continuousView()->positions(), expected);
+        QCOMPARE(editor->continuousView()->countText(), QStringLiteral("دفتر متصل • 1 سطر مكتوب"));
+        typeInto(editor->cell({2, 0}, LedgerField::Name), QStringLiteral("جديد"));
+        blockingWait(editor->waitForSaves());
+        // Two keystrokes into the new page added it once.
+        QCOMPARE(blockingWait(m_db->pageNumbers(id)), (QList<int>{1, 2}));
+        QCOMPARE(editor->pages().pages(), (QList<int>{1, 2}));
+        QCOMPARE(stored(id).size(), 2);
+        // The next blank row follows the new one.
+        QCOMPARE(editor->continuousView()->positions().last(), (RowPosition{2, 1}));
+    }
+
+    void deletingAPageRenumbersTheRest()
+    {
+        const qint64 id = notebookWith({{2, 0, "ثانية", 1, 100}, {3, 0, "ثالثة", 1, 200}}, 3);
+        NotebookEditorPage *editor = open(id);
+        QVERIFY(editor);
+        QTimer::singleShot(0, this, [] {
+            QDialog *dialog = openDialog();
+            QVERIFY(dialog);
+            QVERIFY(button(dialog, QStringLiteral("إلغاء")));
+            button(dialog, QStringLiteral("حذف الصفحة"))->click();
+        });
+        blockingWait(editor->deletePage(1));
+        QCOMPARE(editor->pages().pages(), (QList<int>{1, 2}));
+        QCOMPARE(editor->pageStrip()->count(), 2);
+        QCOMPARE(editor->pageStrip()->chip(1)->text(), QStringLiteral("صفحة 2"));
+        editor->selectPage(1);
+        QCOMPARE(editor->cell({2, 0}, LedgerField::Name)->text(), QStringLiteral("ثالثة"));
+        QCOMPARE(stored(id).size(), 1);
+    }
+
+    void theOnlyPageCannotBeDeleted()
+    {
+        const qint64 id = notebookWith({});
+        NotebookEditorPage *editor = open(id);
+        QVERIFY(editor);
+        QTimer::singleShot(0, this, [] {
+            QDialog *dialog = openDialog();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->findChildren<QPushButton *>().size(), 1);
+            QVERIFY(button(dialog, QStringLiteral("إلغاء")));
+            dialog->reject();
+        });
+        blockingWait(editor->deletePage(0));
+        QCOMPARE(blockingWait(m_db->pageNumbers(id)), QList<int>{1});
+        QVERIFY(!editor->loading());
+    }
+
+    void writesNeverReachAnotherAccount()
+    {
+        const qint64 id = notebookWith({});
+        // The other account's file holds a notebook with the same id.
+        AppDatabase &other = AppDatabase::instance();
+        QCOMPARE(blockingWait(other.createNotebook(QStringLiteral("دفتر آخر"), QString(), QString())), id);
+        NotebookEditorPage *editor = open(id);
+        QVERIFY(editor);
+        typeInto(editor->cell({1, 0}, LedgerField::Name), QStringLiteral("قبل التبديل"));
+        auto switching = m_state->selectCommercialAccountDatabase(QStringLiteral("other@user"));
+        typeInto(editor->cell({1, 1}, LedgerField::Name), QStringLiteral("أثناء"));
+        blockingWait(std::move(switching));
+        QCOMPARE(&m_state->database(), &other);
+        typeInto(editor->cell({1, 2}, LedgerField::Name), QStringLiteral("بعد التبديل"));
+        blockingWait(editor->waitForSaves());
+        QVERIFY(blockingWait(other.allEntries(id)).isEmpty());
+        blockingWait(other.deleteLocalAccountData());
+    }
+
+    void aTypingBurstEndsWithTheLastValueOfEveryCell()
+    {
+        const qint64 id = notebookWith({});
+        NotebookEditorPage *editor = open(id);
+        QVERIFY(editor);
+        // Interleaved keystrokes over five rows, with corrections, and no waiting in between.
+        QMap<int, LedgerEntry> expected;
+        for (int round = 0; round < 3; ++round) {
+            for (int row = 0; row < 5; ++row) {
+                const QString item = QStringLiteral("صنف %1-%2").arg(row).arg(round);
+                const QString quantity = QString::number(row + round + 1);
+                const QString price = QString::number((row + 1) * 100 + round);
+                typeInto(editor->cell({1, row}, LedgerField::Name), item);
+                typeInto(editor->cell({1, row}, LedgerField::Quantity), quantity);
+                typeInto(editor->cell({1, row}, LedgerField::Price), price);
+                LedgerEntry e;
+                e.itemName = item;
+                e.quantity = quantity.toDouble();
+                e.unitPriceMinor = price.toLongLong() * 100;
+                expected[row] = e;
+            }
+        }
+        blockingWait(editor->waitForSaves());
+        const auto rows = stored(id);
+        QCOMPARE(rows.size(), 5);
+        for (const auto &row : rows) {
+            QCOMPARE(row.itemName, expected[row.rowIndex].itemName);
+            QCOMPARE(row.quantity, expected[row.rowIndex].quantity);
+            QCOMPARE(row.unitPriceMinor, expected[row.rowIndex].unitPriceMinor);
+        }
+        QCOMPARE(blockingWait(m_db->notebookTotal(id)), editor->pages().notebookTotal());
+    }
+};
+
+QTEST_MAIN(TestNotebookEditor)
+#include "test_notebook_editor.moc"

@@ -105,14 +105,22 @@ void PageStrip::setPages(const QList<int> &pages, int currentIndex)
         chip->setFocusPolicy(Qt::NoFocus);
         chip->installEventFilter(this);
         m_row->layout()->addWidget(chip);
+        chip->show(); // children added to a shown strip are hidden until shown
         m_chips.append(chip);
     }
     for (int i = 0; i < pages.size(); ++i)
         m_chips[i]->setText(QStringLiteral("صفحة ") + QString::number(pages[i]));
     m_current = currentIndex;
     restyle();
-    m_row->adjustSize();
+    fitRow();
     updateFades();
+}
+
+void PageStrip::fitRow()
+{
+    // Sized from its layout directly: adjustSize() on a strip not yet shown is deferred.
+    m_row->layout()->activate();
+    m_row->resize(m_row->layout()->sizeHint().expandedTo(QSize(0, height())));
 }
 
 void PageStrip::restyle()
@@ -163,7 +171,7 @@ void PageStrip::scrollToCurrent(bool animated)
     QToolButton *current = chip(m_current);
     if (!current)
         return;
-    m_row->adjustSize();
+    fitRow();
     QScrollBar *bar = horizontalScrollBar();
     const int target = std::clamp(current->geometry().center().x() - viewport()->width() / 2, bar->minimum(), bar->maximum());
     m_scroll->stop();

@@ -41,6 +41,7 @@ protected:
 
 private:
     void restyle();
+    void fitRow();
     void updateFades();
 
     QWidget *m_row;

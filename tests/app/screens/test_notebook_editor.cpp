@@ -9,6 +9,7 @@
 #include "ui/navigator.h"
 #include "widgets/continuous_ledger_view.h"
 #include "widgets/ledger_cell.h"
+#include "widgets/ledger_page_view.h"
 #include "widgets/linked_total_row.h"
 #include "widgets/page_strip.h"
 
@@ -320,6 +321,51 @@ private Q_SLOTS:
         blockingWait(editor->waitForSaves());
         QVERIFY(blockingWait(other.allEntries(id)).isEmpty());
         blockingWait(other.deleteLocalAccountData());
+    }
+
+    void theSpreadShowsTwoPagesOrTheOnePageCard()
+    {
+        const qint64 id = notebookWith({{2, 0, "ثانية", 1, 100}});
+        NotebookEditorPage *editor = open(id, true, {900, 800});
+        QVERIFY(editor);
+        QCOMPARE(editor->view(), NotebookEditorPage::View::Spread);
+        QCOMPARE(editor->spreadViews().size(), 1); // one page: the other half invites to add one
+        const auto cards = editor->findChildren<QWidget *>("onePageCard");
+        QCOMPARE(std::count_if(cards.cbegin(), cards.cend(), [](QWidget *c) { return !c->isHidden(); }), 1);
+
+        blockingWait(editor->addPage());
+        blockingWait(editor->addPage());
+        // Pages added while the strip is on screen show their chips; the new last page is current
+        // and stands beside the page before it.
+        QCOMPARE(editor->pageStrip()->count(), 3);
+        QVERIFY(editor->pageStrip()->chip(2)->isVisibleTo(editor->pageStrip()));
+        QVERIFY(editor->pageStrip()->widget()->width() > 3 * 60);
+        QCOMPARE(editor->currentIndex(), 2);
+        QCOMPARE(editor->spreadViews()[0]->page(), 2);
+        QCOMPARE(editor->spreadViews()[1]->page(), 3);
+        QCOMPARE(editor->cell({2, 0}, LedgerField::Name)->text(), QStringLiteral("ثانية"));
+        editor->selectPage(0);
+        QCOMPARE(editor->spreadViews()[0]->page(), 1);
+        QCOMPARE(editor->spreadViews()[1]->page(), 2);
+
+        // Narrower than 840 px: one page at a time.
+        editor->resize(700, 800);
+        QCOMPARE(editor->view(), NotebookEditorPage::View::Paged);
+    }
+
+    void theStripFadesOnlyTowardsHiddenChips()
+    {
+        const qint64 id = notebookWith({}, 20);
+        NotebookEditorPage *editor = open(id, true, {700, 800});
+        QVERIFY(editor);
+        PageStrip *strip = editor->pageStrip();
+        QTRY_VERIFY(strip->endFaded());
+        QVERIFY(!strip->startFaded()); // page 1 at the start: nothing hidden before it
+        editor->selectPage(19);
+        QTRY_VERIFY(strip->startFaded());
+        QTRY_VERIFY(!strip->endFaded());
+        editor->selectPage(10);
+        QTRY_VERIFY(strip->startFaded() && strip->endFaded());
     }
 
     void aTypingBurstEndsWithTheLastValueOfEveryCell()

@@ -1,0 +1,212 @@
+#include "app_state/app_state.h"
+#include "async/blocking_wait.h"
+#include "screens/notebook_editor_page.h"
+#include "screens/notebook_list_screen.h"
+#include "support/dialogs.h"
+#include "support/state_fixture.h"
+#include "ui/message_bar.h"
+#include "ui/navigator.h"
+#include "widgets/living_overview_card.h"
+
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace varnelo;
+using namespace varnelo::test;
+
+namespace {
+
+// Presses the buttons of the dialogs that open next, one dialog after another. Each press returns
+// to the event loop first: a dialog run with exec() ends only once its caller's loop regains control.
+void answerDialogs(QObject *context, QStringList buttons)
+{
+    if (buttons.isEmpty())
+        return;
+    QTimer::singleShot(0, context, [context, buttons]() mutable {
+        const QString label = buttons.takeFirst();
+        QPushButton *target = nullptr;
+        for (int i = 0; i < 100 && !target; ++i) {
+            if (QDialog *dialog = openDialog())
+                target = button(dialog, label);
+            if (!target)
+                QTest::qWait(10);
+        }
+        QVERIFY2(target, qPrintable(label));
+        target->click();
+        answerDialogs(context, buttons);
+    });
+}
+
+} // namespace
+
+class TestNotebookList : public QObject {
+    Q_OBJECT
+
+    StateFixture m_fixture;
+    AppDatabase *m_db = nullptr;
+    AppState *m_state = nullptr;
+    std::unique_ptr<QWidget> m_window;
+    Navigator *m_navigator = nullptr;
+    RecordingUrlLauncher m_launcher;
+    int m_addRequests = 0;
+
+    NotebookListScreen &screen(int width = 1200)
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->setLayoutDirection(Qt::RightToLeft);
+        m_navigator = new Navigator(m_window.get());
+        m_navigator->setHome(new QWidget);
+        auto *messages = new MessageBar(m_window.get());
+        auto *list = new NotebookListScreen(*m_state, *m_navigator, *messages, m_launcher, [this] { ++m_addRequests; },
+                                            m_window.get());
+        m_window->resize(width, 800);
+        list->resize(width, 800);
+        m_window->show();
+        return *list;
+    }
+
+    qint64 balanceOf(qint64 customer)
+    {
+        const auto balances = blockingWait(m_db->customerBalances(customer));
+        return balances.isEmpty() ? 0 : balances.first().net();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture.reset();
+        m_db = m_fixture.db.get();
+        m_state = m_fixture.state.get();
+        m_addRequests = 0;
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        QTest::qWait(100);
+    }
+
+    void emptyListAndSearch()
+    {
+        NotebookListScreen &list = screen();
+        QCOMPARE(list.emptyTitle(), QStringLiteral("ابدأ بدفترك الأول"));
+        QCOMPARE(list.overviewCard()->countText(), QStringLiteral("0 دفتر محفوظ"));
+        m_state->setSearchText(QStringLiteral("لا شيء"));
+        QCOMPARE(list.emptyTitle(), QStringLiteral("لا توجد نتائج"));
+
+        // The capsule runs the new-notebook action it was given.
+        list.findChild<QPushButton *>("capsule")->click();
+        QCOMPARE(m_addRequests, 1);
+    }
+
+    void newNotebookHasOnePageAndIsFoundByItsCustomer()
+    {
+        const qint64 notebook = blockingWait(m_state->createNotebook(QStringLiteral("دفتر المحل"), QString()));
+        const qint64 customer = blockingWait(m_state->createCustomer(QStringLiteral("عثمان"), QString()));
+        blockingWait(m_db->linkNotebookToCustomer(notebook, customer));
+        blockingWait(m_state->refresh());
+        NotebookListScreen &list = screen();
+        QCOMPARE(list.overviewCard()->countText(), QStringLiteral("1 دفتر محفوظ"));
+        const QModelIndex first = list.notebookList()->model()->index(0, 0);
+        QCOMPARE(first.data(Qt::UserRole + 3).toInt(), 1); // the card's page count
+        m_state->setSearchText(QStringLiteral("عثمان"));
+        QCOMPARE(list.notebookList()->model()->rowCount(), 1);
+    }
+
+    void listPaneWidthFollowsTheWindow_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<int>("pane");
+        QTest::newRow("narrow") << 849 << false << 849;
+        QTest::newRow("wide, under 1100") << 1099 << true << 258;
+        QTest::newRow("1100") << 1100 << true << 280;
+        QTest::newRow("1400") << 1400 << true << 310;
+    }
+    void listPaneWidthFollowsTheWindow()
+    {
+        QFETCH(int, window);
+        QFETCH(bool, wide);
+        QFETCH(int, pane);
+        NotebookListScreen &list = screen(window);
+        QCOMPARE(list.wideLayout(), wide);
+        QCOMPARE(list.currentListPaneWidth(), pane);
+    }
+
+    void wideLayoutEmbedsTheSelectedNotebook()
+    {
+        const qint64 first = blockingWait(m_state->createNotebook(QStringLiteral("الأول"), QString()));
+        const qint64 second = blockingWait(m_state->createNotebook(QStringLiteral("الثاني"), QString()));
+        NotebookListScreen &list = screen(1300);
+        QCOMPARE(list.placeholderHeading(), QStringLiteral("اختر دفتراً لعرض معاملاته"));
+        blockingWait(list.openNotebook(first));
+        QVERIFY(list.editor());
+        QCOMPARE(list.editor()->notebookId(), first);
+        QVERIFY(list.editor()->embedded());
+        QCOMPARE(list.editor()->objectName(), QStringLiteral("desktop-notebook-%1").arg(first));
+        blockingWait(list.openNotebook(second));
+        QCOMPARE(list.editor()->notebookId(), second);
+
+        // Hidden by the search: the placeholder, with the selection kept for when it shows again.
+        m_state->setSearchText(QStringLiteral("الأول"));
+        QVERIFY(!list.editor());
+        QCOMPARE(list.placeholderHeading(), QStringLiteral("اختر دفتراً لعرض معاملاته"));
+        m_state->setSearchText(QString());
+        QVERIFY(list.editor());
+        QCOMPARE(*list.selectedNotebookId(), second);
+    }
+
+    void narrowLayoutPushesTheEditor()
+    {
+        const qint64 id = blockingWait(m_state->createNotebook(QStringLiteral("دفتر"), QString()));
+        NotebookListScreen &list = screen(600);
+        blockingWait(list.openNotebook(id));
+        auto *editor = qobject_cast<NotebookEditorPage *>(m_navigator->currentWidget());
+        QVERIFY(editor);
+        QVERIFY(!editor->embedded());
+        QVERIFY(!list.editor());
+    }
+
+    void deletingALinkedNotebookKeepsOrDeletesItsMovement_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<bool>("archived");
+        QTest::addColumn<qint64>("balance");
+        QTest::newRow("back out") << QStringLiteral("تراجع") << false << qint64(30000);
+        QTest::newRow("keep") << QStringLiteral("احتفظ بالحركة") << true << qint64(30000);
+        QTest::newRow("delete") << QStringLiteral("احذف الحركة") << true << qint64(0);
+    }
+    void deletingALinkedNotebookKeepsOrDeletesItsMovement()
+    {
+        QFETCH(QString, choice);
+        QFETCH(bool, archived);
+        QFETCH(qint64, balance);
+        const qint64 notebook = blockingWait(m_state->createNotebook(QStringLiteral("حسن"), QString()));
+        blockingWait(m_db->saveLedgerEntry(notebook, 1, 0, QStringLiteral("أرز"), 3, 10000, QString()));
+        const qint64 customer = blockingWait(m_state->createCustomer(QStringLiteral("حسن"), QString()));
+        blockingWait(m_db->linkMovement(notebook, customer, "SDG", QStringLiteral("حسن • المجموع الكلي للدفتر"), 1));
+        QCOMPARE(balanceOf(customer), 30000);
+        NotebookListScreen &list = screen();
+        answerDialogs(this, {QStringLiteral("حذف"), choice});
+        blockingWait(list.deleteNotebook(m_state->notebooks().first()));
+        QCOMPARE(m_state->notebooks().isEmpty(), archived);
+        QCOMPARE(balanceOf(customer), balance);
+        // A kept movement is an ordinary one now: the notebook's links are gone.
+        if (archived)
+            QVERIFY(blockingWait(m_db->notebookLinks(notebook)).isEmpty());
+    }
+
+    void deletingANotebookWithoutLinksAsksOnlyOnce()
+    {
+        blockingWait(m_state->createNotebook(QStringLiteral("دفتر"), QString()));
+        NotebookListScreen &list = screen();
+        answerDialogs(this, {QStringLiteral("حذف")});
+        blockingWait(list.deleteNotebook(m_state->notebooks().first()));
+        QVERIFY(m_state->notebooks().isEmpty());
+        QCOMPARE(list.emptyTitle(), QStringLiteral("ابدأ بدفترك الأول"));
+    }
+};
+
+QTEST_MAIN(TestNotebookList)
+#include "test_notebook_list.moc"

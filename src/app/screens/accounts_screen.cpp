@@ -218,6 +218,11 @@ QString AccountsScreen::emptyTitle() const
     return m_body->currentWidget() == m_empty ? m_empty->title() : QString();
 }
 
+bool AccountsScreen::wideLayout() const
+{
+    return window()->width() >= kWideLayoutWidth;
+}
+
 QString AccountsScreen::detailText() const
 {
     return m_detailPane->isVisible() && m_detailText->isVisibleTo(m_detailPane) ? m_detailText->text() : QString();
@@ -329,7 +334,7 @@ void AccountsScreen::updateLayoutMode()
 {
     // Two panes side by side in a wide window, the list alone otherwise. Placed by hand: the list
     // pane stands at the start side (the right, in right to left).
-    const bool wide = width() >= kWideLayoutWidth;
+    const bool wide = wideLayout();
     m_detailPane->setVisible(wide);
     m_card->setFixedHeight(wide ? kCompactCardHeight : kCardHeight);
     if (wide) {
@@ -361,7 +366,7 @@ void AccountsScreen::hideEvent(QHideEvent *event)
 
 QCoro::Task<> AccountsScreen::openCustomer(qint64 customerId)
 {
-    if (width() >= kWideLayoutWidth) {
+    if (wideLayout()) {
         m_selected = customerId;
         rebuild();
         co_return;
@@ -398,7 +403,7 @@ QCoro::Task<> AccountsScreen::addCustomer()
         const qint64 id = co_await std::move(create);
         if (!self)
             co_return;
-        if (width() >= kWideLayoutWidth) {
+        if (wideLayout()) {
             m_selected = id;
             rebuild();
         } else {

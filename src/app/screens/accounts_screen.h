@@ -49,6 +49,7 @@ public:
     QListView *customerList() const { return m_list; }
     QString emptyTitle() const;
     QString detailText() const;
+    bool wideLayout() const;
     CustomerDetailScreen *detailScreen() const { return m_detail; }
     std::optional<qint64> selectedCustomerId() const { return m_selected; }
     QList<CustomerBalance> cards() const;

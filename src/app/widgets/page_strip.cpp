@@ -94,6 +94,10 @@ void PageStrip::applyTheme(const Theme &theme, const QColor &ink)
 
 void PageStrip::setPages(const QList<int> &pages, int currentIndex)
 {
+    // Called on every change of the program's state: unchanged chips are left as they are.
+    if (pages == m_pageNumbers && currentIndex == m_current)
+        return;
+    m_pageNumbers = pages;
     while (m_chips.size() > pages.size())
         delete m_chips.takeLast();
     while (m_chips.size() < pages.size()) {

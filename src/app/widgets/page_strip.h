@@ -46,6 +46,7 @@ private:
 
     QWidget *m_row;
     QList<QToolButton *> m_chips;
+    QList<int> m_pageNumbers;
     int m_current = 0;
     bool m_fades = false;
     Theme m_theme = Theme::startup();

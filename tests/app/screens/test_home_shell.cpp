@@ -2,7 +2,9 @@
 #include "async/blocking_wait.h"
 #include "main/main_window.h"
 #include "platform/url_launcher.h"
+#include "screens/accounts_screen.h"
 #include "screens/home_shell.h"
+#include "screens/notebook_list_screen.h"
 #include "support/dialogs.h"
 #include "support/state_fixture.h"
 #include "ui/message_bar.h"
@@ -60,6 +62,9 @@ private Q_SLOTS:
         QTest::qWait(20);
         QVERIFY(m_shell->wideLayout());
         QCOMPARE(m_state->tab(), 2);
+        // The tabs choose their layout by the window's width, not by what the rail leaves them.
+        QVERIFY(qobject_cast<NotebookListScreen *>(m_shell->tabScreen(0))->wideLayout());
+        QVERIFY(qobject_cast<AccountsScreen *>(m_shell->tabScreen(1))->wideLayout());
     }
 
     void ctrlFOpensSearchOnlyWhereThereIsAList()

@@ -67,7 +67,8 @@ struct EditorBench {
         editor->resize(900, 900);
         window->show();
         QApplication::setActiveWindow(window.get());
-        QTest::qWaitFor([&] { return !editor->loading(); }, 10000);
+        if (!QTest::qWaitFor([&] { return !editor->loading(); }, 10000))
+            qFatal("the notebook did not load");
         editor->selectPage(kPages - 1); // the last page shows the notebook's total
         QTest::qWait(400);
     }

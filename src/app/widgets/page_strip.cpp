@@ -61,6 +61,7 @@ PageStrip::PageStrip(QWidget *parent)
     layout->setSpacing(8);
     m_row->setAutoFillBackground(false);
     setWidget(m_row);
+    m_row->installEventFilter(this); // the fades follow every move and size change of the chips
     m_scroll->setDuration(240);
     m_scroll->setEasingCurve(QEasingCurve::InOutCubic);
     connect(m_scroll, &QVariantAnimation::valueChanged, this,
@@ -198,6 +199,15 @@ void PageStrip::resizeEvent(QResizeEvent *event)
 
 bool PageStrip::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_row) {
+        const bool handled = QScrollArea::eventFilter(watched, event); // updates the scroll range first
+        // A strip sized while hidden gets its resize only when shown: centre the current chip then.
+        if (event->type() == QEvent::Resize && m_scroll->state() != QAbstractAnimation::Running)
+            scrollToCurrent(false);
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            updateFades();
+        return handled;
+    }
     const int index = int(m_chips.indexOf(static_cast<QToolButton *>(watched)));
     if (index < 0)
         return QScrollArea::eventFilter(watched, event);

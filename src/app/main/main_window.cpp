@@ -8,6 +8,8 @@
 #include "screens/home_shell.h"
 #include "screens/notebook_editor_page.h"
 #include "screens/notebook_list_screen.h"
+#include "widgets/ledger_glyph_metrics.h"
+#include "widgets/ledger_page_view.h"
 #include "widgets/movement_form_dialog.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -181,6 +183,53 @@ QStringList MainWindow::renderNotebookScreenshots(AppState &state, const QString
     return written;
 }
 
+QStringList MainWindow::renderCellScreenshots(AppState &state, const QString &folder)
+{
+    // A page of Arabic items and numbers at the lowest and the highest rows, drawn at 2× zoom with
+    // the text placed by its font metrics ("before") and with its ink centred ("after").
+    QList<LedgerEntry> rows;
+    const char16_t *items[] = {u"سكر", u"زيت طعام", u"أرز بسمتي", u"شاي", u"بن", u"جبنة بيضاء", u"صابون غسيل", u"فول مصري"};
+    for (int i = 0; i < kRowsPerPage; ++i) {
+        LedgerEntry row;
+        row.notebookId = 1;
+        row.rowIndex = i;
+        row.itemName = QString::fromUtf16(items[i % 8]);
+        row.quantity = 1 + i % 4 + (i % 3 == 0 ? 0.5 : 0);
+        row.unitPriceMinor = (i + 1) * 12500;
+        rows.append(row);
+    }
+    const NotebookPages pages(1, {1}, rows);
+    QStringList written;
+    LedgerGlyphMetrics &metrics = LedgerGlyphMetrics::shared();
+    for (const int rowHeight : {16, 32}) {
+        for (const bool centred : {false, true}) {
+            metrics.clear();
+            metrics.setEnabled(centred);
+            QWidget window;
+            window.setLayoutDirection(Qt::RightToLeft);
+            auto *view = new LedgerPageView(&window);
+            view->applyTheme(Theme::fromState(state), state.inkColor());
+            const QSize size(560, ledger_metrics::kReservedHeight + kRowsPerPage * rowHeight);
+            window.resize(size);
+            view->resize(size);
+            view->showPage(pages, 1, true);
+            window.show();
+            settle(centred ? 400 : 50);
+            QImage image(size * 2, QImage::Format_ARGB32);
+            image.setDevicePixelRatio(2);
+            image.fill(Theme::fromState(state).background);
+            view->render(&image);
+            const QString path = QDir(folder).filePath(
+                QStringLiteral("ledger_cells_%1px_%2.png").arg(rowHeight).arg(centred ? "centred" : "metrics"));
+            image.save(path);
+            written.append(path);
+        }
+    }
+    metrics.setEnabled(true);
+    metrics.clear();
+    return written;
+}
+
 QStringList MainWindow::renderScreenshots(AppState &state, const QString &folder)
 {
     QDir().mkpath(folder);
@@ -211,6 +260,7 @@ QStringList MainWindow::renderScreenshots(AppState &state, const QString &folder
         written += renderNotebookScreenshots(state, folder, dark);
     }
     blockingWait(state.setDarkMode(wasDark));
+    written += renderCellScreenshots(state, folder);
     return written;
 }
 

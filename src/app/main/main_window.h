@@ -34,6 +34,7 @@ private:
     void fadeOutSnapshot();
     QStringList renderAccountScreenshots(AppState &state, const QString &folder, bool dark);
     QStringList renderNotebookScreenshots(AppState &state, const QString &folder, bool dark);
+    static QStringList renderCellScreenshots(AppState &state, const QString &folder);
 
     QStackedWidget *m_root;
     Navigator *m_navigator = nullptr;

@@ -1,6 +1,6 @@
 #include "widgets/continuous_ledger_view.h"
 
-#include "widgets/ledger_cell.h"
+#include "widgets/ledger_cell_input.h"
 #include "widgets/ledger_page_view.h"
 #include "widgets/linked_total_row.h"
 
@@ -165,6 +165,12 @@ void ContinuousLedgerView::applyTheme(const Theme &theme, const QColor &ink)
     m_theme = theme;
     m_ink = ink;
     m_sheet->setStyleSheet(ledgerCellStyleSheet(theme));
+    for (const RowCells &cells : std::as_const(m_built))
+        for (LedgerCell *cell : cells)
+            cell->setTextColor(theme.onSurface);
+    for (const RowCells &cells : std::as_const(m_spare))
+        for (LedgerCell *cell : cells)
+            cell->setTextColor(theme.onSurface);
     QColor handle = theme.onSurface;
     handle.setAlphaF(0.25);
     verticalScrollBar()->setStyleSheet(
@@ -220,7 +226,7 @@ void ContinuousLedgerView::updateFigures()
 
 QFont ContinuousLedgerView::cellFont() const
 {
-    return m_theme.pixelFont(13 * m_scale);
+    return ledgerCellFont(m_theme, 13 * m_scale);
 }
 
 double ContinuousLedgerView::rowTop(int index) const
@@ -251,11 +257,11 @@ void ContinuousLedgerView::placeRow(const RowCells &cells, int index)
     const auto cols = ledger_metrics::columns(viewport()->width() - 2 * kSideMargin, kRatios);
     for (int f = 0; f < 3; ++f) {
         if (index < 0) { // kept only while it has the focus; parked out of view
-            cells[f]->setGeometry(-1000, -1000, 10, 10);
+            cells[f]->setArea(QRect(-1000, -1000, 10, 10));
             continue;
         }
         cells[f]->setCellFont(font);
-        cells[f]->setGeometry(
+        cells[f]->setArea(
             QRectF(kSideMargin + cols.left[f] + 1.5, rowTop(index) + 1, cols.right[f] - cols.left[f] - 3, m_rowExtent - 2)
                 .toRect());
     }
@@ -283,7 +289,8 @@ ContinuousLedgerView::RowCells ContinuousLedgerView::takeRow()
         return m_spare.takeLast();
     RowCells cells;
     for (int f = 0; f < 3; ++f) {
-        auto *cell = new LedgerCell(f != 0, m_sheet);
+        auto *cell = new LedgerCellInput(f != 0, m_sheet);
+        cell->setTextColor(m_theme.onSurface);
         cells[f] = cell;
         const LedgerField field = kFields[f];
         auto position = [cell] { return RowPosition{cell->property("page").toInt(), cell->property("row").toInt()}; };

@@ -48,6 +48,13 @@ void LedgerCell::keyPressEvent(QKeyEvent *event)
     QLineEdit::keyPressEvent(event);
 }
 
+QFont ledgerCellFont(const Theme &theme, double pixels)
+{
+    QFont font = theme.pixelFont(pixels);
+    font.setWeight(QFont::Black);
+    return font;
+}
+
 QString ledgerCellStyleSheet(const Theme &theme)
 {
     QColor focus = theme.primary;

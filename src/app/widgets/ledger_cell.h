@@ -20,6 +20,10 @@ public:
     void showValue(const QString &text, bool force = false);
     // The colours come from the page's style sheet (object name "ledgerCell").
     void setCellFont(const QFont &font);
+    // Where the cell stands in its row; a cell may shift its field inside it.
+    virtual void setArea(const QRect &area) { setGeometry(area); }
+    // The colour the style sheet draws the text in.
+    virtual void setTextColor(const QColor &) {}
 
 Q_SIGNALS:
     void edited(const QString &text);
@@ -37,5 +41,7 @@ private:
 // The style sheet of a widget holding cells: transparent cells in the text colour, a light tint of
 // the primary colour on the cell being typed into.
 QString ledgerCellStyleSheet(const Theme &theme);
+// The cells' font: the theme's family at `pixels`, heavy.
+QFont ledgerCellFont(const Theme &theme, double pixels);
 
 } // namespace varnelo

@@ -1,6 +1,6 @@
 #include "widgets/ledger_page_view.h"
 
-#include "widgets/ledger_cell.h"
+#include "widgets/ledger_cell_input.h"
 #include "widgets/linked_total_row.h"
 
 #include <QMouseEvent>
@@ -66,7 +66,7 @@ LedgerPageView::LedgerPageView(QWidget *parent) : QWidget(parent), m_summary(new
     setFocusPolicy(Qt::ClickFocus); // a press on a total cell takes the focus away from the cells
     for (int row = 0; row < kRowsPerPage; ++row) {
         for (int f = 0; f < 3; ++f) {
-            auto *cell = new LedgerCell(f != 0, this);
+            auto *cell = new LedgerCellInput(f != 0, this);
             m_cells[row][f] = cell;
             const LedgerField field = kFields[f];
             connect(cell, &LedgerCell::edited, this, [this, row, field](const QString &text) {
@@ -89,6 +89,9 @@ void LedgerPageView::applyTheme(const Theme &theme, const QColor &ink)
     m_theme = theme;
     m_ink = ink;
     setStyleSheet(ledgerCellStyleSheet(theme));
+    for (auto &row : m_cells)
+        for (LedgerCell *cell : row)
+            cell->setTextColor(theme.onSurface);
     m_summary->applyTheme(theme);
     layoutCells(); // the cell font follows the theme's family
     update();
@@ -145,12 +148,12 @@ void LedgerPageView::layoutCells()
     m_rowHeight = ledger_metrics::rowHeight(height());
     const QRectF table = tableRect();
     const Columns cols = pageColumns(table.width());
-    const QFont cellFont = m_theme.pixelFont(cellFontPixels(m_rowHeight));
+    const QFont cellFont = ledgerCellFont(m_theme, cellFontPixels(m_rowHeight));
     for (int row = 0; row < kRowsPerPage; ++row) {
         const double top = table.top() + kHeaderHeight + row * m_rowHeight;
         for (int f = 0; f < 3; ++f) {
             const QRectF area(table.left() + cols.left[f] + 1.5, top + 1, cols.right[f] - cols.left[f] - 3, m_rowHeight - 2);
-            m_cells[row][f]->setGeometry(area.toRect());
+            m_cells[row][f]->setArea(area.toRect());
             m_cells[row][f]->setCellFont(cellFont);
         }
     }

@@ -1,0 +1,156 @@
+#include "ui/theme.h"
+#include "widgets/ledger_cell_input.h"
+#include "widgets/ledger_glyph_metrics.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <cmath>
+
+using namespace varnelo;
+
+namespace {
+const QColor kInk(0x20, 0x20, 0x20);
+}
+
+class TestLedgerCellInput : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> m_page;
+    LedgerGlyphMetrics &metrics() { return LedgerGlyphMetrics::shared(); }
+
+    // A cell of a 24 px row, as the page places it.
+    LedgerCellInput *cell(const QString &text, int x = 0)
+    {
+        if (!m_page) {
+            m_page = std::make_unique<QWidget>();
+            m_page->resize(400, 200);
+            m_page->setLayoutDirection(Qt::RightToLeft);
+            m_page->setStyleSheet(ledgerCellStyleSheet(Theme::startup()));
+            m_page->show();
+        }
+        auto *c = new LedgerCellInput(false, m_page.get());
+        c->setTextColor(Theme::startup().onSurface);
+        c->setCellFont(ledgerCellFont(Theme::startup(), 13));
+        c->setText(text);
+        c->setArea(QRect(x, 40, 120, 24));
+        c->show();
+        return c;
+    }
+
+    static void typeSlowly(QLineEdit *field, const QString &text, int gapMs)
+    {
+        for (const QChar ch : text) {
+            field->insert(QString(ch));
+            QTest::qWait(gapMs);
+        }
+    }
+
+private Q_SLOTS:
+    void init() { metrics().clear(); }
+    void cleanup()
+    {
+        m_page.reset();
+        QTest::qWait(20);
+    }
+
+    void inkIsTheOpaqueTextColouredRowsOutsideTheCaret()
+    {
+        // A 20 × 20 field at 2×: ink on rows 10–19, a caret line over the whole height, a
+        // selection band in another colour and a faint shadow lower down.
+        QImage image(40, 40, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.fillRect(QRect(10, 10, 20, 10), kInk);
+        painter.fillRect(QRect(2, 0, 2, 40), kInk);                 // caret at x = 1 logical
+        painter.fillRect(QRect(10, 26, 20, 4), QColor("#3060F0"));  // selection colour
+        painter.fillRect(QRect(10, 32, 20, 4), QColor(0x20, 0x20, 0x20, 120)); // too faint
+        painter.end();
+        QCOMPARE(LedgerGlyphMetrics::inkCentre(image, QRectF(1, 0, 1, 20), kInk), 7.5);
+        // Without the caret rectangle the caret is ink from top to bottom.
+        QCOMPARE(LedgerGlyphMetrics::inkCentre(image, QRectF(), kInk), 10.0);
+        QImage blank(40, 40, QImage::Format_ARGB32);
+        blank.fill(Qt::transparent);
+        QVERIFY(std::isnan(LedgerGlyphMetrics::inkCentre(blank, {}, kInk)));
+    }
+
+    void anEmptyCellIsNeverCaptured()
+    {
+        LedgerCellInput *empty = cell(QString());
+        QTest::qWait(200);
+        QCOMPARE(metrics().captureCount(), 0);
+        QCOMPARE(empty->verticalOffset(), 0.0);
+        QCOMPARE(metrics().cachedCount(), 0);
+    }
+
+    void theTextMovesOnlyAfterTypingPauses()
+    {
+        LedgerCellInput *field = cell(QString());
+        field->setFocus();
+        QTest::qWait(50);
+        typeSlowly(field, QStringLiteral("سكر ناعم"), 60);
+        // Every keystroke came within 120 ms of the last: nothing measured, the text where it was.
+        QCOMPARE(metrics().captureCount(), 0);
+        QCOMPARE(field->verticalOffset(), 0.0);
+        QTRY_COMPARE(metrics().captureCount(), 1);
+        QTRY_VERIFY(field->verticalOffset() != 0.0);
+        QCOMPARE(metrics().captureCount(), 1); // it moved once, with no further capture
+    }
+
+    void equalCellsShareOneMeasurement()
+    {
+        LedgerCellInput *first = cell(QStringLiteral("زيت طعام"), 0);
+        LedgerCellInput *second = cell(QStringLiteral("زيت طعام"), 200);
+        QTRY_VERIFY(first->verticalOffset() != 0.0);
+        QTRY_COMPARE(second->verticalOffset(), first->verticalOffset());
+        QCOMPARE(metrics().captureCount(), 1);
+        // Shown again later, the same text costs nothing.
+        LedgerCellInput *third = cell(QStringLiteral("زيت طعام"), 120);
+        QTRY_COMPARE(third->verticalOffset(), first->verticalOffset());
+        QCOMPARE(metrics().captureCount(), 1);
+    }
+
+    void focusingACellDoesNotMoveItsText()
+    {
+        LedgerCellInput *field = cell(QStringLiteral("بن"));
+        QTRY_VERIFY(field->verticalOffset() != 0.0);
+        const double settled = field->verticalOffset();
+        field->setFocus();
+        field->setCursorPosition(1);
+        QTest::qWait(300); // the caret blinks on and off meanwhile
+        QCOMPARE(field->verticalOffset(), settled);
+    }
+
+    void theOldestOf513KeysIsDropped()
+    {
+        LedgerCellInput *field = cell(QString());
+        auto measureText = [&](int n) -> GlyphKey {
+            field->setText(QString::number(n));
+            auto measurement = metrics().request(field, Theme::startup().onSurface);
+            if (!measurement.value)
+                QTest::qWaitFor([&] { return measurement.pending.isFinished(); }, 2000);
+            return measurement.key;
+        };
+        const GlyphKey oldest = measureText(1);
+        const GlyphKey refreshed = measureText(2);
+        for (int n = 3; n <= LedgerGlyphMetrics::kCapacity; ++n)
+            measureText(n);
+        QCOMPARE(metrics().cachedCount(), LedgerGlyphMetrics::kCapacity);
+        measureText(2); // a hit makes it the newest
+        measureText(LedgerGlyphMetrics::kCapacity + 1);
+        QCOMPARE(metrics().cachedCount(), LedgerGlyphMetrics::kCapacity);
+        QVERIFY(!metrics().contains(oldest));
+        QVERIFY(metrics().contains(refreshed));
+        // Next in line is 3, not the refreshed 2.
+        field->setText(QString::number(3));
+        const GlyphKey third = LedgerGlyphMetrics::keyOf(*field, Theme::startup().onSurface);
+        QVERIFY(metrics().contains(third));
+        measureText(LedgerGlyphMetrics::kCapacity + 2);
+        QVERIFY(!metrics().contains(third));
+        QVERIFY(metrics().contains(refreshed));
+    }
+};
+
+QTEST_MAIN(TestLedgerCellInput)
+#include "test_ledger_cell_input.moc"

@@ -13,6 +13,8 @@
 #include "ui/navigator.h"
 #include "widgets/continuous_ledger_view.h"
 #include "widgets/ledger_cell.h"
+#include "widgets/ledger_glyph_metrics.h"
+#include "widgets/ledger_page_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -151,8 +153,56 @@ void uiThreadWhileWritesDrain(benchmark::State &state)
     }
 }
 
+// A full page (22 rows × 3 cells with text) shown in the paged view: how many captures its cells
+// need, and how many when the same page is shown again.
+void glyphCapturesOnAFullPage(benchmark::State &state)
+{
+    QList<LedgerEntry> rows;
+    const char16_t *items[] = {u"سكر", u"زيت طعام", u"أرز بسمتي", u"شاي", u"بن", u"جبنة بيضاء", u"صابون غسيل", u"فول مصري"};
+    for (int i = 0; i < 22; ++i) {
+        LedgerEntry row;
+        row.notebookId = 1;
+        row.rowIndex = i;
+        row.itemName = QString::fromUtf16(items[i % 8]) + QStringLiteral(" ") + QString::number(i);
+        row.quantity = 1 + i;
+        row.unitPriceMinor = (i + 1) * 12500;
+        rows.append(row);
+    }
+    const NotebookPages pages(1, {1}, rows);
+    LedgerGlyphMetrics &metrics = LedgerGlyphMetrics::shared();
+    auto showPage = [&] {
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto *view = new LedgerPageView(&window);
+        view->applyTheme(Theme::startup(), Qt::black);
+        window.resize(560, 112 + 22 * 24);
+        view->resize(window.size());
+        view->showPage(pages, 1, true);
+        window.show();
+        // Until every measurement asked for has been taken.
+        QTest::qWait(50);
+        QTest::qWaitFor([&] { return metrics.pendingCount() == 0; }, 10000);
+        QTest::qWait(50);
+    };
+    for (auto _ : state) {
+        metrics.clear();
+        QElapsedTimer timer;
+        timer.start();
+        showPage();
+        const int first = metrics.captureCount();
+        const double firstMs = metrics.captureNanoseconds() / 1e6;
+        showPage();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        state.counters["first_show_captures"] = first;
+        state.counters["second_show_captures"] = metrics.captureCount() - first;
+        state.counters["capture_ms_total"] = firstMs;
+        state.counters["capture_ms_each"] = first ? firstMs / first : 0;
+    }
+}
+
 } // namespace
 
+BENCHMARK(glyphCapturesOnAFullPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(keystrokeToTotals, paged, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
 BENCHMARK_CAPTURE(keystrokeToTotals, continuous, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
 BENCHMARK(uiThreadWhileWritesDrain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

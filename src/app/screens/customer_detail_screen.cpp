@@ -1,5 +1,8 @@
 #include "screens/customer_detail_screen.h"
 
+#include "screens/notebook_editor_page.h"
+#include "widgets/choice_dialog.h"
+
 #include "app_state/app_state.h"
 #include "models/app_error.h"
 #include "models/currency_option.h"
@@ -7,10 +10,13 @@
 #include "models/movement_kind.h"
 #include "models/phone.h"
 #include "models/timestamp.h"
+#include "screens/notebook_editor_page.h"
 #include "platform/url_launcher.h"
 #include "ui/dialogs.h"
 #include "ui/message_bar.h"
+#include "ui/navigator.h"
 #include "ui/theme.h"
+#include "widgets/choice_dialog.h"
 #include "widgets/common.h"
 #include "widgets/movement_form_dialog.h"
 #include "widgets/record_form_dialog.h"
@@ -20,10 +26,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPromise>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QToolButton>
 #include <QUrl>
+
+#include <QCoroFuture>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -318,6 +327,8 @@ void CustomerDetailScreen::rebuild()
             chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             chip->setIcon(tintedIcon(QStringLiteral(":/icons/accounts/link.svg"), theme.primary, 32));
             chip->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primary.name()));
+            const qint64 source = m_linkSources.value(movement.id);
+            connect(chip, &QToolButton::clicked, this, [this, source] { openSource(source); });
             m_contentLayout->addWidget(chip, 0, Qt::AlignLeading);
         }
         auto *tile = new MovementTile;
@@ -415,14 +426,18 @@ QCoro::Task<> CustomerDetailScreen::manageMovement(qint64 movementId)
     if (choice == 0 && !m_linkSources.contains(movement.id)) {
         co_await newMovement(movement);
     } else if (choice == 0) {
-        // The amount follows its notebook: editing it by hand first ends the link. (Opening the
-        // notebook from here comes with the notebook editor.)
-        auto question = askQuestion(this, theme, QStringLiteral(":/icons/accounts/book.svg"),
-                                    QStringLiteral("المبلغ يتحدّث من الدفتر"), QString(), QStringLiteral("إغلاق"),
-                                    QStringLiteral("فك الارتباط وعدّل يدوياً"));
-        const bool unlink = co_await std::move(question);
-        if (!self || !unlink)
+        // The amount follows its notebook: open the notebook, or end the link to edit it by hand.
+        auto question = askChoice(this, theme, QStringLiteral(":/icons/accounts/book.svg"), theme.primary,
+                                  QStringLiteral("المبلغ يتحدّث من الدفتر"), QString(),
+                                  {{QStringLiteral("افتح الدفتر")},
+                                   {QStringLiteral("فك الارتباط وعدّل يدوياً"), Choice::Style::Filled}});
+        const int answer = co_await std::move(question);
+        if (!self || answer < 0)
             co_return;
+        if (answer == 0) {
+            co_await openSource(m_linkSources.value(movement.id));
+            co_return;
+        }
         try {
             auto unlinking = m_state.database().unlinkMovement(movement.id, false);
             co_await std::move(unlinking);
@@ -452,6 +467,22 @@ QCoro::Task<> CustomerDetailScreen::manageMovement(qint64 movementId)
         m_state.scheduleListRefresh();
         co_await load();
     }
+}
+
+QCoro::Task<> CustomerDetailScreen::openSource(qint64 notebookId)
+{
+    QPointer<CustomerDetailScreen> self(this);
+    auto *page = new NotebookEditorPage(m_state, m_navigator, m_messages, m_launcher, notebookId, false);
+    connect(page, &NotebookEditorPage::closeRequested, &m_navigator, &Navigator::pop);
+    // Passed on through a future: a coroutine cannot await a widget's destroyed signal.
+    auto closed = std::make_shared<QPromise<void>>();
+    closed->start();
+    connect(page, &QObject::destroyed, this, [closed] { closed->finish(); });
+    m_navigator.push(page);
+    QFuture<void> pageClosed = closed->future();
+    co_await pageClosed;
+    if (self)
+        co_await load();
 }
 
 void CustomerDetailScreen::openPhoneLink(bool whatsapp)

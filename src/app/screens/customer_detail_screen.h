@@ -50,6 +50,8 @@ public:
     QCoro::Task<> load();
     QCoro::Task<> newMovement(std::optional<FinancialMovement> existing = std::nullopt, bool linking = false);
     QCoro::Task<> manageMovement(qint64 movementId);
+    // Pushes the notebook a linked movement comes from; reloads when it closes.
+    QCoro::Task<> openSource(qint64 notebookId);
     void call();
     void messageOnWhatsApp();
     void setQuery(const QString &query);

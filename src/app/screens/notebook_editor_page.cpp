@@ -2,6 +2,8 @@
 
 #include "app_state/app_state.h"
 #include "models/app_error.h"
+#include "screens/customer_detail_screen.h"
+#include "ui/dialogs.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "widgets/choice_dialog.h"
@@ -16,12 +18,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPromise>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <QCoroFuture>
 
 namespace varnelo {
 
@@ -226,6 +231,11 @@ NotebookEditorPage::NotebookEditorPage(AppState &state, Navigator &navigator, Me
     connect(m_addPage, &QToolButton::clicked, this, [this] { addPage(); });
     connect(m_toolbarAddPage, &QToolButton::clicked, this, [this] { addPage(); });
     connect(&m_state, &AppState::changed, this, [this] { rebuild(false); });
+    for (LinkedTotalRow *row : summaryRows()) {
+        row->claimIntroduction = [this] { return claimLinkIntro(); };
+        row->claimSpotlight = [this] { return claimLinkSpotlight(); };
+        connect(row, &LinkedTotalRow::linkPressed, this, [this] { onLinkPressed(); });
+    }
 
     m_root->setCurrentIndex(0);
     rebuild(false);
@@ -392,6 +402,7 @@ void NotebookEditorPage::showViews(bool force, bool animate)
         updateContinuousRows(force);
         break;
     }
+    updateLinkRows();
 }
 
 void NotebookEditorPage::fillSpreadHalf(int half, std::optional<int> pageIndex)
@@ -430,6 +441,7 @@ void NotebookEditorPage::updateFigures()
         break;
     case View::Continuous: updateContinuousRows(false); break;
     }
+    updateLinkRows();
 }
 
 void NotebookEditorPage::resizeEvent(QResizeEvent *event)
@@ -718,6 +730,173 @@ void NotebookEditorPage::advanceCellFocus(RowPosition at, LedgerField field)
     const int pageIndex = int(m_pages.pages().indexOf(at.page)) + 1;
     if (pageIndex < m_pages.pages().size())
         focusAfterPageChange(pageIndex, 0, LedgerField::Name);
+}
+
+// ---- links to customers' accounts
+
+std::optional<NotebookLink> NotebookEditorPage::shownLink() const
+{
+    for (const auto &link : m_links)
+        if (link.page == 0)
+            return link;
+    if (!m_links.isEmpty())
+        return m_links.first();
+    return std::nullopt;
+}
+
+LedgerLinkStatus NotebookEditorPage::linkStatus() const
+{
+    const auto link = shownLink();
+    if (!link)
+        return LedgerLinkStatus::Unlinked;
+    return link->broken ? LedgerLinkStatus::Broken : LedgerLinkStatus::Linked;
+}
+
+QList<LinkedTotalRow *> NotebookEditorPage::summaryRows() const
+{
+    return {m_pager->view()->summary(), m_halves[0].view->summary(), m_halves[1].view->summary(), m_continuous->summary()};
+}
+
+void NotebookEditorPage::updateLinkRows()
+{
+    const LedgerLinkStatus status = linkStatus();
+    auto totalUnder = [this](LedgerPageView *view) {
+        return m_pages.lastPage() == view->page() ? m_pages.notebookTotal() : m_pages.pageTotal(view->page());
+    };
+    m_pager->view()->summary()->setLink(status, totalUnder(m_pager->view()) > 0);
+    for (const auto &half : m_halves)
+        half.view->summary()->setLink(status, half.pageIndex && totalUnder(half.view) > 0);
+    m_continuous->summary()->setLink(status, m_pages.notebookTotal() > 0);
+}
+
+bool NotebookEditorPage::claimLinkIntro()
+{
+    // One introduction per editor, whichever total's button asks first.
+    if (m_linkIntroClaimed)
+        return false;
+    m_linkIntroClaimed = true;
+    return true;
+}
+
+QCoro::Task<bool> NotebookEditorPage::claimLinkSpotlight()
+{
+    // Once per account: the account's own settings remember it.
+    AppDatabase &database = m_state.database();
+    try {
+        auto read = database.settings();
+        const auto settings = co_await std::move(read);
+        if (settings.value(kSpotlightSeenKey) == QLatin1String("1"))
+            co_return false;
+        auto write = database.setSetting(kSpotlightSeenKey, QStringLiteral("1"));
+        co_await std::move(write);
+        co_return true;
+    } catch (const AppError &) {
+        co_return false;
+    }
+}
+
+QCoro::Task<> NotebookEditorPage::onLinkPressed()
+{
+    QPointer<NotebookEditorPage> self(this);
+    try {
+        auto drained = m_saveChain.drain();
+        co_await std::move(drained);
+        if (!self)
+            co_return;
+        if (const auto link = shownLink()) {
+            auto manage = manageLink(*link);
+            co_await std::move(manage);
+        } else {
+            auto start = startLink();
+            co_await std::move(start);
+        }
+        if (!self)
+            co_return;
+        AppDatabase *database = m_database ? m_database : &m_state.database();
+        auto read = database->notebookLinks(m_notebookId);
+        auto links = co_await std::move(read);
+        if (!self)
+            co_return;
+        m_links = links;
+        updateLinkRows();
+    } catch (const AppError &) {
+        if (self)
+            m_messages.showMessage(QStringLiteral("تعذّر ربط الحركة. أعد فتح الدفتر للتحقق من حالتها."));
+    }
+}
+
+QCoro::Task<> NotebookEditorPage::startLink()
+{
+    if (!m_links.isEmpty()) {
+        m_messages.showMessage(QStringLiteral("هذا الدفتر مرتبط بالفعل بحساب عميل."));
+        co_return;
+    }
+    if (m_pages.notebookTotal() <= 0 || !m_notebook) {
+        m_messages.showMessage(QStringLiteral("أضف أصنافاً لها مجموع أولاً."));
+        co_return;
+    }
+    QPointer<NotebookEditorPage> self(this);
+    auto bridge = m_state.database().bridgeCustomer(*m_notebook);
+    const qint64 customerId = co_await std::move(bridge);
+    auto refresh = m_state.refresh(); // the customer may be new
+    co_await std::move(refresh);
+    if (!self)
+        co_return;
+    CustomerDetailArguments arguments{customerId};
+    arguments.linkNotebookId = m_notebookId;
+    arguments.linkAmountMinor = m_pages.notebookTotal();
+    arguments.linkDescription = m_notebook->title.trimmed() + QStringLiteral(" • ") + QStringLiteral("المجموع الكلي للدفتر");
+    auto account = openCustomerAccount(arguments);
+    co_await std::move(account);
+}
+
+QCoro::Task<> NotebookEditorPage::manageLink(NotebookLink link)
+{
+    QPointer<NotebookEditorPage> self(this);
+    const bool linked = !link.broken;
+    QList<SheetAction> actions;
+    if (linked)
+        actions.append({QStringLiteral("الانتقال إلى الحركة في حساب العميل"), QStringLiteral(":/icons/notebook/open.svg")});
+    actions.append({QStringLiteral("فك الارتباط"), QStringLiteral(":/icons/notebook/link_off.svg"),
+                    QStringLiteral("تُحذف الحركة المرتبطة من حساب العميل ويُعاد حساب رصيده")});
+    const SheetHeader header =
+        linked ? SheetHeader{QStringLiteral(":/icons/notebook/verified.svg"), LedgerLinkButton::kGreen,
+                             QStringLiteral("أي تعديل على الأصناف يحدّث مبلغ الحركة في حساب العميل تلقائياً.")}
+               : SheetHeader{QStringLiteral(":/icons/notebook/link_off.svg"), Theme::fromState(m_state).error,
+                             QStringLiteral("حُذف العميل أو الحركة المرتبطة. فك الارتباط ثم أعد الترحيل إن احتجت، حتى لا "
+                                            "يُرحّل المبلغ مرتين.")};
+    const int choice = showActionSheet(this, Theme::fromState(m_state),
+                                       linked ? QStringLiteral("المجموع مرتبط بحساب العميل") : QStringLiteral("الربط مكسور"),
+                                       actions, header);
+    if (!self || choice < 0)
+        co_return;
+    if (linked && choice == 0) {
+        CustomerDetailArguments arguments{link.customerId};
+        arguments.revealMovementId = link.movementId;
+        auto account = openCustomerAccount(arguments);
+        co_await std::move(account);
+        if (self)
+            co_await load();
+        co_return;
+    }
+    auto unlink = m_state.database().unlinkMovement(link.movementId, true);
+    co_await std::move(unlink);
+    auto refresh = m_state.refresh();
+    co_await std::move(refresh);
+}
+
+QCoro::Task<> NotebookEditorPage::openCustomerAccount(CustomerDetailArguments arguments)
+{
+    auto *page = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher, arguments);
+    connect(page, &CustomerDetailScreen::closeRequested, &m_navigator, &Navigator::pop);
+    // The page's end is passed on through a future: a coroutine cannot await a widget's destroyed
+    // signal (the connection goes with the widget).
+    auto closed = std::make_shared<QPromise<void>>();
+    closed->start();
+    connect(page, &QObject::destroyed, this, [closed] { closed->finish(); });
+    m_navigator.push(page);
+    QFuture<void> pageClosed = closed->future();
+    co_await pageClosed;
 }
 
 } // namespace varnelo

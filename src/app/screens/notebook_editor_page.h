@@ -4,6 +4,7 @@
 #include "async/serial_queue.h"
 #include "data/ledger_queries.h"
 #include "ui/theme.h"
+#include "widgets/ledger_link_button.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -30,6 +31,7 @@ class MessageBar;
 class Navigator;
 class PageStrip;
 class UrlLauncher;
+struct CustomerDetailArguments;
 
 // The paper-like ledger of one notebook: numbered pages of 22 ruled rows (item, quantity, unit
 // price, line total). Every keystroke is written to the store through one serial chain while the
@@ -55,6 +57,12 @@ public:
     void advanceCellFocus(RowPosition at, LedgerField field);
     // Finishes when every write queued so far has ended.
     QCoro::Task<> waitForSaves();
+    // The link button under every total: link the notebook's total to a customer, or manage the link.
+    QCoro::Task<> onLinkPressed();
+    // The notebook's link as shown: the whole-notebook link, else the first; none without links.
+    std::optional<NotebookLink> shownLink() const;
+    LedgerLinkStatus linkStatus() const;
+    static inline const QString kSpotlightSeenKey = QStringLiteral("ui_link_spotlight_seen");
 
     // What a user sees, for tests and the windows around it.
     qint64 notebookId() const { return m_notebookId; }
@@ -92,8 +100,15 @@ private:
     void focusCell(RowPosition at, LedgerField field);
     void focusAfterPageChange(int pageIndex, int row, LedgerField field);
     void setLoading(bool on);
-    QCoro::Task<> writeRow(LedgerEntry row, int knownLastPage);
     void fillSpreadHalf(int half, std::optional<int> pageIndex);
+    QList<LinkedTotalRow *> summaryRows() const;
+    void updateLinkRows();
+    bool claimLinkIntro();
+    QCoro::Task<bool> claimLinkSpotlight();
+    QCoro::Task<> startLink();
+    QCoro::Task<> manageLink(NotebookLink link);
+    // Pushes a customer's account and finishes when it is closed.
+    QCoro::Task<> openCustomerAccount(CustomerDetailArguments arguments);
 
     AppState &m_state;
     Navigator &m_navigator;
@@ -113,6 +128,7 @@ private:
     std::optional<Theme> m_theme;
     QColor m_ink;
     std::optional<RowPosition> m_pinnedRow; // the continuous row being typed into stays listed
+    bool m_linkIntroClaimed = false;
 
     QStackedWidget *m_root;
     QProgressBar *m_progress;

@@ -74,23 +74,51 @@ bool confirmAction(QWidget *parent, const Theme &theme, const QString &title, co
 int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, const QStringList &actions,
                     const QStringList &icons, int destructiveIndex)
 {
+    QList<SheetAction> list;
+    for (int i = 0; i < actions.size(); ++i)
+        list.append({actions[i], i < icons.size() ? icons[i] : QString(), QString(), i == destructiveIndex});
+    return showActionSheet(parent, theme, title, list);
+}
+
+int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, const QList<SheetAction> &actions,
+                    const std::optional<SheetHeader> &header)
+{
     QDialog sheet(parent, Qt::FramelessWindowHint | Qt::Dialog);
     sheet.setLayoutDirection(Qt::RightToLeft);
     sheet.setStyleSheet(cardSheet(theme));
     auto *layout = new QVBoxLayout(&sheet);
     layout->setContentsMargins(18, 16, 18, 18);
+    auto *top = new QHBoxLayout;
+    if (header && !header->icon.isEmpty()) {
+        auto *icon = new QLabel(&sheet);
+        icon->setPixmap(tintedIcon(header->icon, header->color, 56).pixmap(28, 28));
+        top->addWidget(icon, 0, Qt::AlignTop);
+    }
+    auto *titles = new QVBoxLayout;
     auto *heading = new QLabel(title, &sheet);
     heading->setFont(theme.font(12.5, true));
-    layout->addWidget(heading);
+    heading->setWordWrap(true);
+    titles->addWidget(heading);
+    if (header && !header->text.isEmpty()) {
+        auto *text = new QLabel(header->text, &sheet);
+        text->setWordWrap(true);
+        text->setFont(theme.font(10));
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
+        titles->addWidget(text);
+    }
+    top->addLayout(titles, 1);
+    layout->addLayout(top);
     int chosen = -1;
     for (int i = 0; i < actions.size(); ++i) {
-        auto *button = new QPushButton(actions[i], &sheet);
+        const SheetAction &action = actions[i];
+        const QColor color = action.destructive ? theme.error : theme.onSurface;
+        auto *button = new QPushButton(action.detail.isEmpty() ? action.label : action.label + QLatin1Char('\n') + action.detail,
+                                       &sheet);
         button->setFlat(true);
         button->setFont(theme.font(11));
-        button->setMinimumHeight(48);
-        const QColor color = i == destructiveIndex ? theme.error : theme.onSurface;
-        if (i < icons.size()) {
-            button->setIcon(tintedIcon(icons[i], color));
+        button->setMinimumHeight(action.detail.isEmpty() ? 48 : 60);
+        if (!action.icon.isEmpty()) {
+            button->setIcon(tintedIcon(action.icon, color));
             button->setIconSize(QSize(20, 20));
         }
         button->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: right; padding: 0 12px; }").arg(color.name()));

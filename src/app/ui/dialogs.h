@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QColor>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 #include <functional>
 
@@ -27,5 +31,21 @@ bool confirmAction(QWidget *parent, const Theme &theme, const QString &title, co
 // the actions; the action at `destructiveIndex` is drawn in the error colour.
 int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, const QStringList &actions,
                     const QStringList &icons = {}, int destructiveIndex = -1);
+
+// An action of a sheet: its label, an optional icon (resource) and line of explanation under it.
+struct SheetAction {
+    QString label;
+    QString icon;
+    QString detail;
+    bool destructive = false;
+};
+// An icon in a colour and a line of text under the sheet's title.
+struct SheetHeader {
+    QString icon;
+    QColor color;
+    QString text;
+};
+int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, const QList<SheetAction> &actions,
+                    const std::optional<SheetHeader> &header = std::nullopt);
 
 } // namespace varnelo

@@ -1,13 +1,16 @@
 #include "widgets/linked_total_row.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPropertyAnimation>
 
 namespace varnelo {
 
 LinkedTotalRow::LinkedTotalRow(QWidget *parent)
-    : QWidget(parent), m_label(new QLabel(this)), m_amount(new QLabel(this))
+    : QWidget(parent), m_label(new QLabel(this)), m_amount(new QLabel(this)), m_button(new LedgerLinkButton(this)),
+      m_labelFade(new QGraphicsOpacityEffect(m_label)), m_labelAnimation(new QPropertyAnimation(m_labelFade, "opacity", this))
 {
     setFixedHeight(kHeight);
     auto *row = new QHBoxLayout(this);
@@ -20,6 +23,36 @@ LinkedTotalRow::LinkedTotalRow(QWidget *parent)
     m_amount->setLayoutDirection(Qt::LeftToRight);
     row->addWidget(m_label, 1);
     row->addWidget(m_amount);
+    row->addWidget(m_button);
+    m_labelFade->setOpacity(1);
+    m_labelFade->setEnabled(false); // only while fading: the label stays crisp otherwise
+    m_label->setGraphicsEffect(m_labelFade);
+    m_labelAnimation->setDuration(kLabelFadeMs);
+    m_labelAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_labelAnimation, &QPropertyAnimation::finished, this, [this] { m_labelFade->setEnabled(m_labelFade->opacity() < 1); });
+    connect(m_button, &LedgerLinkButton::expandedChanged, this, [this](bool expanded) {
+        m_labelFade->setEnabled(true);
+        m_labelAnimation->stop();
+        m_labelAnimation->setStartValue(m_labelFade->opacity());
+        m_labelAnimation->setEndValue(expanded ? 0.0 : 1.0);
+        m_labelAnimation->start();
+    });
+    connect(m_button, &LedgerLinkButton::clicked, this, &LinkedTotalRow::linkPressed);
+}
+
+void LinkedTotalRow::setLink(LedgerLinkStatus status, bool offerIntroduction)
+{
+    m_button->setStatus(status);
+    const bool offered = offerIntroduction && status == LedgerLinkStatus::Unlinked;
+    m_button->claimIntroduction = offered ? claimIntroduction : nullptr;
+    m_button->claimSpotlight = offered ? claimSpotlight : nullptr;
+    if (offered)
+        m_button->offerIntroduction();
+}
+
+double LinkedTotalRow::labelOpacity() const
+{
+    return m_labelFade->isEnabled() ? m_labelFade->opacity() : 1.0;
 }
 
 void LinkedTotalRow::setContent(const QString &label, const QString &amount, bool notebookTotal)
@@ -50,6 +83,7 @@ void LinkedTotalRow::restyle()
     m_label->setFont(m_theme.pixelFont(m_notebookTotal ? 14 : 12, true));
     m_amount->setFont(m_theme.pixelFont(m_notebookTotal ? 16 : 13, true));
     m_label->setStyleSheet(QStringLiteral("color: %1;").arg(m_theme.onSurface.name()));
+    m_button->setDark(m_theme.dark);
     m_amount->setStyleSheet(
         QStringLiteral("color: %1;").arg((m_notebookTotal ? m_theme.primary : m_theme.onSurface).name()));
     update();

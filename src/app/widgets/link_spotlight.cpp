@@ -3,7 +3,9 @@
 #include "platform/reduced_motion.h"
 #include "ui/theme.h"
 
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
+#include <QPromise>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,7 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <QCoroSignal>
+#include <QCoroFuture>
 
 namespace varnelo {
 
@@ -148,8 +150,14 @@ QCoro::Task<> showLinkSpotlight(QWidget *window, QRect button)
         QObject::connect(fade, &QPropertyAnimation::finished, spotlight, [spotlight] { spotlight->setGraphicsEffect(nullptr); });
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
-    // Closing deletes the spotlight (so does closing the window).
-    co_await qCoro(spotlight.data(), &QObject::destroyed);
+    // Closing deletes the spotlight (so does closing the window). A coroutine cannot await a
+    // widget's own destroyed signal (the connection goes with it), so the end is passed on through
+    // a future finished from a connection that outlives the spotlight.
+    auto closed = std::make_shared<QPromise<void>>();
+    closed->start();
+    QObject::connect(spotlight, &QObject::destroyed, qApp, [closed] { closed->finish(); });
+    QFuture<void> end = closed->future();
+    co_await end;
 }
 
 } // namespace varnelo

@@ -1,0 +1,267 @@
+#include "app_state/app_state.h"
+#include "async/blocking_wait.h"
+#include "screens/customer_detail_screen.h"
+#include "screens/notebook_editor_page.h"
+#include "support/dialogs.h"
+#include "support/state_fixture.h"
+#include "ui/message_bar.h"
+#include "ui/navigator.h"
+#include "widgets/ledger_link_button.h"
+#include "widgets/ledger_page_view.h"
+#include "widgets/link_spotlight.h"
+#include "widgets/linked_total_row.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace varnelo;
+using namespace varnelo::test;
+
+namespace {
+
+// The first button of the dialog on screen whose text starts with `label`.
+QPushButton *buttonStartingWith(const QString &label)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (QDialog *dialog = openDialog())
+            for (auto *b : dialog->findChildren<QPushButton *>())
+                if (b->text().startsWith(label))
+                    return b;
+        QTest::qWait(10);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestNotebookLinks : public QObject {
+    Q_OBJECT
+
+    StateFixture m_fixture;
+    AppDatabase *m_db = nullptr;
+    AppState *m_state = nullptr;
+    std::unique_ptr<QWidget> m_window;
+    Navigator *m_navigator = nullptr;
+    MessageBar *m_messages = nullptr;
+    RecordingUrlLauncher m_launcher;
+
+    qint64 notebook(const QString &title, MinorUnits total)
+    {
+        const qint64 id = blockingWait(m_state->createNotebook(title, QStringLiteral("0912000000")));
+        if (total)
+            blockingWait(m_db->saveLedgerEntry(id, 1, 0, QStringLiteral("أرز"), 1, total, QString()));
+        return id;
+    }
+
+    NotebookEditorPage *open(qint64 id)
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->setLayoutDirection(Qt::RightToLeft);
+        m_navigator = new Navigator(m_window.get());
+        m_messages = new MessageBar(m_window.get());
+        auto *editor = new NotebookEditorPage(*m_state, *m_navigator, *m_messages, m_launcher, id);
+        m_navigator->setHome(editor);
+        m_window->resize(700, 900);
+        m_navigator->resize(700, 900);
+        m_window->show();
+        if (!QTest::qWaitFor([&] { return !editor->loading(); }, 3000))
+            return nullptr;
+        return editor;
+    }
+
+    LedgerLinkButton *button(NotebookEditorPage *editor) { return editor->summaryOf(1)->linkButton(); }
+
+    qint64 balanceOf(qint64 customer)
+    {
+        const auto balances = blockingWait(m_db->customerBalances(customer));
+        return balances.isEmpty() ? 0 : balances.first().net();
+    }
+
+    // Presses the link button and saves the linking form the customer's account opens.
+    void linkThroughTheCustomerAccount(NotebookEditorPage *editor)
+    {
+        auto pressing = editor->onLinkPressed();
+        QPushButton *save = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (save = buttonStartingWith(QStringLiteral("حفظ الحركة"))) != nullptr; }, 3000));
+        save->click();
+        auto *account = qobject_cast<CustomerDetailScreen *>(m_navigator->currentWidget());
+        QVERIFY(account);
+        QTRY_COMPARE(account->movements().size(), 1);
+        m_navigator->pop();
+        blockingWait(std::move(pressing));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture.reset();
+        m_db = m_fixture.db.get();
+        m_state = m_fixture.state.get();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        QTest::qWait(100);
+    }
+
+    void aTitleWithSpacesLinksToTheCustomerOfThatName()
+    {
+        const qint64 customer = blockingWait(m_state->createCustomer(QStringLiteral("حسن علي"), QString()));
+        NotebookEditorPage *editor = open(notebook(QStringLiteral("  حسن علي  "), 30000));
+        QVERIFY(editor);
+        linkThroughTheCustomerAccount(editor);
+        QCOMPARE(editor->linkStatus(), LedgerLinkStatus::Linked);
+        QCOMPARE(editor->shownLink()->customerId, customer);
+        QCOMPARE(balanceOf(customer), 30000);
+        const auto movements = blockingWait(m_db->transactionsForCustomer(customer));
+        QCOMPARE(movements.first().description, QStringLiteral("حسن علي • المجموع الكلي للدفتر"));
+
+        // Typing a new row changes the customer's balance with no further step.
+        typeRow(editor);
+        QCOMPARE(balanceOf(customer), 30000 + 250000);
+    }
+
+    void anArchivedNamesakeIsNotMatched()
+    {
+        const qint64 archived = blockingWait(m_state->createCustomer(QStringLiteral("سعاد"), QString()));
+        blockingWait(m_state->archiveCustomer(archived));
+        NotebookEditorPage *editor = open(notebook(QStringLiteral("سعاد"), 5000));
+        QVERIFY(editor);
+        linkThroughTheCustomerAccount(editor);
+        const qint64 created = editor->shownLink()->customerId;
+        QVERIFY(created != archived);
+        const auto customer = blockingWait(m_db->customer(created));
+        QCOMPARE(customer->name, QStringLiteral("سعاد"));
+        QCOMPARE(customer->phone, QStringLiteral("0912000000"));
+    }
+
+    void aDeletedMovementBreaksTheLinkAndUnlinkingClearsIt()
+    {
+        const qint64 id = notebook(QStringLiteral("حسن"), 10000);
+        const qint64 customer = blockingWait(m_state->createCustomer(QStringLiteral("حسن"), QString()));
+        blockingWait(m_db->linkMovement(id, customer, "SDG", QStringLiteral("حسن • المجموع الكلي للدفتر"), 1));
+        const qint64 movement = blockingWait(m_db->notebookLinks(id)).first().movementId;
+        blockingWait(m_db->deleteTransaction(movement));
+        NotebookEditorPage *editor = open(id);
+        QVERIFY(editor);
+        QCOMPARE(editor->linkStatus(), LedgerLinkStatus::Broken);
+        QCOMPARE(button(editor)->status(), LedgerLinkStatus::Broken);
+        QCOMPARE(button(editor)->toolTip(), QStringLiteral("الربط مكسور: العميل أو الحركة غير موجودة"));
+        QTimer::singleShot(0, this, [] {
+            QPushButton *unlink = buttonStartingWith(QStringLiteral("فك الارتباط"));
+            QVERIFY(unlink);
+            unlink->click();
+        });
+        blockingWait(editor->onLinkPressed());
+        QCOMPARE(button(editor)->status(), LedgerLinkStatus::Unlinked);
+        QCOMPARE(button(editor)->toolTip(), QStringLiteral("ربط المجموع بحساب العميل"));
+        QVERIFY(blockingWait(m_db->notebookLinks(id)).isEmpty());
+    }
+
+    void aZeroTotalPlaysNoIntroductionAndRefusesToLink()
+    {
+        NotebookEditorPage *editor = open(notebook(QStringLiteral("فارغ"), 0));
+        QVERIFY(editor);
+        QTest::qWait(LedgerLinkButton::kIntroDelayMs + 200);
+        QVERIFY(!button(editor)->expanded());
+        QVERIFY(!m_window->findChild<LinkSpotlight *>());
+        blockingWait(editor->onLinkPressed());
+        QCOMPARE(m_messages->text(), QStringLiteral("أضف أصنافاً لها مجموع أولاً."));
+        QVERIFY(blockingWait(m_db->notebookLinks(editor->notebookId())).isEmpty());
+    }
+
+    void theIntroductionOncePerEditorAndTheSpotlightOncePerAccount()
+    {
+        const qint64 id = notebook(QStringLiteral("حسن"), 10000);
+        NotebookEditorPage *editor = open(id);
+        QVERIFY(editor);
+        LinkedTotalRow *row = editor->summaryOf(1);
+        QTRY_VERIFY(row->linkButton()->expanded());
+        QTRY_VERIFY(row->labelOpacity() < 0.1); // the label makes room for the button's text
+        LinkSpotlight *spotlight = nullptr;
+        QTRY_VERIFY((spotlight = m_window->findChild<LinkSpotlight *>()) != nullptr);
+        QVERIFY(spotlight->hole().intersects(QRectF(row->linkButton()->mapTo(m_window.get(), QPoint()), row->linkButton()->size())));
+        QCOMPARE(blockingWait(m_db->settings()).value(NotebookEditorPage::kSpotlightSeenKey), QStringLiteral("1"));
+        QTest::mouseClick(spotlight, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!row->linkButton()->expanded());
+        QTRY_COMPARE(row->labelOpacity(), 1.0);
+
+        // The same editor plays it no more, even for a total that appears later on another page.
+        blockingWait(editor->addPage());
+        editor->saveCell({2, 0}, LedgerField::Quantity, QStringLiteral("1"));
+        editor->saveCell({2, 0}, LedgerField::Price, QStringLiteral("50"));
+        QTest::qWait(LedgerLinkButton::kIntroDelayMs + 200);
+        QVERIFY(!editor->summaryOf(2)->linkButton()->expanded());
+
+        // Another editor introduces the button again, without the spotlight.
+        m_window.reset();
+        QTest::qWait(50);
+        editor = open(id);
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->summaryOf(1)->linkButton()->expanded()); // page 1 is in view, its total above 0
+        QTest::qWait(300);
+        QVERIFY(!m_window->findChild<LinkSpotlight *>());
+    }
+
+    void theCustomersLinkedMovementOpensItsNotebook()
+    {
+        const qint64 id = notebook(QStringLiteral("حسن"), 10000);
+        const qint64 customer = blockingWait(m_state->createCustomer(QStringLiteral("حسن"), QString()));
+        blockingWait(m_db->linkMovement(id, customer, "SDG", QStringLiteral("حسن • المجموع الكلي للدفتر"), 1));
+        m_window = std::make_unique<QWidget>();
+        m_navigator = new Navigator(m_window.get());
+        m_messages = new MessageBar(m_window.get());
+        auto *account = new CustomerDetailScreen(*m_state, *m_navigator, *m_messages, m_launcher, CustomerDetailArguments{customer});
+        m_navigator->setHome(account);
+        m_window->resize(700, 900);
+        m_window->show();
+        QTRY_COMPARE(account->movements().size(), 1);
+
+        // The chip above the movement.
+        QToolButton *chip = nullptr;
+        QTRY_VERIFY(chip = [&]() -> QToolButton * {
+            for (auto *b : account->findChildren<QToolButton *>())
+                if (b->text() == QStringLiteral("من دفتر المعاملات"))
+                    return b;
+            return nullptr;
+        }());
+        chip->click();
+        auto *editor = qobject_cast<NotebookEditorPage *>(m_navigator->currentWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->notebookId(), id);
+        QVERIFY(!editor->embedded());
+        QTRY_VERIFY(!editor->loading());
+        Q_EMIT editor->closeRequested();
+        QTRY_COMPARE(m_navigator->currentWidget(), account);
+
+        // The edit dialog of the linked movement offers the notebook too.
+        QTimer::singleShot(0, this, [] {
+            QPushButton *edit = buttonStartingWith(QStringLiteral("تعديل الحركة"));
+            QVERIFY(edit);
+            edit->click();
+            QTimer::singleShot(0, [] {
+                QPushButton *openNotebook = buttonStartingWith(QStringLiteral("افتح الدفتر"));
+                QVERIFY(openNotebook);
+                openNotebook->click();
+            });
+        });
+        auto managing = account->manageMovement(account->movements().first().id);
+        QTRY_VERIFY(qobject_cast<NotebookEditorPage *>(m_navigator->currentWidget()));
+        Q_EMIT qobject_cast<NotebookEditorPage *>(m_navigator->currentWidget())->closeRequested();
+        blockingWait(std::move(managing));
+    }
+
+private:
+    void typeRow(NotebookEditorPage *editor)
+    {
+        editor->saveCell({1, 1}, LedgerField::Quantity, QStringLiteral("2.5"));
+        editor->saveCell({1, 1}, LedgerField::Price, QStringLiteral("1,000"));
+        blockingWait(editor->waitForSaves());
+    }
+};
+
+QTEST_MAIN(TestNotebookLinks)
+#include "test_notebook_links.moc"

@@ -10,6 +10,9 @@
 #include "screens/notebook_list_screen.h"
 #include "widgets/ledger_glyph_metrics.h"
 #include "widgets/ledger_page_view.h"
+#include "widgets/link_spotlight.h"
+#include "widgets/linked_total_row.h"
+#include <QVBoxLayout>
 #include "widgets/movement_form_dialog.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -230,6 +233,70 @@ QStringList MainWindow::renderCellScreenshots(AppState &state, const QString &fo
     return written;
 }
 
+QStringList MainWindow::renderLinkScreenshots(AppState &state, const QString &folder, bool dark)
+{
+    QStringList written;
+    const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    // The button's three states and the introduction's expanded pill, at 2×.
+    {
+        QWidget card;
+        card.setLayoutDirection(Qt::RightToLeft);
+        card.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&card);
+        const struct {
+            LedgerLinkStatus status;
+            bool introduce;
+        } states[] = {{LedgerLinkStatus::Unlinked, false},
+                      {LedgerLinkStatus::Linked, false},
+                      {LedgerLinkStatus::Broken, false},
+                      {LedgerLinkStatus::Unlinked, true}};
+        for (const auto &entry : states) {
+            auto *row = new LinkedTotalRow(&card);
+            row->applyTheme(Theme::fromState(state));
+            row->setContent(QStringLiteral("المجموع الكلي للدفتر"), QStringLiteral("230,650"), true);
+            row->claimIntroduction = [introduce = entry.introduce] { return introduce; };
+            row->setLink(entry.status, true);
+            layout->addWidget(row);
+        }
+        card.resize(420, 4 * (LinkedTotalRow::kHeight + 8) + 20);
+        card.show();
+        settle(LedgerLinkButton::kIntroDelayMs + LedgerLinkButton::kExpandMs + 150);
+        QImage image(card.size() * 2, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(2);
+        card.render(&image);
+        const QString path = QDir(folder).filePath(QStringLiteral("link_button_states_%1.png").arg(theme));
+        image.save(path);
+        written.append(path);
+    }
+    // The spotlight over the notebooks tab, around the link button of the open notebook.
+    auto *shell = qobject_cast<HomeShell *>(m_navigator->widget(0));
+    auto *list = shell ? qobject_cast<NotebookListScreen *>(shell->tabScreen(0)) : nullptr;
+    if (!list || state.notebooks().isEmpty())
+        return written;
+    state.setTab(0);
+    resize(1280, 800);
+    settle(HomeShell::kCrossFadeMs + 80);
+    list->openNotebook(state.notebooks().first().id);
+    settle(400);
+    if (NotebookEditorPage *editor = list->editor()) {
+        const auto rows = editor->findChildren<LinkedTotalRow *>();
+        for (LinkedTotalRow *row : rows) {
+            if (!row->isVisible())
+                continue;
+            QWidget *button = row->linkButton();
+            auto *spotlight = new LinkSpotlight(this, QRect(button->mapTo(this, QPoint()), button->size()));
+            spotlight->show();
+            settle(100);
+            const QString path = QDir(folder).filePath(QStringLiteral("link_spotlight_%1.png").arg(theme));
+            grab().save(path);
+            written.append(path);
+            delete spotlight;
+            break;
+        }
+    }
+    return written;
+}
+
 QStringList MainWindow::renderScreenshots(AppState &state, const QString &folder)
 {
     QDir().mkpath(folder);
@@ -258,6 +325,7 @@ QStringList MainWindow::renderScreenshots(AppState &state, const QString &folder
         state.setTab(0);
         written += renderAccountScreenshots(state, folder, dark);
         written += renderNotebookScreenshots(state, folder, dark);
+        written += renderLinkScreenshots(state, folder, dark);
     }
     blockingWait(state.setDarkMode(wasDark));
     written += renderCellScreenshots(state, folder);

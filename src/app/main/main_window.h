@@ -35,6 +35,7 @@ private:
     QStringList renderAccountScreenshots(AppState &state, const QString &folder, bool dark);
     QStringList renderNotebookScreenshots(AppState &state, const QString &folder, bool dark);
     static QStringList renderCellScreenshots(AppState &state, const QString &folder);
+    QStringList renderLinkScreenshots(AppState &state, const QString &folder, bool dark);
 
     QStackedWidget *m_root;
     Navigator *m_navigator = nullptr;

@@ -61,9 +61,9 @@ LinkSpotlight::LinkSpotlight(QWidget *window, QRect button) : QWidget(window), m
     text->setFont(theme.font(10));
     layout->addWidget(text);
     auto *understood = new QPushButton(QStringLiteral("فهمت"), m_card);
-    understood->setObjectName(QStringLiteral("filled"));
+    understood->setFont(theme.font(10.5, true));
     understood->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #1F1400; border: none; border-radius: 14px;"
-                                             " padding: 6px 18px; }")
+                                             " min-height: 32px; padding: 0 20px; }")
                                   .arg(kGold.name()));
     layout->addWidget(understood, 0, Qt::AlignLeading);
     connect(understood, &QPushButton::clicked, this, &LinkSpotlight::close);

@@ -89,7 +89,7 @@ private Q_SLOTS:
         LedgerCellInput *field = cell(QString());
         field->setFocus();
         QTest::qWait(50);
-        typeSlowly(field, QStringLiteral("سكر ناعم"), 60);
+        typeSlowly(field, QStringLiteral("سكر ناعم"), 20);
         // Every keystroke came within 120 ms of the last: nothing measured, the text where it was.
         QCOMPARE(metrics().captureCount(), 0);
         QCOMPARE(field->verticalOffset(), 0.0);

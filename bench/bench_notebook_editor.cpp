@@ -45,6 +45,8 @@ struct EditorBench {
         state = std::make_unique<AppState>(*db, store, folder.filePath("support"));
         blockingWait(state->initialize());
         blockingWait(state->setContinuousNotebook(continuous));
+        // A trader who has seen the link spotlight already: it would cover the window.
+        blockingWait(db->setSetting(NotebookEditorPage::kSpotlightSeenKey, QStringLiteral("1")));
         const qint64 id = blockingWait(state->createNotebook(QStringLiteral("دفتر كبير"), QString()));
         blockingWait(db->run([id](SqliteConnection &c) {
             c.transaction([&] {
@@ -72,7 +74,8 @@ struct EditorBench {
         if (!QTest::qWaitFor([&] { return !editor->loading(); }, 10000))
             qFatal("the notebook did not load");
         editor->selectPage(kPages - 1); // the last page shows the notebook's total
-        QTest::qWait(400);
+        // The link button's one-time introduction ends before the measuring starts.
+        QTest::qWait(LedgerLinkButton::kIntroDelayMs + LedgerLinkButton::kIntroMs + 600);
     }
 
     // A cell of the last page, scrolled into view first on the continuous sheet.

@@ -1,10 +1,12 @@
 #include "screens/accounts_screen.h"
 
 #include "app_state/app_state.h"
+#include "async/when_destroyed.h"
 #include "models/app_error.h"
 #include "models/currency_option.h"
 #include "models/money.h"
 #include "platform/reduced_motion.h"
+#include "screens/customer_detail_screen.h"
 #include "ui/dialogs.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -13,7 +15,6 @@
 #include "widgets/common.h"
 #include "widgets/record_form_dialog.h"
 #include "widgets/record_list_view.h"
-#include "screens/customer_detail_screen.h"
 
 #include <QAbstractListModel>
 #include <QContextMenuEvent>
@@ -31,7 +32,6 @@
 #include <QVBoxLayout>
 
 #include <QCoroFuture>
-#include <QPromise>
 
 namespace varnelo {
 
@@ -375,13 +375,8 @@ QCoro::Task<> AccountsScreen::openCustomer(qint64 customerId)
     QPointer<AccountsScreen> self(this);
     auto *page = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher, CustomerDetailArguments{customerId});
     connect(page, &CustomerDetailScreen::closeRequested, &m_navigator, &Navigator::pop);
-    // Awaiting the page's own destroyed signal would never resume (the connection dies with it), so
-    // its end is passed on through a future.
-    auto closed = std::make_shared<QPromise<void>>();
-    closed->start();
-    connect(page, &QObject::destroyed, this, [closed] { closed->finish(); });
+    QFuture<void> pageClosed = whenDestroyed(page);
     m_navigator.push(page);
-    QFuture<void> pageClosed = closed->future();
     co_await pageClosed;
     if (!self)
         co_return;

@@ -1,17 +1,15 @@
 #include "screens/customer_detail_screen.h"
 
-#include "screens/notebook_editor_page.h"
-#include "widgets/choice_dialog.h"
-
 #include "app_state/app_state.h"
+#include "async/when_destroyed.h"
 #include "models/app_error.h"
 #include "models/currency_option.h"
 #include "models/money.h"
 #include "models/movement_kind.h"
 #include "models/phone.h"
 #include "models/timestamp.h"
-#include "screens/notebook_editor_page.h"
 #include "platform/url_launcher.h"
+#include "screens/notebook_editor_page.h"
 #include "ui/dialogs.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -26,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPromise>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QToolButton>
@@ -474,12 +471,8 @@ QCoro::Task<> CustomerDetailScreen::openSource(qint64 notebookId)
     QPointer<CustomerDetailScreen> self(this);
     auto *page = new NotebookEditorPage(m_state, m_navigator, m_messages, m_launcher, notebookId, false);
     connect(page, &NotebookEditorPage::closeRequested, &m_navigator, &Navigator::pop);
-    // Passed on through a future: a coroutine cannot await a widget's destroyed signal.
-    auto closed = std::make_shared<QPromise<void>>();
-    closed->start();
-    connect(page, &QObject::destroyed, this, [closed] { closed->finish(); });
+    QFuture<void> pageClosed = whenDestroyed(page);
     m_navigator.push(page);
-    QFuture<void> pageClosed = closed->future();
     co_await pageClosed;
     if (self)
         co_await load();

@@ -1,6 +1,7 @@
 #include "screens/notebook_editor_page.h"
 
 #include "app_state/app_state.h"
+#include "async/when_destroyed.h"
 #include "models/app_error.h"
 #include "screens/customer_detail_screen.h"
 #include "ui/dialogs.h"
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPromise>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -889,13 +889,8 @@ QCoro::Task<> NotebookEditorPage::openCustomerAccount(CustomerDetailArguments ar
 {
     auto *page = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher, arguments);
     connect(page, &CustomerDetailScreen::closeRequested, &m_navigator, &Navigator::pop);
-    // The page's end is passed on through a future: a coroutine cannot await a widget's destroyed
-    // signal (the connection goes with the widget).
-    auto closed = std::make_shared<QPromise<void>>();
-    closed->start();
-    connect(page, &QObject::destroyed, this, [closed] { closed->finish(); });
+    QFuture<void> pageClosed = whenDestroyed(page);
     m_navigator.push(page);
-    QFuture<void> pageClosed = closed->future();
     co_await pageClosed;
 }
 

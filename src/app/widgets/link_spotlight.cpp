@@ -1,11 +1,11 @@
 #include "widgets/link_spotlight.h"
 
+#include "async/when_destroyed.h"
 #include "platform/reduced_motion.h"
 #include "ui/theme.h"
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
-#include <QPromise>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -150,14 +150,9 @@ QCoro::Task<> showLinkSpotlight(QWidget *window, QRect button)
         QObject::connect(fade, &QPropertyAnimation::finished, spotlight, [spotlight] { spotlight->setGraphicsEffect(nullptr); });
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
-    // Closing deletes the spotlight (so does closing the window). A coroutine cannot await a
-    // widget's own destroyed signal (the connection goes with it), so the end is passed on through
-    // a future finished from a connection that outlives the spotlight.
-    auto closed = std::make_shared<QPromise<void>>();
-    closed->start();
-    QObject::connect(spotlight, &QObject::destroyed, qApp, [closed] { closed->finish(); });
-    QFuture<void> end = closed->future();
-    co_await end;
+    // Closing deletes the spotlight (so does closing the window).
+    QFuture<void> closed = whenDestroyed(spotlight);
+    co_await closed;
 }
 
 } // namespace varnelo

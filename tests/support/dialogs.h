@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace varnelo::test {
 
@@ -26,6 +27,34 @@ inline QPushButton *button(QDialog *dialog, const QString &text)
         if (b->text() == text)
             return b;
     return nullptr;
+}
+
+// The first button of the dialog on screen whose text starts with `label`, waiting up to a second.
+inline QPushButton *buttonStartingWith(const QString &label)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (QDialog *dialog = openDialog())
+            for (auto *b : dialog->findChildren<QPushButton *>())
+                if (b->text().startsWith(label))
+                    return b;
+        QTest::qWait(10);
+    }
+    return nullptr;
+}
+
+// Presses the buttons of the dialogs that open next, one dialog after another. Each press returns
+// to the event loop first: a dialog run with exec() ends only once its caller's loop regains control.
+inline void answerDialogs(QObject *context, QStringList buttons)
+{
+    if (buttons.isEmpty())
+        return;
+    QTimer::singleShot(0, context, [context, buttons]() mutable {
+        const QString label = buttons.takeFirst();
+        QPushButton *target = buttonStartingWith(label);
+        QVERIFY2(target, qPrintable(label));
+        target->click();
+        answerDialogs(context, buttons);
+    });
 }
 
 } // namespace varnelo::test

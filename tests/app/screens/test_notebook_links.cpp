@@ -20,23 +20,6 @@
 using namespace varnelo;
 using namespace varnelo::test;
 
-namespace {
-
-// The first button of the dialog on screen whose text starts with `label`.
-QPushButton *buttonStartingWith(const QString &label)
-{
-    for (int i = 0; i < 100; ++i) {
-        if (QDialog *dialog = openDialog())
-            for (auto *b : dialog->findChildren<QPushButton *>())
-                if (b->text().startsWith(label))
-                    return b;
-        QTest::qWait(10);
-    }
-    return nullptr;
-}
-
-} // namespace
-
 class TestNotebookLinks : public QObject {
     Q_OBJECT
 

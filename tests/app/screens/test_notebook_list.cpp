@@ -16,31 +16,6 @@
 using namespace varnelo;
 using namespace varnelo::test;
 
-namespace {
-
-// Presses the buttons of the dialogs that open next, one dialog after another. Each press returns
-// to the event loop first: a dialog run with exec() ends only once its caller's loop regains control.
-void answerDialogs(QObject *context, QStringList buttons)
-{
-    if (buttons.isEmpty())
-        return;
-    QTimer::singleShot(0, context, [context, buttons]() mutable {
-        const QString label = buttons.takeFirst();
-        QPushButton *target = nullptr;
-        for (int i = 0; i < 100 && !target; ++i) {
-            if (QDialog *dialog = openDialog())
-                target = button(dialog, label);
-            if (!target)
-                QTest::qWait(10);
-        }
-        QVERIFY2(target, qPrintable(label));
-        target->click();
-        answerDialogs(context, buttons);
-    });
-}
-
-} // namespace
-
 class TestNotebookList : public QObject {
     Q_OBJECT
 

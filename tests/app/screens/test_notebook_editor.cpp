@@ -1,5 +1,6 @@
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
+#include "data/sqlite_connection.h"
 #include "platform/app_paths.h"
 #include "platform/url_launcher.h"
 #include "screens/notebook_editor_page.h"
@@ -366,6 +367,49 @@ private Q_SLOTS:
         QTRY_VERIFY(!strip->endFaded());
         editor->selectPage(10);
         QTRY_VERIFY(strip->startFaded() && strip->endFaded());
+    }
+
+    void aFailedWriteIsReportedAndTheFiguresStay()
+    {
+        const qint64 id = notebookWith({});
+        NotebookEditorPage *editor = open(id);
+        QVERIFY(editor);
+        blockingWait(m_db->run([](SqliteConnection &c) {
+            c.execute(QStringLiteral("CREATE TEMP TRIGGER fail BEFORE INSERT ON ledger_entries "
+                                     "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+        }));
+        typeInto(editor->cell({1, 0}, LedgerField::Quantity), QStringLiteral("3"));
+        typeInto(editor->cell({1, 0}, LedgerField::Price), QStringLiteral("5"));
+        blockingWait(editor->waitForSaves());
+        QVERIFY(m_messages->text().startsWith(QStringLiteral("تعذر حفظ السطر: ")));
+        QCOMPARE(editor->totalText({1, 0}), QStringLiteral("15")); // the local values stay
+        QVERIFY(stored(id).isEmpty());
+
+        // The chain goes on with the next write.
+        blockingWait(m_db->run([](SqliteConnection &c) { c.execute(QStringLiteral("DROP TRIGGER fail")); }));
+        typeInto(editor->cell({1, 0}, LedgerField::Price), QStringLiteral("50"));
+        blockingWait(editor->waitForSaves());
+        QCOMPARE(stored(id).size(), 1);
+        QCOMPARE(stored(id).first().unitPriceMinor, 5000);
+    }
+
+    void arrowsFollowTheContinuousSheet()
+    {
+        blockingWait(m_state->setContinuousNotebook(true));
+        const qint64 id = notebookWith({{1, 0, "أ", 1, 100}, {3, 4, "ب", 1, 100}}, 3);
+        NotebookEditorPage *editor = open(id);
+        QVERIFY(editor);
+        const QList<RowPosition> expected{{1, 0}, {3, 4}, {3, 5}};
+        QCOMPARE(editor->continuousView()->positions(), expected);
+        LedgerCell *first = editor->cell({1, 0}, LedgerField::Price);
+        first->setFocus();
+        QTest::keyClick(first, Qt::Key_Down);
+        QTRY_COMPARE(QApplication::focusWidget(), editor->cell({3, 4}, LedgerField::Price));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // price → the next entry's item
+        QTRY_COMPARE(QApplication::focusWidget(), editor->cell({3, 5}, LedgerField::Name));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // nothing after the blank row
+        QTest::qWait(50);
+        QCOMPARE(QApplication::focusWidget(), editor->cell({3, 5}, LedgerField::Name));
     }
 
     void aTypingBurstEndsWithTheLastValueOfEveryCell()

@@ -20,11 +20,17 @@ inline QDialog *openDialog()
     return nullptr;
 }
 
+// What a button says: its text, or the accessible name of a button that lays out labels of its own.
+inline QString buttonLabel(const QPushButton *b)
+{
+    return b->text().isEmpty() ? b->accessibleName() : b->text();
+}
+
 // A button of a dialog by its text.
 inline QPushButton *button(QDialog *dialog, const QString &text)
 {
     for (auto *b : dialog->findChildren<QPushButton *>())
-        if (b->text() == text)
+        if (buttonLabel(b) == text)
             return b;
     return nullptr;
 }
@@ -35,7 +41,7 @@ inline QPushButton *buttonStartingWith(const QString &label)
     for (int i = 0; i < 100; ++i) {
         if (QDialog *dialog = openDialog())
             for (auto *b : dialog->findChildren<QPushButton *>())
-                if (b->text().startsWith(label))
+                if (buttonLabel(b).startsWith(label))
                     return b;
         QTest::qWait(10);
     }

@@ -112,16 +112,36 @@ int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, c
     for (int i = 0; i < actions.size(); ++i) {
         const SheetAction &action = actions[i];
         const QColor color = action.destructive ? theme.error : theme.onSurface;
-        auto *button = new QPushButton(action.detail.isEmpty() ? action.label : action.label + QLatin1Char('\n') + action.detail,
-                                       &sheet);
+        // A flat button holding its icon, label and optional explanation laid out right to left.
+        auto *button = new QPushButton(&sheet);
         button->setFlat(true);
-        button->setFont(theme.font(11));
-        button->setMinimumHeight(action.detail.isEmpty() ? 48 : 60);
+        button->setAccessibleName(action.label);
+        button->setMinimumHeight(action.detail.isEmpty() ? 48 : 62);
+        auto *row = new QHBoxLayout(button);
+        row->setContentsMargins(12, 6, 12, 6);
+        row->setSpacing(12);
         if (!action.icon.isEmpty()) {
-            button->setIcon(tintedIcon(action.icon, color));
-            button->setIconSize(QSize(20, 20));
+            auto *icon = new QLabel(button);
+            icon->setPixmap(tintedIcon(action.icon, color, 40).pixmap(20, 20));
+            icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+            row->addWidget(icon);
         }
-        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: right; padding: 0 12px; }").arg(color.name()));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *label = new QLabel(action.label, button);
+        label->setFont(theme.font(11));
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(label);
+        if (!action.detail.isEmpty()) {
+            auto *detail = new QLabel(action.detail, button);
+            detail->setFont(theme.font(9.5));
+            detail->setWordWrap(true);
+            detail->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
+            detail->setAttribute(Qt::WA_TransparentForMouseEvents);
+            texts->addWidget(detail);
+        }
+        row->addLayout(texts, 1);
         layout->addWidget(button);
         QObject::connect(button, &QPushButton::clicked, &sheet, [&sheet, &chosen, i] {
             chosen = i;

@@ -184,7 +184,8 @@ void glyphCapturesOnAFullPage(benchmark::State &state)
         window.show();
         // Until every measurement asked for has been taken.
         QTest::qWait(50);
-        QTest::qWaitFor([&] { return metrics.pendingCount() == 0; }, 10000);
+        if (!QTest::qWaitFor([&] { return metrics.pendingCount() == 0; }, 10000))
+            qFatal("measurements did not finish");
         QTest::qWait(50);
     };
     for (auto _ : state) {

@@ -15,7 +15,6 @@
 #include "widgets/linked_total_row.h"
 #include "widgets/page_strip.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -611,11 +610,6 @@ QCoro::Task<> NotebookEditorPage::waitForSaves()
 
 // ---- keyboard navigation
 
-LedgerPageView *NotebookEditorPage::pagedView() const
-{
-    return m_pager->view();
-}
-
 QList<LedgerPageView *> NotebookEditorPage::spreadViews() const
 {
     QList<LedgerPageView *> views;
@@ -856,7 +850,7 @@ QCoro::Task<> NotebookEditorPage::manageLink(NotebookLink link)
     const bool linked = !link.broken;
     QList<SheetAction> actions;
     if (linked)
-        actions.append({QStringLiteral("الانتقال إلى الحركة في حساب العميل"), QStringLiteral(":/icons/notebook/open.svg")});
+        actions.append({QStringLiteral("الانتقال إلى الحركة في حساب العميل"), QStringLiteral(":/icons/notebook/open.svg"), QString()});
     actions.append({QStringLiteral("فك الارتباط"), QStringLiteral(":/icons/notebook/link_off.svg"),
                     QStringLiteral("تُحذف الحركة المرتبطة من حساب العميل ويُعاد حساب رصيده")});
     const SheetHeader header =

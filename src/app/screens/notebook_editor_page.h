@@ -80,7 +80,6 @@ public:
     LinkedTotalRow *summaryOf(int page) const;
     PageStrip *pageStrip() const { return m_strip; }
     ContinuousLedgerView *continuousView() const { return m_continuous; }
-    LedgerPageView *pagedView() const;
     QList<LedgerPageView *> spreadViews() const;
 
 Q_SIGNALS:

@@ -4,7 +4,6 @@
 #include "widgets/ledger_page_view.h"
 #include "widgets/linked_total_row.h"
 
-#include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>

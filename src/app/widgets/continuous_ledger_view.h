@@ -45,7 +45,6 @@ public:
     void focusCell(int index, LedgerField field, bool animated);
     LinkedTotalRow *summary() const;
     QString countText() const;
-    int builtRowCount() const { return int(m_built.size()); }
 
     static int storedOffset(const QString &key);
 

@@ -6,7 +6,7 @@
 
 namespace varnelo {
 
-LedgerCell::LedgerCell(bool numeric, QWidget *parent) : QLineEdit(parent), m_numeric(numeric)
+LedgerCell::LedgerCell(bool numeric, QWidget *parent) : QLineEdit(parent)
 {
     setObjectName(QStringLiteral("ledgerCell"));
     setFrame(false);

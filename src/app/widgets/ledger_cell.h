@@ -14,7 +14,6 @@ class LedgerCell : public QLineEdit {
 public:
     LedgerCell(bool numeric, QWidget *parent = nullptr);
 
-    bool numeric() const { return m_numeric; }
     // Shows a stored value without reporting it as an edit. The text of the cell being typed into
     // is left alone (its caret must not jump) unless the cell now stands for another row.
     void showValue(const QString &text, bool force = false);
@@ -33,9 +32,6 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    bool m_numeric;
 };
 
 // The style sheet of a widget holding cells: transparent cells in the text colour, a light tint of

@@ -26,7 +26,6 @@ public:
     void setArea(const QRect &area) override;
     void setTextColor(const QColor &color) override;
     double verticalOffset() const { return m_offset; }
-    bool typing() const { return m_typing.isActive(); }
 
 protected:
     void showEvent(QShowEvent *event) override;

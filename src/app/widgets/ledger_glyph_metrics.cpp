@@ -101,7 +101,7 @@ LedgerGlyphMetrics::Measurement LedgerGlyphMetrics::request(QLineEdit *field, co
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         double value = kNaN;
         if (target && target->isVisible() && keyOf(*target, textColor) == key)
-            value = capture(target, key, textColor);
+            value = capture(target, textColor);
         m_pending.remove(key);
         if (std::isfinite(value))
             store(key, value);
@@ -112,7 +112,7 @@ LedgerGlyphMetrics::Measurement LedgerGlyphMetrics::request(QLineEdit *field, co
     return measurement;
 }
 
-double LedgerGlyphMetrics::capture(QLineEdit *field, const GlyphKey &, const QColor &textColor)
+double LedgerGlyphMetrics::capture(QLineEdit *field, const QColor &textColor)
 {
     QElapsedTimer timer;
     timer.start();

@@ -71,7 +71,7 @@ public:
     bool enabled() const { return m_enabled; }
 
 private:
-    double capture(QLineEdit *field, const GlyphKey &key, const QColor &textColor);
+    double capture(QLineEdit *field, const QColor &textColor);
     void store(const GlyphKey &key, double value);
 
     struct Entry {

@@ -43,7 +43,6 @@ public:
     // The claims were just given (a total above 0 appeared): introduce now if it never was.
     void offerIntroduction();
     bool expanded() const { return m_expanded; }
-    bool introductionPending() const { return m_introDelay.isActive(); }
     void stopIntroduction(bool animated = true);
     QSize sizeHint() const override;
     static QString tooltipFor(LedgerLinkStatus status);

@@ -48,7 +48,6 @@ public:
     void updateFigures(const NotebookPages &pages);
 
     int page() const { return m_page; }
-    double rowHeight() const { return m_rowHeight; }
     LedgerCell *cell(int row, LedgerField field) const;
     QString totalText(int row) const { return m_totals[row]; }
     LinkedTotalRow *summary() const { return m_summary; }

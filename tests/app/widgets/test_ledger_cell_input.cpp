@@ -129,7 +129,8 @@ private Q_SLOTS:
             field->setText(QString::number(n));
             auto measurement = metrics().request(field, Theme::startup().onSurface);
             if (!measurement.value)
-                QTest::qWaitFor([&] { return measurement.pending.isFinished(); }, 2000);
+                if (!QTest::qWaitFor([&] { return measurement.pending.isFinished(); }, 2000))
+                    QTest::qFail("the measurement did not finish", __FILE__, __LINE__);
             return measurement.key;
         };
         const GlyphKey oldest = measureText(1);

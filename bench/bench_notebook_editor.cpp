@@ -21,9 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 
 using namespace varnelo;
 
@@ -55,7 +54,7 @@ struct EditorBench {
                 for (int page = 1; page <= kPages; ++page)
                     for (int row = 0; row < 22; ++row)
                         queries::saveLedgerEntry(c, id, page, row, QStringLiteral("صنف %1").arg(row), 1 + row % 5,
-                                                 (row + 1) * 2500, QString());
+                            (row + 1) * 2500, QString());
             });
         }));
         window = std::make_unique<QWidget>();
@@ -161,7 +160,8 @@ void uiThreadWhileWritesDrain(benchmark::State &state)
 void glyphCapturesOnAFullPage(benchmark::State &state)
 {
     QList<LedgerEntry> rows;
-    const char16_t *items[] = {u"سكر", u"زيت طعام", u"أرز بسمتي", u"شاي", u"بن", u"جبنة بيضاء", u"صابون غسيل", u"فول مصري"};
+    const char16_t *items[]
+        = {u"سكر", u"زيت طعام", u"أرز بسمتي", u"شاي", u"بن", u"جبنة بيضاء", u"صابون غسيل", u"فول مصري"};
     for (int i = 0; i < 22; ++i) {
         LedgerEntry row;
         row.notebookId = 1;

@@ -59,8 +59,7 @@ AppDatabase &readDatabase()
     return db;
 }
 
-template <typename Query>
-void runQuery(benchmark::State &state, Query query)
+template <typename Query> void runQuery(benchmark::State &state, Query query)
 {
     AppDatabase &db = readDatabase();
     blockingWait(db.database()); // opening is not part of the measurement
@@ -106,7 +105,8 @@ void BM_saveLedgerEntryLinked(benchmark::State &state)
     AppDatabase db(copyOfSeed(QStringLiteral("save.db")));
     // The first demo notebook is linked to its customer.
     const qint64 notebook = blockingWait(db.run([](SqliteConnection &c) {
-        return c.scalar(QStringLiteral("SELECT notebook_id FROM notebook_links ORDER BY notebook_id LIMIT 1")).toLongLong();
+        return c.scalar(QStringLiteral("SELECT notebook_id FROM notebook_links ORDER BY notebook_id LIMIT 1"))
+            .toLongLong();
     }));
     int i = 0;
     for (auto _ : state) {
@@ -134,7 +134,7 @@ void BM_referencePlainSelectToJson(benchmark::State &state)
     sqlite3 *db = nullptr;
     sqlite3_open_v2(seededFile().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     const char *tables[] = {"notebooks", "notebook_pages", "ledger_entries", "customers", "financial_transactions",
-                            "notebook_links", "app_settings"};
+        "notebook_links", "app_settings"};
     std::size_t bytes = 0;
     for (auto _ : state) {
         std::string out = "{";
@@ -194,16 +194,36 @@ void BM_restoreBackupBytes(benchmark::State &state)
 
 } // namespace
 
-#define LIST_QUERY(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)
+#define LIST_QUERY(name)                                                                                               \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)
 LIST_QUERY(BM_customers);
 LIST_QUERY(BM_notebooks);
 LIST_QUERY(BM_allBalances);
 LIST_QUERY(BM_balancesByCustomer);
 LIST_QUERY(BM_reportMovementsOneMonth);
-BENCHMARK(BM_saveLedgerEntryLinked)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_exportBackupWithJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_referencePlainSelectToJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_restoreBackupBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_saveLedgerEntryLinked)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_exportBackupWithJson)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_referencePlainSelectToJson)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_restoreBackupBytes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char **argv)
 {

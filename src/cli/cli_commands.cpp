@@ -40,7 +40,6 @@ int usage()
     return kUsageStatus;
 }
 
-
 int openCommand(const QStringList &args)
 {
     if (args.size() != 1)
@@ -62,8 +61,8 @@ int exportCommand(const QStringList &args)
         return 0;
     }
     QFile out(args[1]);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        out.write(json.data(), qint64(json.size())) != qint64(json.size())) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || out.write(json.data(), qint64(json.size())) != qint64(json.size())) {
         printError(QStringLiteral("تعذر حفظ النسخة الاحتياطية: ") + out.errorString());
         return 1;
     }

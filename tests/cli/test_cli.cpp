@@ -50,7 +50,8 @@ private Q_SLOTS:
         const QJsonObject doc = QJsonDocument::fromJson(exported.out).object();
         QCOMPARE(doc.value("format").toString(), QStringLiteral("tobrek_accounts_backup"));
         QCOMPARE(doc.value("customers").toArray().size(), 50);
-        QCOMPARE(doc.value("financial_transactions").toArray().size(), 2000 + doc.value("notebook_links").toArray().size());
+        QCOMPARE(
+            doc.value("financial_transactions").toArray().size(), 2000 + doc.value("notebook_links").toArray().size());
         QVERIFY(doc.value("notebook_links").toArray().size() > 0);
         QVERIFY(doc.value("ledger_entries").toArray().size() > 5 * 20 * 17);
 
@@ -61,7 +62,8 @@ private Q_SLOTS:
         const Run restored = cli({"restore", copy, backup});
         QCOMPARE(restored.status, 0);
         const QJsonObject again = QJsonDocument::fromJson(cli({"export", copy}).out).object();
-        for (const char *table : {"notebooks", "ledger_entries", "customers", "financial_transactions", "notebook_links"})
+        for (const char *table :
+            {"notebooks", "ledger_entries", "customers", "financial_transactions", "notebook_links"})
             QCOMPARE(again.value(table), doc.value(table));
 
         // Seeding twice would mix two data sets.

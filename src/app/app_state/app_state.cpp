@@ -11,8 +11,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <cmath>
 
@@ -117,8 +117,8 @@ QList<NotebookRecord> AppState::visibleNotebooks() const
         return m_notebooks;
     QList<NotebookRecord> found;
     for (const auto &notebook : m_notebooks) {
-        if (containsFolded({notebook.title, notebook.phone, notebook.notes, notebook.customerName.value_or(QString())},
-                           needle))
+        if (containsFolded(
+                {notebook.title, notebook.phone, notebook.notes, notebook.customerName.value_or(QString())}, needle))
             found.append(notebook);
     }
     return found;
@@ -207,7 +207,7 @@ QCoro::Task<> AppState::archiveNotebook(qint64 id, bool deleteMovements)
 }
 
 QCoro::Task<> AppState::saveEntry(qint64 notebookId, int pageNumber, int rowIndex, QString itemName, double quantity,
-                                  MinorUnits unitPriceMinor, QString notes, AppDatabase *source)
+    MinorUnits unitPriceMinor, QString notes, AppDatabase *source)
 {
     if (source && source != m_database)
         co_return;
@@ -236,7 +236,8 @@ QCoro::Task<> AppState::storeColors()
     for (const auto &color : std::as_const(m_palette))
         colors.append(colorToSetting(color));
     co_await store(QStringLiteral("primary_color"), colorToSetting(m_primaryColor));
-    co_await store(QStringLiteral("custom_colors"), QString::fromUtf8(QJsonDocument(colors).toJson(QJsonDocument::Compact)));
+    co_await store(
+        QStringLiteral("custom_colors"), QString::fromUtf8(QJsonDocument(colors).toJson(QJsonDocument::Compact)));
 }
 
 QCoro::Task<> AppState::setDarkMode(bool on)
@@ -258,8 +259,8 @@ QCoro::Task<> AppState::setPrimaryColor(QColor color)
 
 QCoro::Task<> AppState::addCustomColor(QColor color)
 {
-    const bool present = std::any_of(m_palette.cbegin(), m_palette.cend(),
-                                     [&](const QColor &c) { return c.rgba() == color.rgba(); });
+    const bool present
+        = std::any_of(m_palette.cbegin(), m_palette.cend(), [&](const QColor &c) { return c.rgba() == color.rgba(); });
     if (!present)
         m_palette.append(color);
     m_primaryColor = color;
@@ -354,11 +355,10 @@ QCoro::Task<> AppState::storeCustomCurrencies()
 {
     QJsonArray list;
     for (const auto &currency : CurrencyOption::custom())
-        list.append(QJsonObject{{QStringLiteral("code"), currency.code},
-                                {QStringLiteral("name"), currency.name},
-                                {QStringLiteral("symbol"), currency.symbol},
-                                {QStringLiteral("decimals"), currency.decimals}});
-    co_await store(QStringLiteral("custom_currencies"), QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+        list.append(QJsonObject{{QStringLiteral("code"), currency.code}, {QStringLiteral("name"), currency.name},
+            {QStringLiteral("symbol"), currency.symbol}, {QStringLiteral("decimals"), currency.decimals}});
+    co_await store(
+        QStringLiteral("custom_currencies"), QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
 }
 
 QCoro::Task<bool> AppState::addCurrency(CurrencyOption currency)
@@ -377,7 +377,8 @@ QCoro::Task<std::optional<QString>> AppState::removeCurrency(QString code)
     if (code == m_defaultCurrency)
         co_return QStringLiteral("غيّر العملة الأساسية أولاً ثم احذف هذه العملة.");
     auto usedQuery = m_database->run([code](SqliteConnection &db) {
-        return db.queryOne(QStringLiteral("SELECT 1 FROM financial_transactions WHERE currency_code = ? LIMIT 1"), {code})
+        return db
+            .queryOne(QStringLiteral("SELECT 1 FROM financial_transactions WHERE currency_code = ? LIMIT 1"), {code})
             .has_value();
     });
     const bool used = co_await std::move(usedQuery);
@@ -401,8 +402,8 @@ QCoro::Task<> AppState::setPinLockEnabled(bool on)
     return storeFlag(m_pinLock, QStringLiteral("pin_lock_enabled"), on);
 }
 
-QCoro::Task<> AppState::saveStorePrintProfile(QString country, QString description, std::optional<QByteArray> logo,
-                                              QString phone, bool replaceLogo)
+QCoro::Task<> AppState::saveStorePrintProfile(
+    QString country, QString description, std::optional<QByteArray> logo, QString phone, bool replaceLogo)
 {
     m_storeDescription = firstCodePoints(description, kStoreDescriptionLimit).trimmed();
     m_storePhone = phone.trimmed();
@@ -413,8 +414,7 @@ QCoro::Task<> AppState::saveStorePrintProfile(QString country, QString descripti
     co_await store(QStringLiteral("store_country"), m_storeCountry);
     if (replaceLogo) {
         m_storeLogo = logo;
-        co_await store(QStringLiteral("store_logo_base64"),
-                       logo ? QString::fromLatin1(logo->toBase64()) : QString());
+        co_await store(QStringLiteral("store_logo_base64"), logo ? QString::fromLatin1(logo->toBase64()) : QString());
     }
     m_settings = co_await m_database->settings();
     Q_EMIT changed();
@@ -427,8 +427,10 @@ void AppState::readSettings()
     const auto text = [this](const char *key) { return m_settings.value(QLatin1String(key)); };
     const auto has = [this](const char *key) { return m_settings.contains(QLatin1String(key)); };
 
-    m_primaryColor = colorFromSetting(has("primary_color") ? QVariant(text("primary_color")) : QVariant(), m_primaryColor);
-    m_inkColor = colorFromSetting(has("ink_color") ? QVariant(text("ink_color")) : QVariant(), QColor::fromRgba(kDefaultInk));
+    m_primaryColor
+        = colorFromSetting(has("primary_color") ? QVariant(text("primary_color")) : QVariant(), m_primaryColor);
+    m_inkColor
+        = colorFromSetting(has("ink_color") ? QVariant(text("ink_color")) : QVariant(), QColor::fromRgba(kDefaultInk));
     m_automaticInk = text("auto_ink") != QLatin1String("false");
     m_darkMode = text("dark_mode") == QLatin1String("true");
     m_continuousNotebook = text("continuous_notebook") == QLatin1String("true");
@@ -473,9 +475,8 @@ void AppState::readSettings()
                 break;
             }
             currencies.append({object.value(QStringLiteral("code")).toString(),
-                               object.value(QStringLiteral("name")).toString(),
-                               object.value(QStringLiteral("symbol")).toString(),
-                               object.value(QStringLiteral("decimals")).toInt(0)});
+                object.value(QStringLiteral("name")).toString(), object.value(QStringLiteral("symbol")).toString(),
+                object.value(QStringLiteral("decimals")).toInt(0)});
         }
         CurrencyOption::setCustom(readable ? currencies : QList<CurrencyOption>());
     }
@@ -484,8 +485,8 @@ void AppState::readSettings()
         const QJsonDocument doc = QJsonDocument::fromJson(text("custom_colors").toUtf8());
         for (const auto &item : doc.array()) {
             const QColor color = colorFromSetting(item.toVariant(), m_primaryColor);
-            const bool present = std::any_of(m_palette.cbegin(), m_palette.cend(),
-                                             [&](const QColor &c) { return c.rgba() == color.rgba(); });
+            const bool present = std::any_of(
+                m_palette.cbegin(), m_palette.cend(), [&](const QColor &c) { return c.rgba() == color.rgba(); });
             if (!present)
                 m_palette.append(color);
         }

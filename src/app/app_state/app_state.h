@@ -6,12 +6,11 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QCoroTask>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
 #include <QVariantMap>
-
-#include <QCoroTask>
 
 #include <optional>
 
@@ -97,7 +96,7 @@ public:
     // A write of the notebook editor. It is dropped when `source` (the database the editor loaded
     // its rows from) is no longer the current one: the account changed while it was open.
     QCoro::Task<> saveEntry(qint64 notebookId, int pageNumber, int rowIndex, QString itemName, double quantity,
-                            MinorUnits unitPriceMinor, QString notes, AppDatabase *source = nullptr);
+        MinorUnits unitPriceMinor, QString notes, AppDatabase *source = nullptr);
 
     // ---- preferences
     QCoro::Task<> setDarkMode(bool on);
@@ -115,8 +114,8 @@ public:
     QCoro::Task<std::optional<QString>> removeCurrency(QString code);
     QCoro::Task<> setBiometricLockEnabled(bool on);
     QCoro::Task<> setPinLockEnabled(bool on);
-    QCoro::Task<> saveStorePrintProfile(QString country, QString description, std::optional<QByteArray> logo,
-                                        QString phone, bool replaceLogo);
+    QCoro::Task<> saveStorePrintProfile(
+        QString country, QString description, std::optional<QByteArray> logo, QString phone, bool replaceLogo);
 
     // ---- account and profile
     QCoro::Task<> selectCommercialAccountDatabase(QString accountId);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QEventLoop>
-
 #include <QCoroTask>
+#include <QEventLoop>
 
 #include <exception>
 #include <optional>
@@ -12,8 +11,7 @@ namespace varnelo {
 // Runs a nested event loop until the task has finished and gives its result, rethrowing its
 // exception. For tools, tests and benchmarks only: the program itself awaits.
 // (QCoro's own waitFor never returns when the task fails.)
-template <typename T>
-T blockingWait(QCoro::Task<T> task)
+template <typename T> T blockingWait(QCoro::Task<T> task)
 {
     QEventLoop loop;
     bool done = false;

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QFuture>
-#include <QPromise>
-
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QFuture>
+#include <QPromise>
 
 #include <memory>
 
@@ -14,8 +13,7 @@ namespace varnelo {
 // whether it succeeded or failed. Its own failure reaches only its own caller.
 class SerialQueue {
 public:
-    template <typename Work>
-    auto enqueue(Work work) -> decltype(work())
+    template <typename Work> auto enqueue(Work work) -> decltype(work())
     {
         QFuture<void> previous = m_tail;
         auto done = std::make_shared<QPromise<void>>();

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QCoroFuture>
+#include <QCoroTask>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QTimer>
-
-#include <QCoroFuture>
-#include <QCoroTask>
 
 #include <chrono>
 #include <memory>
@@ -15,8 +14,7 @@ namespace varnelo {
 
 // Waits for the future at most `timeout`; true when it finished in time. The future itself is
 // neither cancelled nor consumed: its result or error stays for whoever reads it.
-template <typename T>
-QCoro::Task<bool> finishedWithin(QFuture<T> future, std::chrono::milliseconds timeout)
+template <typename T> QCoro::Task<bool> finishedWithin(QFuture<T> future, std::chrono::milliseconds timeout)
 {
     if (future.isFinished())
         co_return true;

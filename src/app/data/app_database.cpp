@@ -36,7 +36,8 @@ Registry &registry()
 
 void removeDatabaseFiles(const QString &path)
 {
-    for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+    for (const QString &suffix :
+        {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         QFile file(path + suffix);
         if (file.exists() && !file.remove())
             throw DatabaseError(QStringLiteral("تعذر حذف ملف قاعدة البيانات: ") + file.errorString());
@@ -89,9 +90,13 @@ void AppDatabase::shutdownAll()
     }
 }
 
-AppDatabase::AppDatabase(QString fileName) : m_fileName(std::move(fileName)) {}
+AppDatabase::AppDatabase(QString fileName) : m_fileName(std::move(fileName))
+{
+}
 
-AppDatabase::AppDatabase(SignedOutTag) : m_signedOut(true) {}
+AppDatabase::AppDatabase(SignedOutTag) : m_signedOut(true)
+{
+}
 
 AppDatabase::~AppDatabase() = default;
 
@@ -221,7 +226,8 @@ QCoro::Task<> AppDatabase::archiveNotebook(qint64 id, bool deleteMovements)
 
 QCoro::Task<qint64> AppDatabase::bridgeCustomer(NotebookRecord notebook)
 {
-    return run([notebook = std::move(notebook)](SqliteConnection &db) { return queries::bridgeCustomer(db, notebook); });
+    return run(
+        [notebook = std::move(notebook)](SqliteConnection &db) { return queries::bridgeCustomer(db, notebook); });
 }
 
 QCoro::Task<QList<int>> AppDatabase::pageNumbers(qint64 notebookId)
@@ -236,9 +242,8 @@ QCoro::Task<int> AppDatabase::addNotebookPage(qint64 notebookId)
 
 QCoro::Task<bool> AppDatabase::deleteNotebookPage(qint64 notebookId, int pageNumber, bool deleteMovements)
 {
-    return run([=](SqliteConnection &db) {
-        return queries::deleteNotebookPage(db, notebookId, pageNumber, deleteMovements);
-    });
+    return run(
+        [=](SqliteConnection &db) { return queries::deleteNotebookPage(db, notebookId, pageNumber, deleteMovements); });
 }
 
 QCoro::Task<QList<LedgerEntry>> AppDatabase::entriesForPage(qint64 notebookId, int pageNumber)
@@ -252,7 +257,7 @@ QCoro::Task<QList<LedgerEntry>> AppDatabase::allEntries(qint64 notebookId)
 }
 
 QCoro::Task<> AppDatabase::saveLedgerEntry(qint64 notebookId, int pageNumber, int rowIndex, QString itemName,
-                                           double quantity, MinorUnits unitPriceMinor, QString notes)
+    double quantity, MinorUnits unitPriceMinor, QString notes)
 {
     return run([=](SqliteConnection &db) {
         queries::saveLedgerEntry(db, notebookId, pageNumber, rowIndex, itemName, quantity, unitPriceMinor, notes);
@@ -275,8 +280,7 @@ QCoro::Task<QList<FinancialMovement>> AppDatabase::transactionsForCustomer(qint6
 }
 
 QCoro::Task<qint64> AppDatabase::createTransaction(qint64 customerId, QDateTime date, QString description,
-                                                   MinorUnits amountMinor, QString currencyCode, int kind,
-                                                   QString notes)
+    MinorUnits amountMinor, QString currencyCode, int kind, QString notes)
 {
     return run([=](SqliteConnection &db) {
         return queries::createTransaction(db, customerId, date, description, amountMinor, currencyCode, kind, notes);
@@ -284,7 +288,7 @@ QCoro::Task<qint64> AppDatabase::createTransaction(qint64 customerId, QDateTime 
 }
 
 QCoro::Task<> AppDatabase::updateTransaction(qint64 id, QDateTime date, QString description, MinorUnits amountMinor,
-                                             QString currencyCode, int kind, QString notes)
+    QString currencyCode, int kind, QString notes)
 {
     return run([=](SqliteConnection &db) {
         queries::updateTransaction(db, id, date, description, amountMinor, currencyCode, kind, notes);
@@ -311,8 +315,8 @@ QCoro::Task<QHash<qint64, qint64>> AppDatabase::customerLinkSources(qint64 custo
     return run([=](SqliteConnection &db) { return queries::customerLinkSources(db, customerId); });
 }
 
-QCoro::Task<> AppDatabase::linkMovement(qint64 notebookId, qint64 customerId, QString currencyCode,
-                                        QString description, int kind)
+QCoro::Task<> AppDatabase::linkMovement(
+    qint64 notebookId, qint64 customerId, QString currencyCode, QString description, int kind)
 {
     return run([=](SqliteConnection &db) {
         queries::linkMovement(db, notebookId, customerId, currencyCode, description, kind);

@@ -44,8 +44,7 @@ public:
     QCoro::Task<> deleteLocalAccountData();
 
     // Runs a function of the connection on the database thread.
-    template <typename Job>
-    auto run(Job job) -> QCoro::Task<std::invoke_result_t<Job &, SqliteConnection &>>;
+    template <typename Job> auto run(Job job) -> QCoro::Task<std::invoke_result_t<Job &, SqliteConnection &>>;
 
     // Customers
     QCoro::Task<QList<CustomerRecord>> customers();
@@ -70,24 +69,24 @@ public:
     QCoro::Task<QList<LedgerEntry>> entriesForPage(qint64 notebookId, int pageNumber);
     QCoro::Task<QList<LedgerEntry>> allEntries(qint64 notebookId);
     QCoro::Task<> saveLedgerEntry(qint64 notebookId, int pageNumber, int rowIndex, QString itemName, double quantity,
-                                  MinorUnits unitPriceMinor, QString notes);
+        MinorUnits unitPriceMinor, QString notes);
     QCoro::Task<QMap<int, MinorUnits>> pageTotals(qint64 notebookId);
     QCoro::Task<MinorUnits> notebookTotal(qint64 notebookId);
 
     // Movements
     QCoro::Task<QList<FinancialMovement>> transactionsForCustomer(qint64 customerId, QString query = {});
-    QCoro::Task<qint64> createTransaction(qint64 customerId, QDateTime date, QString description, MinorUnits amountMinor,
-                                          QString currencyCode, int kind, QString notes = {});
+    QCoro::Task<qint64> createTransaction(qint64 customerId, QDateTime date, QString description,
+        MinorUnits amountMinor, QString currencyCode, int kind, QString notes = {});
     QCoro::Task<> updateTransaction(qint64 id, QDateTime date, QString description, MinorUnits amountMinor,
-                                    QString currencyCode, int kind, QString notes = {});
+        QString currencyCode, int kind, QString notes = {});
     QCoro::Task<> deleteTransaction(qint64 id);
 
     // Links
     QCoro::Task<QList<NotebookLink>> notebookLinks(qint64 notebookId);
     QCoro::Task<NotebookContents> notebookContents(qint64 notebookId);
     QCoro::Task<QHash<qint64, qint64>> customerLinkSources(qint64 customerId);
-    QCoro::Task<> linkMovement(qint64 notebookId, qint64 customerId, QString currencyCode, QString description,
-                               int kind);
+    QCoro::Task<> linkMovement(
+        qint64 notebookId, qint64 customerId, QString currencyCode, QString description, int kind);
     QCoro::Task<> unlinkMovement(qint64 movementId, bool deleteMovement = false);
 
     // Balances and reports
@@ -106,7 +105,7 @@ public:
     QCoro::Task<> restoreBackupBytes(QByteArray bytes);
 
 private:
-    struct SignedOutTag {};
+    struct SignedOutTag { };
     explicit AppDatabase(SignedOutTag);
     DatabaseWorker &worker();
 
@@ -118,8 +117,7 @@ private:
     std::unique_ptr<DatabaseWorker> m_worker;
 };
 
-template <typename Job>
-auto AppDatabase::run(Job job) -> QCoro::Task<std::invoke_result_t<Job &, SqliteConnection &>>
+template <typename Job> auto AppDatabase::run(Job job) -> QCoro::Task<std::invoke_result_t<Job &, SqliteConnection &>>
 {
     using Result = std::invoke_result_t<Job &, SqliteConnection &>;
     // Futures are named before they are awaited: g++ 12 destroys temporaries of a co_await

@@ -4,10 +4,9 @@
 #include "data/sqlite_connection.h"
 #include "models/timestamp.h"
 
-#include <sqlite3.h>
-
 #include <charconv>
 #include <cmath>
+#include <sqlite3.h>
 
 namespace varnelo {
 

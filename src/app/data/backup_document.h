@@ -33,7 +33,10 @@ public:
     const std::string &name() const { return m_name; }
     const std::vector<std::string> &columns() const { return m_columns; }
     std::size_t rowCount() const { return m_columns.empty() ? 0 : m_cells.size() / m_columns.size(); }
-    const BackupCell &cell(std::size_t row, std::size_t column) const { return m_cells[row * m_columns.size() + column]; }
+    const BackupCell &cell(std::size_t row, std::size_t column) const
+    {
+        return m_cells[row * m_columns.size() + column];
+    }
     std::string_view text(const BackupCell &cell) const { return {m_text.data() + cell.offset, cell.length}; }
     int columnIndex(std::string_view column) const;
 
@@ -42,8 +45,7 @@ public:
     void appendReal(double value);
     void appendText(std::string_view utf8);
     // Keeps only the rows for which keep(row) is true.
-    template <typename Predicate>
-    void removeRowsUnless(Predicate keep);
+    template <typename Predicate> void removeRowsUnless(Predicate keep);
 
 private:
     std::string m_name;
@@ -73,8 +75,7 @@ void appendJsonString(std::string &out, std::string_view utf8);
 // Writes a real so that it reads back as a real: 2 → "2.0", 0.1 → "0.1"; infinities as null.
 void appendJsonReal(std::string &out, double value);
 
-template <typename Predicate>
-void BackupTable::removeRowsUnless(Predicate keep)
+template <typename Predicate> void BackupTable::removeRowsUnless(Predicate keep)
 {
     const std::size_t width = m_columns.size();
     std::size_t kept = 0;
@@ -82,7 +83,8 @@ void BackupTable::removeRowsUnless(Predicate keep)
         if (!keep(row))
             continue;
         if (kept != row)
-            std::copy_n(m_cells.begin() + std::ptrdiff_t(row * width), width, m_cells.begin() + std::ptrdiff_t(kept * width));
+            std::copy_n(
+                m_cells.begin() + std::ptrdiff_t(row * width), width, m_cells.begin() + std::ptrdiff_t(kept * width));
         ++kept;
     }
     m_cells.resize(kept * width);

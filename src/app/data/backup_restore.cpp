@@ -5,10 +5,9 @@
 #include "data/sqlite_connection.h"
 #include "models/app_error.h"
 
-#include <nlohmann/json.hpp>
-
 #include <QSet>
 
+#include <nlohmann/json.hpp>
 #include <unordered_map>
 
 namespace varnelo {
@@ -22,7 +21,7 @@ const QString kIncompleteDocument = QStringLiteral("النسخة الاحتيا�
 struct ParsedTable {
     enum class State { Missing, Array, NotArray };
     State state = State::Missing;
-    std::vector<std::string> names;                      // interned member names
+    std::vector<std::string> names; // interned member names
     std::unordered_map<std::string, std::uint32_t> index; // name → position in names
     struct Field {
         std::uint32_t name;
@@ -46,7 +45,10 @@ struct ParsedTable {
         return it->second;
     }
     std::size_t rowCount() const { return rowStarts.size(); }
-    std::size_t rowEnd(std::size_t row) const { return row + 1 < rowStarts.size() ? rowStarts[row + 1] : fields.size(); }
+    std::size_t rowEnd(std::size_t row) const
+    {
+        return row + 1 < rowStarts.size() ? rowStarts[row + 1] : fields.size();
+    }
 };
 
 // Streams the document instead of building a tree, so that a large backup is read in about the
@@ -196,9 +198,7 @@ private:
                 return true;
             }
             break;
-        case Context::Row:
-            addField(BackupCell{}, true);
-            break;
+        case Context::Row: addField(BackupCell{}, true); break;
         case Context::Skip: break;
         }
         m_stack.push_back(Context::Skip);
@@ -249,8 +249,9 @@ void insertRows(SqliteConnection &db, const QString &tableName, const ParsedTabl
         signature.clear();
         for (std::size_t f = begin; f < end; ++f) {
             if (table.fields[f].unsupported)
-                throw DatabaseError(QStringLiteral("خطأ في قاعدة البيانات: قيمة غير مدعومة في العمود «%1» من الجدول «%2».")
-                                        .arg(QString::fromStdString(table.names[table.fields[f].name]), tableName));
+                throw DatabaseError(
+                    QStringLiteral("خطأ في قاعدة البيانات: قيمة غير مدعومة في العمود «%1» من الجدول «%2».")
+                        .arg(QString::fromStdString(table.names[table.fields[f].name]), tableName));
             signature.append(std::to_string(table.fields[f].name)).push_back(',');
         }
         auto it = statements.find(signature);
@@ -264,7 +265,7 @@ void insertRows(SqliteConnection &db, const QString &tableName, const ParsedTabl
                 ? QStringLiteral("INSERT OR REPLACE INTO %1 DEFAULT VALUES").arg(quoteIdentifier(tableName))
                 : QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
                       .arg(quoteIdentifier(tableName), columns.join(QLatin1Char(',')),
-                           placeholders.join(QLatin1Char(',')));
+                          placeholders.join(QLatin1Char(',')));
             it = statements.emplace(signature, db.prepare(sql)).first;
         }
         SqliteStatement &stmt = it->second;
@@ -297,7 +298,7 @@ void restoreBackup(SqliteConnection &db, const QByteArray &bytes)
     db.transaction([&] {
         // Children before parents.
         for (const char *table : {"app_settings", "notebook_links", "financial_transactions", "customers",
-                                  "ledger_entries", "notebook_pages", "notebooks"})
+                 "ledger_entries", "notebook_pages", "notebooks"})
             db.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
         for (const auto &name : businessAndSettingsTables())
             insertRows(db, name, reader.tables.at(name.toStdString()));

@@ -24,8 +24,7 @@ public:
     DatabaseWorker(const DatabaseWorker &) = delete;
     DatabaseWorker &operator=(const DatabaseWorker &) = delete;
 
-    template <typename Job>
-    auto post(Job job) -> QFuture<std::invoke_result_t<Job &, SqliteConnection &>>
+    template <typename Job> auto post(Job job) -> QFuture<std::invoke_result_t<Job &, SqliteConnection &>>
     {
         using Result = std::invoke_result_t<Job &, SqliteConnection &>;
         auto promise = std::make_shared<QPromise<Result>>();

@@ -15,32 +15,76 @@ namespace varnelo {
 namespace {
 
 const QStringList kFirstNames{
-    QStringLiteral("محمد"),  QStringLiteral("أحمد"),  QStringLiteral("عثمان"), QStringLiteral("الطيب"),
-    QStringLiteral("عبدالله"), QStringLiteral("إبراهيم"), QStringLiteral("مصطفى"), QStringLiteral("خالد"),
-    QStringLiteral("حسن"),   QStringLiteral("يوسف"),  QStringLiteral("عمر"),   QStringLiteral("آمنة"),
-    QStringLiteral("فاطمة"), QStringLiteral("مريم"),  QStringLiteral("سارة"),  QStringLiteral("هالة"),
-    QStringLiteral("النور"), QStringLiteral("بكري"),  QStringLiteral("صديق"),  QStringLiteral("عوض"),
+    QStringLiteral("محمد"),
+    QStringLiteral("أحمد"),
+    QStringLiteral("عثمان"),
+    QStringLiteral("الطيب"),
+    QStringLiteral("عبدالله"),
+    QStringLiteral("إبراهيم"),
+    QStringLiteral("مصطفى"),
+    QStringLiteral("خالد"),
+    QStringLiteral("حسن"),
+    QStringLiteral("يوسف"),
+    QStringLiteral("عمر"),
+    QStringLiteral("آمنة"),
+    QStringLiteral("فاطمة"),
+    QStringLiteral("مريم"),
+    QStringLiteral("سارة"),
+    QStringLiteral("هالة"),
+    QStringLiteral("النور"),
+    QStringLiteral("بكري"),
+    QStringLiteral("صديق"),
+    QStringLiteral("عوض"),
 };
 const QStringList kFamilyNames{
-    QStringLiteral("الأمين"), QStringLiteral("عبدالرحمن"), QStringLiteral("الحسن"), QStringLiteral("الفكي"),
-    QStringLiteral("بابكر"),  QStringLiteral("حامد"),     QStringLiteral("المهدي"), QStringLiteral("الشيخ"),
-    QStringLiteral("علي"),    QStringLiteral("موسى"),     QStringLiteral("آدم"),   QStringLiteral("الزين"),
+    QStringLiteral("الأمين"),
+    QStringLiteral("عبدالرحمن"),
+    QStringLiteral("الحسن"),
+    QStringLiteral("الفكي"),
+    QStringLiteral("بابكر"),
+    QStringLiteral("حامد"),
+    QStringLiteral("المهدي"),
+    QStringLiteral("الشيخ"),
+    QStringLiteral("علي"),
+    QStringLiteral("موسى"),
+    QStringLiteral("آدم"),
+    QStringLiteral("الزين"),
 };
 struct DemoItem {
     const char16_t *name;
     MinorUnits price; // SDG minor units
 };
 const DemoItem kItems[] = {
-    {u"سكر", 180000},        {u"أرز بسمتي", 250000}, {u"زيت طعام", 420000},  {u"دقيق", 150000},
-    {u"شاي", 90000},         {u"عدس", 160000},      {u"صابون غسيل", 60000}, {u"لبن بودرة", 380000},
-    {u"بن", 300000},         {u"معكرونة", 70000},   {u"فول مصري", 140000},  {u"ملح", 20000},
-    {u"صلصة طماطم", 55000},  {u"بسكويت", 35000},    {u"مياه معدنية", 40000}, {u"بيض (طبق)", 450000},
-    {u"جبنة بيضاء", 320000}, {u"تمر", 260000},      {u"كبريت", 10000},      {u"بصل (كيلو)", 80000},
+    {u"سكر", 180000},
+    {u"أرز بسمتي", 250000},
+    {u"زيت طعام", 420000},
+    {u"دقيق", 150000},
+    {u"شاي", 90000},
+    {u"عدس", 160000},
+    {u"صابون غسيل", 60000},
+    {u"لبن بودرة", 380000},
+    {u"بن", 300000},
+    {u"معكرونة", 70000},
+    {u"فول مصري", 140000},
+    {u"ملح", 20000},
+    {u"صلصة طماطم", 55000},
+    {u"بسكويت", 35000},
+    {u"مياه معدنية", 40000},
+    {u"بيض (طبق)", 450000},
+    {u"جبنة بيضاء", 320000},
+    {u"تمر", 260000},
+    {u"كبريت", 10000},
+    {u"بصل (كيلو)", 80000},
 };
 const QStringList kDescriptions{
-    QStringLiteral("بضاعة بالآجل"), QStringLiteral("سداد جزئي"), QStringLiteral("تحويل بنكك"),
-    QStringLiteral("فاتورة الأسبوع"), QStringLiteral("دفعة نقدية"), QStringLiteral("مشتريات الشهر"),
-    QStringLiteral("سلفة"),          QStringLiteral(""),
+    QStringLiteral("بضاعة بالآجل"),
+    QStringLiteral("سداد جزئي"),
+    QStringLiteral("تحويل بنكك"),
+    QStringLiteral("فاتورة الأسبوع"),
+    QStringLiteral("دفعة نقدية"),
+    QStringLiteral("مشتريات الشهر"),
+    QStringLiteral("سلفة"),
+    QStringLiteral(""),
 };
 
 } // namespace
@@ -67,8 +111,8 @@ void seedDemoData(SqliteConnection &db, int scale)
         QList<qint64> customerIds;
         QStringList customerNames;
         for (int i = 0; i < size.customers; ++i) {
-            const QString name = kFirstNames[pick(kFirstNames.size())] + QLatin1Char(' ') +
-                kFirstNames[pick(kFirstNames.size())] + QLatin1Char(' ') + kFamilyNames[pick(kFamilyNames.size())];
+            const QString name = kFirstNames[pick(kFirstNames.size())] + QLatin1Char(' ')
+                + kFirstNames[pick(kFirstNames.size())] + QLatin1Char(' ') + kFamilyNames[pick(kFamilyNames.size())];
             const QString phone = QStringLiteral("09%1").arg(qulonglong(10000000 + random() % 90000000));
             customer.reset();
             customer.bindText(1, name);
@@ -102,8 +146,8 @@ void seedDemoData(SqliteConnection &db, int scale)
             movement.step();
         }
 
-        SqliteStatement notebook = db.prepare(
-            QStringLiteral("INSERT INTO notebooks(title, phone, notes, customer_id, created_at) VALUES (?, ?, '', ?, ?)"));
+        SqliteStatement notebook = db.prepare(QStringLiteral(
+            "INSERT INTO notebooks(title, phone, notes, customer_id, created_at) VALUES (?, ?, '', ?, ?)"));
         SqliteStatement page = db.prepare(
             QStringLiteral("INSERT INTO notebook_pages(notebook_id, page_number, created_at) VALUES (?, ?, ?)"));
         SqliteStatement row = db.prepare(QStringLiteral(
@@ -147,8 +191,8 @@ void seedDemoData(SqliteConnection &db, int scale)
             // Every other customer's notebook carries its total into the customer's account.
             if (forCustomer && n % 4 == 0) {
                 try {
-                    queries::linkMovement(db, notebookId, customerIds[owner], QStringLiteral("SDG"),
-                                          QStringLiteral("مجموع الدفتر"), 1);
+                    queries::linkMovement(
+                        db, notebookId, customerIds[owner], QStringLiteral("SDG"), QStringLiteral("مجموع الدفتر"), 1);
                 } catch (const StateError &) {
                     // the owner was archived: the notebook simply stays unlinked
                 }

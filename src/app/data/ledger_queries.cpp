@@ -13,10 +13,10 @@ namespace {
 
 const QString kCustomerColumns = QStringLiteral("c.id, c.name, c.phone, c.notes, c.created_at");
 
-const QString kNotebookSelect = QStringLiteral(
-    "SELECT n.id, n.title, n.phone, n.notes, n.customer_id, n.created_at, "
-    "(SELECT name FROM customers c WHERE c.id = n.customer_id) AS customer_name, "
-    "(SELECT COUNT(*) FROM notebook_pages p WHERE p.notebook_id = n.id) AS page_count ");
+const QString kNotebookSelect
+    = QStringLiteral("SELECT n.id, n.title, n.phone, n.notes, n.customer_id, n.created_at, "
+                     "(SELECT name FROM customers c WHERE c.id = n.customer_id) AS customer_name, "
+                     "(SELECT COUNT(*) FROM notebook_pages p WHERE p.notebook_id = n.id) AS page_count ");
 
 // Marks a change that leaves no newer timestamp behind (a deleted row, an edited name), so that
 // the lists still bring the record to the top.
@@ -44,9 +44,9 @@ void synchroniseLinks(SqliteConnection &db, qint64 notebookId, std::optional<int
         ? db.query(QStringLiteral("SELECT l.page_id, l.movement_id FROM notebook_links l "
                                   "WHERE l.notebook_id = ? AND (l.page_id = 0 OR l.page_id IN "
                                   "(SELECT id FROM notebook_pages WHERE notebook_id = ? AND page_number = ?))"),
-                   {notebookId, notebookId, *pageNumber})
-        : db.query(QStringLiteral("SELECT page_id, movement_id FROM notebook_links WHERE notebook_id = ?"),
-                   {notebookId});
+            {notebookId, notebookId, *pageNumber})
+        : db.query(
+            QStringLiteral("SELECT page_id, movement_id FROM notebook_links WHERE notebook_id = ?"), {notebookId});
     if (links.isEmpty())
         return;
     std::optional<MinorUnits> wholeTotal;
@@ -61,11 +61,11 @@ void synchroniseLinks(SqliteConnection &db, qint64 notebookId, std::optional<int
             total = db.scalar(QStringLiteral("SELECT COALESCE(SUM(" ROW_TOTAL "), 0) FROM ledger_entries e "
                                              "JOIN notebook_pages p ON p.notebook_id = e.notebook_id "
                                              "AND p.page_number = e.page_number WHERE p.id = ?"),
-                              {pageId})
+                          {pageId})
                         .toLongLong();
         }
         db.execute(QStringLiteral("UPDATE financial_transactions SET amount_minor = ?, updated_at = ? WHERE id = ?"),
-                   {total, now, link.value(QStringLiteral("movement_id"))});
+            {total, now, link.value(QStringLiteral("movement_id"))});
     }
 }
 
@@ -73,13 +73,14 @@ void synchroniseLinks(SqliteConnection &db, qint64 notebookId, std::optional<int
 // asked.
 void removeLinks(SqliteConnection &db, qint64 notebookId, std::optional<qint64> pageId, bool deleteMovements)
 {
-    const QString where = pageId ? QStringLiteral("notebook_id = ? AND page_id = ?") : QStringLiteral("notebook_id = ?");
+    const QString where
+        = pageId ? QStringLiteral("notebook_id = ? AND page_id = ?") : QStringLiteral("notebook_id = ?");
     const SqlParams params = pageId ? SqlParams{notebookId, *pageId} : SqlParams{notebookId};
     if (deleteMovements)
         db.execute(QStringLiteral("DELETE FROM financial_transactions WHERE id IN "
-                                  "(SELECT movement_id FROM notebook_links WHERE ") +
-                       where + QLatin1Char(')'),
-                   params);
+                                  "(SELECT movement_id FROM notebook_links WHERE ")
+                + where + QLatin1Char(')'),
+            params);
     db.execute(QStringLiteral("DELETE FROM notebook_links WHERE ") + where, params);
 }
 
@@ -96,13 +97,12 @@ QList<CustomerBalance> balancesFrom(SqliteConnection &db, const QString &sql, co
     QList<CustomerBalance> balances;
     for (const auto &row : db.query(sql, params))
         balances.append({row.value(QStringLiteral("currency_code")).toString(),
-                         row.value(QStringLiteral("receivable")).toLongLong(),
-                         row.value(QStringLiteral("payable")).toLongLong()});
+            row.value(QStringLiteral("receivable")).toLongLong(), row.value(QStringLiteral("payable")).toLongLong()});
     return balances;
 }
 
 #define BALANCE_SUMS                                                                                                   \
-    "COALESCE(SUM(CASE t.kind WHEN 1 THEN t.amount_minor WHEN 3 THEN -t.amount_minor ELSE 0 END), 0) AS receivable, " \
+    "COALESCE(SUM(CASE t.kind WHEN 1 THEN t.amount_minor WHEN 3 THEN -t.amount_minor ELSE 0 END), 0) AS receivable, "  \
     "COALESCE(SUM(CASE t.kind WHEN 2 THEN t.amount_minor WHEN 4 THEN -t.amount_minor ELSE 0 END), 0) AS payable "
 
 // LIKE treats % and _ as wildcards; a trader searching for "50%" means the text itself.
@@ -122,13 +122,13 @@ QString likePattern(const QString &text)
 QList<CustomerRecord> customers(SqliteConnection &db)
 {
     QList<CustomerRecord> list;
-    const auto rows = db.query(
-        QStringLiteral("SELECT ") + kCustomerColumns +
-        QStringLiteral(", MAX(c.created_at, "
-                       "COALESCE((SELECT MAX(t.updated_at) FROM financial_transactions t WHERE t.customer_id = c.id), ''), "
-                       "COALESCE((SELECT s.value FROM app_settings s WHERE s.key = 'activity_customer_' || c.id), '')) "
-                       "AS last_activity FROM customers c WHERE c.archived = 0 "
-                       "ORDER BY last_activity DESC, c.id DESC"));
+    const auto rows = db.query(QStringLiteral("SELECT ") + kCustomerColumns
+        + QStringLiteral(
+            ", MAX(c.created_at, "
+            "COALESCE((SELECT MAX(t.updated_at) FROM financial_transactions t WHERE t.customer_id = c.id), ''), "
+            "COALESCE((SELECT s.value FROM app_settings s WHERE s.key = 'activity_customer_' || c.id), '')) "
+            "AS last_activity FROM customers c WHERE c.archived = 0 "
+            "ORDER BY last_activity DESC, c.id DESC"));
     list.reserve(rows.size());
     for (const auto &row : rows)
         list.append(CustomerRecord::fromMap(row));
@@ -137,8 +137,8 @@ QList<CustomerRecord> customers(SqliteConnection &db)
 
 std::optional<CustomerRecord> customer(SqliteConnection &db, qint64 id)
 {
-    const auto row =
-        db.queryOne(QStringLiteral("SELECT ") + kCustomerColumns + QStringLiteral(" FROM customers c WHERE c.id = ?"), {id});
+    const auto row = db.queryOne(
+        QStringLiteral("SELECT ") + kCustomerColumns + QStringLiteral(" FROM customers c WHERE c.id = ?"), {id});
     if (!row)
         return std::nullopt;
     return CustomerRecord::fromMap(*row);
@@ -147,7 +147,7 @@ std::optional<CustomerRecord> customer(SqliteConnection &db, qint64 id)
 qint64 createCustomer(SqliteConnection &db, const QString &name, const QString &phone, const QString &notes)
 {
     db.execute(QStringLiteral("INSERT INTO customers(name, phone, notes, created_at) VALUES (?, ?, ?, ?)"),
-               {name.trimmed(), phone.trimmed(), notes.trimmed(), nowTimestampText()});
+        {name.trimmed(), phone.trimmed(), notes.trimmed(), nowTimestampText()});
     return db.lastInsertId();
 }
 
@@ -155,7 +155,7 @@ void updateCustomer(SqliteConnection &db, qint64 id, const QString &name, const 
 {
     db.transaction([&] {
         db.execute(QStringLiteral("UPDATE customers SET name = ?, phone = ?, notes = ? WHERE id = ?"),
-                   {name.trimmed(), phone.trimmed(), notes.trimmed(), id});
+            {name.trimmed(), phone.trimmed(), notes.trimmed(), id});
         markCustomer(db, id, nowTimestampText());
     });
 }
@@ -170,14 +170,14 @@ void archiveCustomer(SqliteConnection &db, qint64 id)
 QList<NotebookRecord> notebooks(SqliteConnection &db)
 {
     QList<NotebookRecord> list;
-    const auto rows = db.query(
-        kNotebookSelect +
-        QStringLiteral(", MAX(n.created_at, "
-                       "COALESCE((SELECT MAX(e.updated_at) FROM ledger_entries e WHERE e.notebook_id = n.id), ''), "
-                       "COALESCE((SELECT MAX(p.created_at) FROM notebook_pages p WHERE p.notebook_id = n.id), ''), "
-                       "COALESCE((SELECT s.value FROM app_settings s WHERE s.key = 'activity_notebook_' || n.id), '')) "
-                       "AS last_activity FROM notebooks n WHERE n.archived = 0 "
-                       "ORDER BY last_activity DESC, n.id DESC"));
+    const auto rows = db.query(kNotebookSelect
+        + QStringLiteral(
+            ", MAX(n.created_at, "
+            "COALESCE((SELECT MAX(e.updated_at) FROM ledger_entries e WHERE e.notebook_id = n.id), ''), "
+            "COALESCE((SELECT MAX(p.created_at) FROM notebook_pages p WHERE p.notebook_id = n.id), ''), "
+            "COALESCE((SELECT s.value FROM app_settings s WHERE s.key = 'activity_notebook_' || n.id), '')) "
+            "AS last_activity FROM notebooks n WHERE n.archived = 0 "
+            "ORDER BY last_activity DESC, n.id DESC"));
     list.reserve(rows.size());
     for (const auto &row : rows)
         list.append(NotebookRecord::fromMap(row));
@@ -198,10 +198,10 @@ qint64 createNotebook(SqliteConnection &db, const QString &title, const QString 
     db.transaction([&] {
         const QString now = nowTimestampText();
         db.execute(QStringLiteral("INSERT INTO notebooks(title, phone, notes, created_at) VALUES (?, ?, ?, ?)"),
-                   {title.trimmed(), phone.trimmed(), notes.trimmed(), now});
+            {title.trimmed(), phone.trimmed(), notes.trimmed(), now});
         id = db.lastInsertId();
         db.execute(QStringLiteral("INSERT INTO notebook_pages(notebook_id, page_number, created_at) VALUES (?, 1, ?)"),
-                   {id, now});
+            {id, now});
     });
     return id;
 }
@@ -210,7 +210,7 @@ void updateNotebook(SqliteConnection &db, qint64 id, const QString &title, const
 {
     db.transaction([&] {
         db.execute(QStringLiteral("UPDATE notebooks SET title = ?, phone = ?, notes = ? WHERE id = ?"),
-                   {title.trimmed(), phone.trimmed(), notes.trimmed(), id});
+            {title.trimmed(), phone.trimmed(), notes.trimmed(), id});
         markNotebook(db, id, nowTimestampText());
     });
 }
@@ -233,15 +233,16 @@ qint64 bridgeCustomer(SqliteConnection &db, const NotebookRecord &notebook)
     qint64 id = 0;
     db.transaction([&] {
         const QString name = notebook.title.trimmed();
-        const QVariant found = db.scalar(QStringLiteral("SELECT id FROM customers WHERE archived = 0 AND trim(name) = ? "
-                                                        "ORDER BY id LIMIT 1"),
-                                         {name});
+        const QVariant found
+            = db.scalar(QStringLiteral("SELECT id FROM customers WHERE archived = 0 AND trim(name) = ? "
+                                       "ORDER BY id LIMIT 1"),
+                {name});
         if (!found.isNull()) {
             id = found.toLongLong();
             return;
         }
         db.execute(QStringLiteral("INSERT INTO customers(name, phone, notes, created_at) VALUES (?, ?, '', ?)"),
-                   {name, notebook.phone, nowTimestampText()});
+            {name, notebook.phone, nowTimestampText()});
         id = db.lastInsertId();
     });
     return id;
@@ -252,7 +253,7 @@ QList<int> pageNumbers(SqliteConnection &db, qint64 notebookId)
     QList<int> numbers;
     for (const auto &row : db.query(QStringLiteral("SELECT page_number FROM notebook_pages WHERE notebook_id = ? "
                                                    "ORDER BY page_number"),
-                                    {notebookId}))
+             {notebookId}))
         numbers.append(int(row.value(QStringLiteral("page_number")).toLongLong()));
     return numbers;
 }
@@ -263,10 +264,10 @@ int addNotebookPage(SqliteConnection &db, qint64 notebookId)
     db.transaction([&] {
         next = int(db.scalar(QStringLiteral("SELECT COALESCE(MAX(page_number), 0) + 1 FROM notebook_pages "
                                             "WHERE notebook_id = ?"),
-                             {notebookId})
+                         {notebookId})
                        .toLongLong());
         db.execute(QStringLiteral("INSERT INTO notebook_pages(notebook_id, page_number, created_at) VALUES (?, ?, ?)"),
-                   {notebookId, next, nowTimestampText()});
+            {notebookId, next, nowTimestampText()});
     });
     return next;
 }
@@ -275,29 +276,29 @@ bool deleteNotebookPage(SqliteConnection &db, qint64 notebookId, int pageNumber,
 {
     bool deleted = false;
     db.transaction([&] {
-        const qint64 pages =
-            db.scalar(QStringLiteral("SELECT COUNT(*) FROM notebook_pages WHERE notebook_id = ?"), {notebookId})
-                .toLongLong();
-        const QVariant pageId = db.scalar(
-            QStringLiteral("SELECT id FROM notebook_pages WHERE notebook_id = ? AND page_number = ?"),
-            {notebookId, pageNumber});
+        const qint64 pages
+            = db.scalar(QStringLiteral("SELECT COUNT(*) FROM notebook_pages WHERE notebook_id = ?"), {notebookId})
+                  .toLongLong();
+        const QVariant pageId
+            = db.scalar(QStringLiteral("SELECT id FROM notebook_pages WHERE notebook_id = ? AND page_number = ?"),
+                {notebookId, pageNumber});
         if (pages < 2 || pageId.isNull())
             return;
         const QString now = nowTimestampText();
         removeLinks(db, notebookId, pageId.toLongLong(), deleteMovements);
         db.execute(QStringLiteral("DELETE FROM ledger_entries WHERE notebook_id = ? AND page_number = ?"),
-                   {notebookId, pageNumber});
+            {notebookId, pageNumber});
         db.execute(QStringLiteral("DELETE FROM notebook_pages WHERE id = ?"), {pageId});
         // Renumbered in two steps so that the unique indexes never see a duplicate on the way.
         for (const QString &table : {QStringLiteral("notebook_pages"), QStringLiteral("ledger_entries")}) {
             db.execute(QStringLiteral("UPDATE %1 SET page_number = page_number + 1000000 "
                                       "WHERE notebook_id = ? AND page_number > ?")
                            .arg(table),
-                       {notebookId, pageNumber});
+                {notebookId, pageNumber});
             db.execute(QStringLiteral("UPDATE %1 SET page_number = page_number - 1000001 "
                                       "WHERE notebook_id = ? AND page_number > 1000000")
                            .arg(table),
-                       {notebookId});
+                {notebookId});
         }
         synchroniseLinks(db, notebookId, std::nullopt, now);
         markNotebook(db, notebookId, now);
@@ -311,34 +312,35 @@ bool deleteNotebookPage(SqliteConnection &db, qint64 notebookId, int pageNumber,
 QList<LedgerEntry> entriesForPage(SqliteConnection &db, qint64 notebookId, int pageNumber)
 {
     return entriesFrom(db,
-                       QStringLiteral("SELECT * FROM ledger_entries WHERE notebook_id = ? AND page_number = ? "
-                                      "ORDER BY row_index"),
-                       {notebookId, pageNumber});
+        QStringLiteral("SELECT * FROM ledger_entries WHERE notebook_id = ? AND page_number = ? "
+                       "ORDER BY row_index"),
+        {notebookId, pageNumber});
 }
 
 QList<LedgerEntry> allEntries(SqliteConnection &db, qint64 notebookId)
 {
     return entriesFrom(db,
-                       QStringLiteral("SELECT * FROM ledger_entries WHERE notebook_id = ? "
-                                      "ORDER BY page_number, row_index"),
-                       {notebookId});
+        QStringLiteral("SELECT * FROM ledger_entries WHERE notebook_id = ? "
+                       "ORDER BY page_number, row_index"),
+        {notebookId});
 }
 
 void saveLedgerEntry(SqliteConnection &db, qint64 notebookId, int pageNumber, int rowIndex, const QString &itemName,
-                     double quantity, MinorUnits unitPriceMinor, const QString &notes)
+    double quantity, MinorUnits unitPriceMinor, const QString &notes)
 {
     db.transaction([&] {
         const QString now = nowTimestampText();
-        const bool hasContent =
-            !itemName.trimmed().isEmpty() || quantity != 0 || unitPriceMinor != 0 || !notes.trimmed().isEmpty();
+        const bool hasContent
+            = !itemName.trimmed().isEmpty() || quantity != 0 || unitPriceMinor != 0 || !notes.trimmed().isEmpty();
         if (hasContent) {
             db.execute(QStringLiteral("INSERT OR REPLACE INTO ledger_entries(notebook_id, page_number, row_index, "
                                       "item_name, quantity, unit_price_minor, notes, updated_at) "
                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                       {notebookId, pageNumber, rowIndex, itemName, quantity, unitPriceMinor, notes, now});
+                {notebookId, pageNumber, rowIndex, itemName, quantity, unitPriceMinor, notes, now});
         } else if (db.execute(QStringLiteral("DELETE FROM ledger_entries WHERE notebook_id = ? AND page_number = ? "
                                              "AND row_index = ?"),
-                              {notebookId, pageNumber, rowIndex}) > 0) {
+                       {notebookId, pageNumber, rowIndex})
+            > 0) {
             markNotebook(db, notebookId, now);
         }
         synchroniseLinks(db, notebookId, pageNumber, now);
@@ -350,16 +352,17 @@ QMap<int, MinorUnits> pageTotals(SqliteConnection &db, qint64 notebookId)
     QMap<int, MinorUnits> totals;
     for (const auto &row : db.query(QStringLiteral("SELECT page_number, SUM(" ROW_TOTAL ") AS total "
                                                    "FROM ledger_entries WHERE notebook_id = ? GROUP BY page_number"),
-                                    {notebookId}))
+             {notebookId}))
         totals.insert(int(row.value(QStringLiteral("page_number")).toLongLong()),
-                      row.value(QStringLiteral("total")).toLongLong());
+            row.value(QStringLiteral("total")).toLongLong());
     return totals;
 }
 
 MinorUnits notebookTotal(SqliteConnection &db, qint64 notebookId)
 {
-    return db.scalar(QStringLiteral("SELECT COALESCE(SUM(" ROW_TOTAL "), 0) FROM ledger_entries WHERE notebook_id = ?"),
-                     {notebookId})
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(" ROW_TOTAL "), 0) FROM ledger_entries WHERE notebook_id = ?"),
+            {notebookId})
         .toLongLong();
 }
 
@@ -370,11 +373,11 @@ QList<FinancialMovement> transactionsForCustomer(SqliteConnection &db, qint64 cu
     const auto rows = query.isEmpty()
         ? db.query(QStringLiteral("SELECT * FROM financial_transactions WHERE customer_id = ? "
                                   "ORDER BY date DESC, id DESC"),
-                   {customerId})
+            {customerId})
         : db.query(QStringLiteral("SELECT * FROM financial_transactions WHERE customer_id = ? AND "
                                   "(description LIKE ?2 ESCAPE '\\' OR notes LIKE ?2 ESCAPE '\\' "
                                   "OR currency_code LIKE ?2 ESCAPE '\\') ORDER BY date DESC, id DESC"),
-                   {customerId, likePattern(query)});
+            {customerId, likePattern(query)});
     QList<FinancialMovement> movements;
     movements.reserve(rows.size());
     for (const auto &row : rows)
@@ -383,30 +386,30 @@ QList<FinancialMovement> transactionsForCustomer(SqliteConnection &db, qint64 cu
 }
 
 qint64 createTransaction(SqliteConnection &db, qint64 customerId, const QDateTime &date, const QString &description,
-                         MinorUnits amountMinor, const QString &currencyCode, int kind, const QString &notes)
+    MinorUnits amountMinor, const QString &currencyCode, int kind, const QString &notes)
 {
     const QString now = nowTimestampText();
     db.execute(QStringLiteral("INSERT INTO financial_transactions(customer_id, date, description, amount_minor, "
                               "currency_code, kind, notes, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {customerId, timestampText(date), description.trimmed(), qAbs(amountMinor), currencyCode, kind,
-                notes.trimmed(), now, now});
+        {customerId, timestampText(date), description.trimmed(), qAbs(amountMinor), currencyCode, kind, notes.trimmed(),
+            now, now});
     return db.lastInsertId();
 }
 
 void updateTransaction(SqliteConnection &db, qint64 id, const QDateTime &date, const QString &description,
-                       MinorUnits amountMinor, const QString &currencyCode, int kind, const QString &notes)
+    MinorUnits amountMinor, const QString &currencyCode, int kind, const QString &notes)
 {
     db.execute(QStringLiteral("UPDATE financial_transactions SET date = ?, description = ?, amount_minor = ?, "
                               "currency_code = ?, kind = ?, notes = ?, updated_at = ? WHERE id = ?"),
-               {timestampText(date), description.trimmed(), qAbs(amountMinor), currencyCode, kind, notes.trimmed(),
-                nowTimestampText(), id});
+        {timestampText(date), description.trimmed(), qAbs(amountMinor), currencyCode, kind, notes.trimmed(),
+            nowTimestampText(), id});
 }
 
 void deleteTransaction(SqliteConnection &db, qint64 id)
 {
     db.transaction([&] {
-        const QVariant customerId =
-            db.scalar(QStringLiteral("SELECT customer_id FROM financial_transactions WHERE id = ?"), {id});
+        const QVariant customerId
+            = db.scalar(QStringLiteral("SELECT customer_id FROM financial_transactions WHERE id = ?"), {id});
         db.execute(QStringLiteral("DELETE FROM financial_transactions WHERE id = ?"), {id});
         if (!customerId.isNull())
             markCustomer(db, customerId.toLongLong(), nowTimestampText());
@@ -427,11 +430,9 @@ QList<NotebookLink> notebookLinks(SqliteConnection &db, qint64 notebookId)
                             "FROM notebook_links l WHERE l.notebook_id = ? ORDER BY l.page_id"),
              {notebookId})) {
         links.append({row.value(QStringLiteral("notebook_id")).toLongLong(),
-                      row.value(QStringLiteral("page_id")).toLongLong(),
-                      row.value(QStringLiteral("movement_id")).toLongLong(),
-                      row.value(QStringLiteral("customer_id")).toLongLong(),
-                      int(row.value(QStringLiteral("page")).toLongLong()),
-                      row.value(QStringLiteral("broken")).toLongLong() != 0});
+            row.value(QStringLiteral("page_id")).toLongLong(), row.value(QStringLiteral("movement_id")).toLongLong(),
+            row.value(QStringLiteral("customer_id")).toLongLong(), int(row.value(QStringLiteral("page")).toLongLong()),
+            row.value(QStringLiteral("broken")).toLongLong() != 0});
     }
     return links;
 }
@@ -441,19 +442,19 @@ QHash<qint64, qint64> customerLinkSources(SqliteConnection &db, qint64 customerI
     QHash<qint64, qint64> sources;
     for (const auto &row : db.query(QStringLiteral("SELECT movement_id, notebook_id FROM notebook_links "
                                                    "WHERE customer_id = ?"),
-                                    {customerId}))
+             {customerId}))
         sources.insert(row.value(QStringLiteral("movement_id")).toLongLong(),
-                       row.value(QStringLiteral("notebook_id")).toLongLong());
+            row.value(QStringLiteral("notebook_id")).toLongLong());
     return sources;
 }
 
 void linkMovement(SqliteConnection &db, qint64 notebookId, qint64 customerId, const QString &currencyCode,
-                  const QString &description, int kind)
+    const QString &description, int kind)
 {
     db.transaction([&] {
-        const bool available =
-            db.queryOne(QStringLiteral("SELECT 1 FROM notebooks WHERE id = ? AND archived = 0"), {notebookId}) &&
-            db.queryOne(QStringLiteral("SELECT 1 FROM customers WHERE id = ? AND archived = 0"), {customerId});
+        const bool available
+            = db.queryOne(QStringLiteral("SELECT 1 FROM notebooks WHERE id = ? AND archived = 0"), {notebookId})
+            && db.queryOne(QStringLiteral("SELECT 1 FROM customers WHERE id = ? AND archived = 0"), {customerId});
         if (!available)
             throw StateError(QStringLiteral("source unavailable"));
         if (db.queryOne(QStringLiteral("SELECT 1 FROM notebook_links WHERE notebook_id = ?"), {notebookId}))
@@ -462,11 +463,11 @@ void linkMovement(SqliteConnection &db, qint64 notebookId, qint64 customerId, co
         db.execute(QStringLiteral("INSERT INTO financial_transactions(customer_id, date, description, amount_minor, "
                                   "currency_code, kind, notes, created_at, updated_at) "
                                   "VALUES (?, ?, ?, 0, ?, ?, '', ?, ?)"),
-                   {customerId, now, description, currencyCode, kind, now, now});
+            {customerId, now, description, currencyCode, kind, now, now});
         const qint64 movementId = db.lastInsertId();
         db.execute(QStringLiteral("INSERT INTO notebook_links(notebook_id, page_id, movement_id, customer_id) "
                                   "VALUES (?, 0, ?, ?)"),
-                   {notebookId, movementId, customerId});
+            {notebookId, movementId, customerId});
         synchroniseLinks(db, notebookId, std::nullopt, now);
     });
 }
@@ -477,7 +478,7 @@ void unlinkMovement(SqliteConnection &db, qint64 movementId, bool deleteMovement
         const QString now = nowTimestampText();
         for (const auto &row : db.query(QStringLiteral("SELECT notebook_id, customer_id FROM notebook_links "
                                                        "WHERE movement_id = ?"),
-                                        {movementId})) {
+                 {movementId})) {
             markNotebook(db, row.value(QStringLiteral("notebook_id")).toLongLong(), now);
             markCustomer(db, row.value(QStringLiteral("customer_id")).toLongLong(), now);
         }
@@ -492,40 +493,40 @@ void unlinkMovement(SqliteConnection &db, qint64 movementId, bool deleteMovement
 QList<CustomerBalance> customerBalances(SqliteConnection &db, qint64 customerId)
 {
     return balancesFrom(db,
-                        QStringLiteral("SELECT t.currency_code, " BALANCE_SUMS
-                                       "FROM financial_transactions t WHERE t.customer_id = ? "
-                                       "GROUP BY t.currency_code ORDER BY t.currency_code"),
-                        {customerId});
+        QStringLiteral("SELECT t.currency_code, " BALANCE_SUMS "FROM financial_transactions t WHERE t.customer_id = ? "
+                       "GROUP BY t.currency_code ORDER BY t.currency_code"),
+        {customerId});
 }
 
 // Sums per customer and currency, read in index order; the customer list then only joins one row
 // per group.
-#define GROUPED_BALANCES                                                                                              \
-    "(SELECT t.customer_id, t.currency_code, " BALANCE_SUMS "FROM financial_transactions t "                          \
+#define GROUPED_BALANCES                                                                                               \
+    "(SELECT t.customer_id, t.currency_code, " BALANCE_SUMS "FROM financial_transactions t "                           \
     "GROUP BY t.customer_id, t.currency_code) g JOIN customers c ON c.id = g.customer_id WHERE c.archived = 0 "
 
 QList<CustomerBalance> allBalances(SqliteConnection &db)
 {
     return balancesFrom(db,
-                        QStringLiteral("SELECT g.currency_code, COALESCE(SUM(g.receivable), 0) AS receivable, "
-                                       "COALESCE(SUM(g.payable), 0) AS payable FROM " GROUPED_BALANCES
-                                       "GROUP BY g.currency_code ORDER BY g.currency_code"),
-                        {});
+        QStringLiteral("SELECT g.currency_code, COALESCE(SUM(g.receivable), 0) AS receivable, "
+                       "COALESCE(SUM(g.payable), 0) AS payable FROM " GROUPED_BALANCES
+                       "GROUP BY g.currency_code ORDER BY g.currency_code"),
+        {});
 }
 
 QList<CustomerCurrencyBalance> balancesByCustomer(SqliteConnection &db)
 {
     QList<CustomerCurrencyBalance> list;
-    db.each(QStringLiteral("SELECT g.customer_id, c.name, g.currency_code, g.receivable, g.payable FROM " GROUPED_BALANCES
-                           "ORDER BY ABS(g.receivable - g.payable) DESC"),
-            {}, [&](const SqliteStatement &row) {
-                list.append({row.intValue(0), row.textValue(1), row.textValue(2), row.intValue(3), row.intValue(4)});
-            });
+    db.each(
+        QStringLiteral("SELECT g.customer_id, c.name, g.currency_code, g.receivable, g.payable FROM " GROUPED_BALANCES
+                       "ORDER BY ABS(g.receivable - g.payable) DESC"),
+        {}, [&](const SqliteStatement &row) {
+            list.append({row.intValue(0), row.textValue(1), row.textValue(2), row.intValue(3), row.intValue(4)});
+        });
     return list;
 }
 
-QList<ReportMovement> reportMovements(SqliteConnection &db, const std::optional<QString> &from,
-                                      const std::optional<QString> &to)
+QList<ReportMovement> reportMovements(
+    SqliteConnection &db, const std::optional<QString> &from, const std::optional<QString> &to)
 {
     QList<ReportMovement> list;
     // Only the bounds that are given appear in the statement, so that the date index serves a range.
@@ -544,15 +545,15 @@ QList<ReportMovement> reportMovements(SqliteConnection &db, const std::optional<
     }
     sql += QStringLiteral(" ORDER BY t.date DESC");
     db.each(sql, params, [&](const SqliteStatement &row) {
-                ReportMovement item;
-                item.movement = {row.intValue(0),  row.textValue(2), row.textValue(3), row.intValue(4),
-                                 row.textValue(5), int(row.intValue(6)), row.textValue(7)};
-                item.customerId = row.intValue(1);
-                item.createdAt = row.textValue(8);
-                item.updatedAt = row.textValue(9);
-                item.customerName = row.textValue(10);
-                list.append(std::move(item));
-            });
+        ReportMovement item;
+        item.movement = {row.intValue(0), row.textValue(2), row.textValue(3), row.intValue(4), row.textValue(5),
+            int(row.intValue(6)), row.textValue(7)};
+        item.customerId = row.intValue(1);
+        item.createdAt = row.textValue(8);
+        item.updatedAt = row.textValue(9);
+        item.customerName = row.textValue(10);
+        list.append(std::move(item));
+    });
     return list;
 }
 

@@ -18,7 +18,7 @@ struct NotebookLink {
     qint64 pageId = 0; // 0 links the whole notebook
     qint64 movementId = 0;
     qint64 customerId = 0;
-    int page = 0;        // the linked page's number; 0 for a whole-notebook link or a vanished page
+    int page = 0; // the linked page's number; 0 for a whole-notebook link or a vanished page
     bool broken = false; // the movement, or its customer, is gone or archived
     bool operator==(const NotebookLink &) const = default;
 };
@@ -75,33 +75,34 @@ bool deleteNotebookPage(SqliteConnection &db, qint64 notebookId, int pageNumber,
 QList<LedgerEntry> entriesForPage(SqliteConnection &db, qint64 notebookId, int pageNumber);
 QList<LedgerEntry> allEntries(SqliteConnection &db, qint64 notebookId);
 void saveLedgerEntry(SqliteConnection &db, qint64 notebookId, int pageNumber, int rowIndex, const QString &itemName,
-                     double quantity, MinorUnits unitPriceMinor, const QString &notes);
+    double quantity, MinorUnits unitPriceMinor, const QString &notes);
 QMap<int, MinorUnits> pageTotals(SqliteConnection &db, qint64 notebookId);
 MinorUnits notebookTotal(SqliteConnection &db, qint64 notebookId);
 
 // Movements
 QList<FinancialMovement> transactionsForCustomer(SqliteConnection &db, qint64 customerId, const QString &query = {});
 qint64 createTransaction(SqliteConnection &db, qint64 customerId, const QDateTime &date, const QString &description,
-                         MinorUnits amountMinor, const QString &currencyCode, int kind, const QString &notes = {});
+    MinorUnits amountMinor, const QString &currencyCode, int kind, const QString &notes = {});
 void updateTransaction(SqliteConnection &db, qint64 id, const QDateTime &date, const QString &description,
-                       MinorUnits amountMinor, const QString &currencyCode, int kind, const QString &notes = {});
+    MinorUnits amountMinor, const QString &currencyCode, int kind, const QString &notes = {});
 void deleteTransaction(SqliteConnection &db, qint64 id);
 
 // Links
 QList<NotebookLink> notebookLinks(SqliteConnection &db, qint64 notebookId);
-// The notebook (none when it does not exist), its pages, links and rows. A notebook without pages is given its page 1 first.
+// The notebook (none when it does not exist), its pages, links and rows. A notebook without pages is given its page 1
+// first.
 NotebookContents notebookContents(SqliteConnection &db, qint64 notebookId);
 QHash<qint64, qint64> customerLinkSources(SqliteConnection &db, qint64 customerId);
 void linkMovement(SqliteConnection &db, qint64 notebookId, qint64 customerId, const QString &currencyCode,
-                  const QString &description, int kind);
+    const QString &description, int kind);
 void unlinkMovement(SqliteConnection &db, qint64 movementId, bool deleteMovement = false);
 
 // Balances and reports
 QList<CustomerBalance> customerBalances(SqliteConnection &db, qint64 customerId);
 QList<CustomerBalance> allBalances(SqliteConnection &db);
 QList<CustomerCurrencyBalance> balancesByCustomer(SqliteConnection &db);
-QList<ReportMovement> reportMovements(SqliteConnection &db, const std::optional<QString> &from,
-                                      const std::optional<QString> &to);
+QList<ReportMovement> reportMovements(
+    SqliteConnection &db, const std::optional<QString> &from, const std::optional<QString> &to);
 
 // Settings and the rest
 QMap<QString, QString> settings(SqliteConnection &db);

@@ -21,8 +21,7 @@ struct Lenient {
     {
         switch (v.typeId()) {
         case QMetaType::LongLong:
-        case QMetaType::Int:
-            return v.toLongLong();
+        case QMetaType::Int: return v.toLongLong();
         case QMetaType::Double: {
             const double d = v.toDouble();
             return std::isfinite(d) ? qint64(std::trunc(d)) : fallback;
@@ -32,8 +31,7 @@ struct Lenient {
             const qint64 parsed = v.toString().toLongLong(&ok, 10);
             return ok ? parsed : fallback;
         }
-        default:
-            return fallback;
+        default: return fallback;
         }
     }
     static bool flag(const QVariant &v) { return integer(v) != 0; }
@@ -54,7 +52,7 @@ QVariant col(const Row &row, const char *name)
 
 class LegacyConverter {
 public:
-    explicit LegacyConverter(SqliteConnection &db) : m_db(db), m_now(nowTimestampText()) {}
+    explicit LegacyConverter(SqliteConnection &db) : m_db(db), m_now(nowTimestampText()) { }
 
     void run()
     {
@@ -74,8 +72,8 @@ public:
 private:
     void renameOldTables()
     {
-        static const char *tables[] = {"account_transactions", "entries", "pages", "notebooks",
-                                       "people",               "clients", "app_settings"};
+        static const char *tables[]
+            = {"account_transactions", "entries", "pages", "notebooks", "people", "clients", "app_settings"};
         for (const char *table : tables) {
             const QString name = QLatin1String(table);
             if (m_db.tableExists(name))
@@ -122,9 +120,8 @@ private:
     {
         m_db.execute(QStringLiteral("INSERT INTO customers(id, name, phone, notes, created_at, archived) "
                                     "VALUES (?, ?, ?, ?, ?, ?)"),
-                     {id, name, Lenient::text(col(source, "phone")), Lenient::text(col(source, "notes")),
-                      Lenient::time(col(source, "created_at"), m_now),
-                      Lenient::integer(col(source, "archived"))});
+            {id, name, Lenient::text(col(source, "phone")), Lenient::text(col(source, "notes")),
+                Lenient::time(col(source, "created_at"), m_now), Lenient::integer(col(source, "archived"))});
         return m_db.lastInsertId();
     }
 
@@ -138,8 +135,8 @@ private:
     {
         for (const auto &nb : std::as_const(m_notebooks)) {
             if (Lenient::integer(col(nb, "person_id")) == personId)
-                m_db.execute(QStringLiteral("UPDATE notebooks SET customer_id = ? WHERE id = ?"),
-                             {customer, col(nb, "id")});
+                m_db.execute(
+                    QStringLiteral("UPDATE notebooks SET customer_id = ? WHERE id = ?"), {customer, col(nb, "id")});
         }
     }
 
@@ -164,14 +161,14 @@ private:
             QString title = Lenient::text(col(nb, "title"));
             if (col(nb, "title").isNull())
                 title = owner && !col(*owner, "name").isNull() ? Lenient::text(col(*owner, "name"))
-                                                                : QStringLiteral("دفتر سابق");
+                                                               : QStringLiteral("دفتر سابق");
             const auto customer = m_personToCustomer.constFind(personId);
             m_db.execute(QStringLiteral("INSERT INTO notebooks(id, title, phone, notes, customer_id, created_at) "
                                         "VALUES (?, ?, ?, ?, ?, ?)"),
-                         {col(nb, "id"), title, owner ? Lenient::text(col(*owner, "phone")) : QString(),
-                          owner ? Lenient::text(col(*owner, "notes")) : QString(),
-                          customer != m_personToCustomer.cend() ? QVariant(*customer) : QVariant(),
-                          Lenient::time(col(nb, "created_at"), m_now)});
+                {col(nb, "id"), title, owner ? Lenient::text(col(*owner, "phone")) : QString(),
+                    owner ? Lenient::text(col(*owner, "notes")) : QString(),
+                    customer != m_personToCustomer.cend() ? QVariant(*customer) : QVariant(),
+                    Lenient::time(col(nb, "created_at"), m_now)});
         }
     }
 
@@ -184,7 +181,7 @@ private:
                 continue;
             m_db.execute(QStringLiteral("INSERT OR IGNORE INTO notebook_pages(notebook_id, page_number, created_at) "
                                         "VALUES (?, ?, ?)"),
-                         {notebookId, pageNumber, Lenient::time(col(page, "created_at"), m_now)});
+                {notebookId, pageNumber, Lenient::time(col(page, "created_at"), m_now)});
             m_pagePlace.insert(Lenient::integer(col(page, "id")), {notebookId, pageNumber});
         }
     }
@@ -199,7 +196,7 @@ private:
             if (!named.contains(id))
                 m_db.execute(QStringLiteral("INSERT OR IGNORE INTO notebook_pages(notebook_id, page_number, "
                                             "created_at) VALUES (?, 1, ?)"),
-                             {id, Lenient::time(col(nb, "created_at"), m_now)});
+                    {id, Lenient::time(col(nb, "created_at"), m_now)});
         }
     }
 
@@ -228,8 +225,7 @@ private:
             const qint64 id = Lenient::integer(col(p, "id"));
             if (m_personToCustomer.contains(id) || !owners.contains(id))
                 continue;
-            const qint64 customer =
-                insertCustomer({}, Lenient::text(col(p, "name"), QStringLiteral("عميل سابق")), p);
+            const qint64 customer = insertCustomer({}, Lenient::text(col(p, "name"), QStringLiteral("عميل سابق")), p);
             m_personToCustomer.insert(id, customer);
             rememberName(Lenient::trimmedName(col(p, "name")), customer);
             assignPersonNotebooks(id, customer);
@@ -241,8 +237,8 @@ private:
         if (const auto it = m_personToCustomer.constFind(personId); it != m_personToCustomer.cend())
             return *it;
         const Row *p = person(personId);
-        const QString name =
-            (p ? Lenient::text(col(*p, "name"), QStringLiteral("عميل سابق")) : QStringLiteral("عميل سابق")).trimmed();
+        const QString name
+            = (p ? Lenient::text(col(*p, "name"), QStringLiteral("عميل سابق")) : QStringLiteral("عميل سابق")).trimmed();
         if (const auto it = m_nameToCustomer.constFind(name); it != m_nameToCustomer.cend()) {
             m_personToCustomer.insert(personId, *it);
             return *it;
@@ -291,10 +287,10 @@ private:
                                    "currency_code, kind, notes, created_at, updated_at) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                     {customer, Lenient::time(col(entry, "entry_date"), m_now), Lenient::text(col(entry, "description")),
-                     qAbs(Lenient::integer(col(entry, "amount_minor"))),
-                     Lenient::text(col(entry, "currency_code"), QStringLiteral("SDG")),
-                     Lenient::integer(col(entry, "direction")) < 0 ? 2 : 1, Lenient::text(col(entry, "notes")),
-                     Lenient::time(col(entry, "created_at"), m_now), m_now});
+                        qAbs(Lenient::integer(col(entry, "amount_minor"))),
+                        Lenient::text(col(entry, "currency_code"), QStringLiteral("SDG")),
+                        Lenient::integer(col(entry, "direction")) < 0 ? 2 : 1, Lenient::text(col(entry, "notes")),
+                        Lenient::time(col(entry, "created_at"), m_now), m_now});
                 continue;
             }
 
@@ -307,11 +303,10 @@ private:
             m_db.execute(QStringLiteral("INSERT OR IGNORE INTO ledger_entries(id, notebook_id, page_number, row_index, "
                                         "item_name, quantity, unit_price_minor, notes, legacy_date, "
                                         "legacy_currency_code, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                         {col(entry, "id"), notebookId, pageNumber, counter, Lenient::text(col(entry, "description")),
-                          quantity, unitPrice, Lenient::text(col(entry, "notes")),
-                          Lenient::text(col(entry, "entry_date")),
-                          Lenient::text(col(entry, "currency_code"), QStringLiteral("SDG")),
-                          Lenient::time(col(entry, "created_at"), m_now)});
+                {col(entry, "id"), notebookId, pageNumber, counter, Lenient::text(col(entry, "description")), quantity,
+                    unitPrice, Lenient::text(col(entry, "notes")), Lenient::text(col(entry, "entry_date")),
+                    Lenient::text(col(entry, "currency_code"), QStringLiteral("SDG")),
+                    Lenient::time(col(entry, "created_at"), m_now)});
             ++counter;
         }
     }
@@ -334,7 +329,7 @@ private:
                     customer = *it;
                 } else {
                     m_db.execute(QStringLiteral("INSERT INTO customers(name, created_at) VALUES (?, ?)"),
-                                 {party, Lenient::time(col(tx, "created_at"), m_now)});
+                        {party, Lenient::time(col(tx, "created_at"), m_now)});
                     customer = m_db.lastInsertId();
                     rememberName(party, *customer);
                 }
@@ -347,10 +342,10 @@ private:
             m_db.execute(QStringLiteral("INSERT INTO financial_transactions(customer_id, date, description, "
                                         "amount_minor, currency_code, kind, notes, created_at, updated_at) "
                                         "VALUES (?, ?, ?, ?, ?, ?, '', ?, ?)"),
-                         {*customer, Lenient::time(col(tx, "entry_date"), m_now), Lenient::text(col(tx, "note")),
-                          qAbs(Lenient::integer(col(tx, "amount_minor"))),
-                          Lenient::text(col(tx, "currency_code"), QStringLiteral("SDG")), direction == -1 ? 2 : 1,
-                          Lenient::time(col(tx, "created_at"), m_now), m_now});
+                {*customer, Lenient::time(col(tx, "entry_date"), m_now), Lenient::text(col(tx, "note")),
+                    qAbs(Lenient::integer(col(tx, "amount_minor"))),
+                    Lenient::text(col(tx, "currency_code"), QStringLiteral("SDG")), direction == -1 ? 2 : 1,
+                    Lenient::time(col(tx, "created_at"), m_now), m_now});
         }
     }
 
@@ -360,7 +355,7 @@ private:
             const QString key = Lenient::text(col(setting, "setting_key"));
             if (!key.isEmpty())
                 m_db.execute(QStringLiteral("INSERT OR IGNORE INTO app_settings(key, value) VALUES (?, ?)"),
-                             {key, Lenient::text(col(setting, "setting_value"))});
+                    {key, Lenient::text(col(setting, "setting_value"))});
         }
     }
 

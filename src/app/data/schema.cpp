@@ -94,7 +94,8 @@ const QStringList &performanceIndexes()
         // report periods
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_date ON financial_transactions(date)"),
         // the latest change of each notebook's rows, for the order of the notebook list
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_entries_notebook_updated ON ledger_entries(notebook_id, updated_at)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_entries_notebook_updated ON ledger_entries(notebook_id, updated_at)"),
     };
     return statements;
 }
@@ -104,8 +105,12 @@ const QStringList &performanceIndexes()
 const QStringList &businessAndSettingsTables()
 {
     static const QStringList tables{
-        QStringLiteral("notebooks"),      QStringLiteral("notebook_pages"),         QStringLiteral("ledger_entries"),
-        QStringLiteral("customers"),      QStringLiteral("financial_transactions"), QStringLiteral("notebook_links"),
+        QStringLiteral("notebooks"),
+        QStringLiteral("notebook_pages"),
+        QStringLiteral("ledger_entries"),
+        QStringLiteral("customers"),
+        QStringLiteral("financial_transactions"),
+        QStringLiteral("notebook_links"),
         QStringLiteral("app_settings"),
     };
     return tables;
@@ -125,8 +130,8 @@ void ensurePerformanceIndexes(SqliteConnection &db)
 
 void upgradeSchema(SqliteConnection &db)
 {
-    if (db.tableExists(QStringLiteral("people")) && db.tableExists(QStringLiteral("pages")) &&
-        db.tableExists(QStringLiteral("entries")) && !db.tableExists(QStringLiteral("ledger_entries"))) {
+    if (db.tableExists(QStringLiteral("people")) && db.tableExists(QStringLiteral("pages"))
+        && db.tableExists(QStringLiteral("entries")) && !db.tableExists(QStringLiteral("ledger_entries"))) {
         convertLegacyData(db);
         return;
     }
@@ -140,15 +145,14 @@ void upgradeSchema(SqliteConnection &db)
 
 void installCloudRevisionTriggers(SqliteConnection &db)
 {
-    static const QString revision =
-        QStringLiteral("strftime('%Y-%m-%dT%H:%M:%fZ','now') || '-' || hex(randomblob(8))");
-    static const QString body =
-        QStringLiteral("BEGIN "
-                       "UPDATE app_settings SET value = %1 WHERE key = '__cloud_revision'; "
-                       "INSERT INTO app_settings(key, value) SELECT '__cloud_revision', %1 "
-                       "WHERE NOT EXISTS (SELECT 1 FROM app_settings WHERE key = '__cloud_revision'); "
-                       "END")
-            .arg(revision);
+    static const QString revision = QStringLiteral("strftime('%Y-%m-%dT%H:%M:%fZ','now') || '-' || hex(randomblob(8))");
+    static const QString body
+        = QStringLiteral("BEGIN "
+                         "UPDATE app_settings SET value = %1 WHERE key = '__cloud_revision'; "
+                         "INSERT INTO app_settings(key, value) SELECT '__cloud_revision', %1 "
+                         "WHERE NOT EXISTS (SELECT 1 FROM app_settings WHERE key = '__cloud_revision'); "
+                         "END")
+              .arg(revision);
     static const QList<std::pair<QString, QString>> operations{
         {QStringLiteral("INSERT"), QStringLiteral("NEW")},
         {QStringLiteral("UPDATE"), QStringLiteral("NEW")},
@@ -163,8 +167,8 @@ void installCloudRevisionTriggers(SqliteConnection &db)
             const QString condition = table == QLatin1String("app_settings")
                 ? QStringLiteral(" WHEN substr(%1.key, 1, 8) <> '__cloud_'").arg(row)
                 : QString();
-            triggers.append({name, QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3%4 %5")
-                                       .arg(name, operation, table, condition, body)});
+            triggers.append({name,
+                QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3%4 %5").arg(name, operation, table, condition, body)});
         }
     }
 
@@ -174,7 +178,7 @@ void installCloudRevisionTriggers(SqliteConnection &db)
     for (const auto &row : db.query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'")))
         installed.insert(row.value(QStringLiteral("name")).toString(), row.value(QStringLiteral("sql")).toString());
     const bool current = std::all_of(triggers.cbegin(), triggers.cend(),
-                                     [&](const auto &trigger) { return installed.value(trigger.first) == trigger.second; });
+        [&](const auto &trigger) { return installed.value(trigger.first) == trigger.second; });
     if (current)
         return;
 

@@ -19,7 +19,9 @@ namespace {
 
 } // namespace
 
-SqliteStatement::SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) {}
+SqliteStatement::SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt)
+{
+}
 
 SqliteStatement::~SqliteStatement()
 {
@@ -50,16 +52,12 @@ void SqliteStatement::bind(int index, const QVariant &value)
         return;
     }
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        bindInt(index, value.toBool() ? 1 : 0);
-        break;
+    case QMetaType::Bool: bindInt(index, value.toBool() ? 1 : 0); break;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::Long:
-    case QMetaType::Short:
-        bindInt(index, value.toLongLong());
-        break;
+    case QMetaType::Short: bindInt(index, value.toLongLong()); break;
     case QMetaType::ULongLong:
     case QMetaType::ULong: {
         const qulonglong v = value.toULongLong();
@@ -70,9 +68,7 @@ void SqliteStatement::bind(int index, const QVariant &value)
         break;
     }
     case QMetaType::Double:
-    case QMetaType::Float:
-        bindDouble(index, value.toDouble());
-        break;
+    case QMetaType::Float: bindDouble(index, value.toDouble()); break;
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
         const int rc = sqlite3_bind_blob(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
@@ -80,8 +76,7 @@ void SqliteStatement::bind(int index, const QVariant &value)
             throwSqlite(m_db, rc);
         break;
     }
-    default:
-        bindText(index, value.toString());
+    default: bindText(index, value.toString());
     }
 }
 
@@ -161,18 +156,14 @@ int SqliteStatement::columnType(int column) const
 QVariant SqliteStatement::value(int column) const
 {
     switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, column));
-    case SQLITE_TEXT:
-        return QVariant(textValue(column));
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_TEXT: return QVariant(textValue(column));
     case SQLITE_BLOB: {
         const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
         return QVariant(QByteArray(data, sqlite3_column_bytes(m_stmt, column)));
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -221,8 +212,8 @@ void SqliteConnection::open(const QString &path)
 {
     close();
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(
+        path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
@@ -321,8 +312,7 @@ int SqliteConnection::execute(const QString &sql, const SqlParams &params)
 {
     SqliteStatement &stmt = cached(sql);
     stmt.bindAll(params);
-    while (stmt.step()) {
-    }
+    while (stmt.step()) { }
     stmt.reset();
     return sqlite3_changes(m_db);
 }
@@ -374,8 +364,8 @@ void SqliteConnection::transaction(const std::function<void()> &body, Lock lock)
             exec(QStringLiteral("RELEASE ") + name);
             --m_savepointDepth;
         } catch (...) {
-            sqlite3_exec(m_db, ("ROLLBACK TO " + name + "; RELEASE " + name).toUtf8().constData(), nullptr, nullptr,
-                         nullptr);
+            sqlite3_exec(
+                m_db, ("ROLLBACK TO " + name + "; RELEASE " + name).toUtf8().constData(), nullptr, nullptr, nullptr);
             --m_savepointDepth;
             throw;
         }

@@ -79,8 +79,7 @@ public:
 
     QList<QVariantMap> query(const QString &sql, const SqlParams &params = {});
     // Calls row(statement) for every row; for long lists that read columns by position.
-    template <typename RowFunction>
-    void each(const QString &sql, const SqlParams &params, RowFunction row)
+    template <typename RowFunction> void each(const QString &sql, const SqlParams &params, RowFunction row)
     {
         SqliteStatement &stmt = cached(sql);
         stmt.bindAll(params);

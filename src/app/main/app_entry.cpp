@@ -20,8 +20,8 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFontDatabase>
-#include <QWindow>
 #include <QTimer>
+#include <QWindow>
 
 namespace varnelo {
 
@@ -61,11 +61,10 @@ int runVarneloApp(int argc, char **argv)
 
     QCommandLineParser options;
     const QCommandLineOption screenshots(QStringLiteral("screenshots"),
-                                         QStringLiteral("Render the home window to PNG files in FOLDER and quit."),
-                                         QStringLiteral("FOLDER"));
+        QStringLiteral("Render the home window to PNG files in FOLDER and quit."), QStringLiteral("FOLDER"));
     options.addOption(screenshots);
     const QCommandLineOption startupTime(QStringLiteral("startup-time"),
-                                         QStringLiteral("Print the time from start to the first frame of the home window and quit."));
+        QStringLiteral("Print the time from start to the first frame of the home window and quit."));
     options.addOption(startupTime);
     options.addHelpOption();
     options.process(app);
@@ -109,8 +108,8 @@ int runVarneloApp(int argc, char **argv)
     ops.initializeNotifications = []() -> QCoro::Task<> { co_return; };
     detail::VarneloStartup startup(std::move(ops));
 
-    auto *gate = new AppStartupGate([&startup](auto progress) { return startup.load(std::move(progress)); },
-                                    paths.temporaryFolder);
+    auto *gate = new AppStartupGate(
+        [&startup](auto progress) { return startup.load(std::move(progress)); }, paths.temporaryFolder);
     window.showGate(gate);
     QObject::connect(gate, &AppStartupGate::loaded, &window, [&](AppState *state) {
         window.showHome(*state, platform.urlLauncher);

@@ -25,8 +25,8 @@ QString errorTypeName(const std::exception &error)
     return QStringLiteral("Exception");
 }
 
-QCoro::Task<> AppStartupTasks::runInto(Work work, std::shared_ptr<QPromise<void>> promise, QString key, quint64 id,
-                                       std::shared_ptr<bool> alive)
+QCoro::Task<> AppStartupTasks::runInto(
+    Work work, std::shared_ptr<QPromise<void>> promise, QString key, quint64 id, std::shared_ptr<bool> alive)
 {
     try {
         auto task = work();
@@ -52,21 +52,21 @@ AppStartupTasks::Entry AppStartupTasks::start(const QString &key, const Work &wo
     return entry;
 }
 
-QCoro::Task<> AppStartupTasks::run(QString key, Work work, QString title, QString message,
-                                   std::chrono::milliseconds timeout)
+QCoro::Task<> AppStartupTasks::run(
+    QString key, Work work, QString title, QString message, std::chrono::milliseconds timeout)
 {
     Entry entry = m_entries.contains(key) ? m_entries.value(key) : start(key, work);
 
     const bool inTime = co_await finishedWithin(entry.result, timeout);
     if (!inTime)
         throw AppStartupFailure(title, message, QStringLiteral("TimeoutException"),
-                                QStringLiteral("%1 did not finish within %2 ms").arg(key).arg(timeout.count()));
+            QStringLiteral("%1 did not finish within %2 ms").arg(key).arg(timeout.count()));
     try {
         entry.result.waitForFinished(); // finished already; rethrows the task's error
     } catch (const std::exception &error) {
         const auto *appError = dynamic_cast<const AppError *>(&error);
-        throw AppStartupFailure(title, message, errorTypeName(error),
-                                appError ? appError->message() : QString::fromUtf8(error.what()));
+        throw AppStartupFailure(
+            title, message, errorTypeName(error), appError ? appError->message() : QString::fromUtf8(error.what()));
     }
 }
 

@@ -2,11 +2,10 @@
 
 #include "models/app_error.h"
 
+#include <QCoroTask>
 #include <QFuture>
 #include <QHash>
 #include <QPromise>
-
-#include <QCoroTask>
 
 #include <chrono>
 #include <functional>
@@ -42,8 +41,8 @@ private:
         quint64 id = 0;
     };
     Entry start(const QString &key, const Work &work);
-    QCoro::Task<> runInto(Work work, std::shared_ptr<QPromise<void>> promise, QString key, quint64 id,
-                          std::shared_ptr<bool> alive);
+    QCoro::Task<> runInto(
+        Work work, std::shared_ptr<QPromise<void>> promise, QString key, quint64 id, std::shared_ptr<bool> alive);
 
     QHash<QString, Entry> m_entries;
     quint64 m_nextId = 0;

@@ -8,25 +8,25 @@
 #include "screens/home_shell.h"
 #include "screens/notebook_editor_page.h"
 #include "screens/notebook_list_screen.h"
+#include "ui/message_bar.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
 #include "widgets/ledger_glyph_metrics.h"
 #include "widgets/ledger_page_view.h"
 #include "widgets/link_spotlight.h"
 #include "widgets/linked_total_row.h"
-#include <QVBoxLayout>
 #include "widgets/movement_form_dialog.h"
-#include "ui/message_bar.h"
-#include "ui/navigator.h"
-#include "ui/theme.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
-#include <QEventLoop>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace varnelo {
 
@@ -125,9 +125,8 @@ QStringList MainWindow::renderAccountScreenshots(AppState &state, const QString 
         grab().save(path);
         written.append(path);
         if (size.width() == 1280 && accounts->detailScreen()) {
-            auto form = showMovementForm(accounts->detailScreen(), Theme::fromState(state),
-                                         std::nullopt,
-                                         state.defaultCurrency());
+            auto form = showMovementForm(
+                accounts->detailScreen(), Theme::fromState(state), std::nullopt, state.defaultCurrency());
             settle(150);
             for (QWidget *top : QApplication::topLevelWidgets()) {
                 if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible()) {
@@ -163,9 +162,8 @@ QStringList MainWindow::renderNotebookScreenshots(AppState &state, const QString
         bool continuous;
     };
     // 1280 wide: the spread beside the list; 1000 wide: one page beside the list; 420 wide: pushed.
-    const Shot shots[] = {{"spread", {1280, 800}, false},   {"paged", {1000, 800}, false},
-                          {"paged", {420, 800}, false},     {"continuous", {1280, 800}, true},
-                          {"continuous", {420, 800}, true}};
+    const Shot shots[] = {{"spread", {1280, 800}, false}, {"paged", {1000, 800}, false}, {"paged", {420, 800}, false},
+        {"continuous", {1280, 800}, true}, {"continuous", {420, 800}, true}};
     for (const Shot &shot : shots) {
         blockingWait(state.setContinuousNotebook(shot.continuous));
         resize(shot.size);
@@ -191,7 +189,8 @@ QStringList MainWindow::renderCellScreenshots(AppState &state, const QString &fo
     // A page of Arabic items and numbers at the lowest and the highest rows, drawn at 2× zoom with
     // the text placed by its font metrics ("before") and with its ink centred ("after").
     QList<LedgerEntry> rows;
-    const char16_t *items[] = {u"سكر", u"زيت طعام", u"أرز بسمتي", u"شاي", u"بن", u"جبنة بيضاء", u"صابون غسيل", u"فول مصري"};
+    const char16_t *items[]
+        = {u"سكر", u"زيت طعام", u"أرز بسمتي", u"شاي", u"بن", u"جبنة بيضاء", u"صابون غسيل", u"فول مصري"};
     for (int i = 0; i < kRowsPerPage; ++i) {
         LedgerEntry row;
         row.notebookId = 1;
@@ -246,10 +245,8 @@ QStringList MainWindow::renderLinkScreenshots(AppState &state, const QString &fo
         const struct {
             LedgerLinkStatus status;
             bool introduce;
-        } states[] = {{LedgerLinkStatus::Unlinked, false},
-                      {LedgerLinkStatus::Linked, false},
-                      {LedgerLinkStatus::Broken, false},
-                      {LedgerLinkStatus::Unlinked, true}};
+        } states[] = {{LedgerLinkStatus::Unlinked, false}, {LedgerLinkStatus::Linked, false},
+            {LedgerLinkStatus::Broken, false}, {LedgerLinkStatus::Unlinked, true}};
         for (const auto &entry : states) {
             auto *row = new LinkedTotalRow(&card);
             row->applyTheme(Theme::fromState(state));

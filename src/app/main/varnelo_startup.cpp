@@ -9,12 +9,14 @@
 
 namespace varnelo::detail {
 
-VarneloStartup::VarneloStartup(StartupOperations operations) : m_ops(std::move(operations)) {}
+VarneloStartup::VarneloStartup(StartupOperations operations) : m_ops(std::move(operations))
+{
+}
 
 VarneloStartup::~VarneloStartup() = default;
 
 QCoro::Task<> VarneloStartup::task(const char *key, const std::function<QCoro::Task<>()> &work, const QString &title,
-                                   const QString &message, int timeoutSeconds, bool essential)
+    const QString &message, int timeoutSeconds, bool essential)
 {
     const auto timeout = std::chrono::milliseconds(qint64(timeoutSeconds * 1000 * m_ops.timeoutScale));
     try {
@@ -30,33 +32,34 @@ QCoro::Task<> VarneloStartup::task(const char *key, const std::function<QCoro::T
 QCoro::Task<AppState *> VarneloStartup::load(std::function<void(const QString &)> progress)
 {
     progress(QStringLiteral("نجهّز قاعدة بيانات دفاترك…"));
-    co_await task("desktop-database-engine", m_ops.initializeDatabaseEngine, QStringLiteral("تعذر تجهيز قاعدة البيانات"),
-                  QStringLiteral("لم يكتمل تشغيل محرك البيانات المحلي. أعد المحاولة لفتح دفاترك المحفوظة."), 12, true);
+    co_await task("desktop-database-engine", m_ops.initializeDatabaseEngine,
+        QStringLiteral("تعذر تجهيز قاعدة البيانات"),
+        QStringLiteral("لم يكتمل تشغيل محرك البيانات المحلي. أعد المحاولة لفتح دفاترك المحفوظة."), 12, true);
 
     progress(QStringLiteral("نجهّز نافذة فارنيلو…"));
     co_await task("desktop-window", m_ops.setUpWindow, QStringLiteral("تعذر ضبط النافذة"),
-                  QStringLiteral("يمكنك متابعة استخدام النافذة الحالية."), 5, false);
+        QStringLiteral("يمكنك متابعة استخدام النافذة الحالية."), 5, false);
 
     progress(QStringLiteral("نجهّز الاتصال بحسابك…"));
     co_await task("cloud-session", m_ops.initializeBackend, QStringLiteral("تعذر تجهيز الاتصال السحابي"),
-                  QStringLiteral("تظل بياناتك المحلية متاحة."), 4, false);
+        QStringLiteral("تظل بياناتك المحلية متاحة."), 4, false);
 
     progress(QStringLiteral("نتحقق من ملفات حسابك…"));
     co_await task("account-cleanup", m_ops.recoverDeletedAccountCleanup, QStringLiteral("تعذر التحقق من ملفات الحساب"),
-                  QStringLiteral("أغلق أي نسخة أخرى من فارنيلو ثم أعد المحاولة. لن تُعرض بيانات الحساب قبل اكتمال "
-                                 "التحقق والتنظيف المطلوب."),
-                  10, true);
+        QStringLiteral("أغلق أي نسخة أخرى من فارنيلو ثم أعد المحاولة. لن تُعرض بيانات الحساب قبل اكتمال "
+                       "التحقق والتنظيف المطلوب."),
+        10, true);
 
     if (m_ops.backendReady()) {
         co_await task("login-callback", m_ops.initializeLoginCallbacks, QStringLiteral("تعذر تجهيز العودة من المتصفح"),
-                      QStringLiteral("يمكن إعادة محاولة تسجيل الدخول من التطبيق."), 4, false);
+            QStringLiteral("يمكن إعادة محاولة تسجيل الدخول من التطبيق."), 4, false);
     }
 
     progress(QStringLiteral("نفتح دفاترك المحفوظة…"));
     co_await task("local-database", m_ops.openDefaultDatabase, QStringLiteral("تعذر فتح البيانات المحلية"),
-                  QStringLiteral("أغلق أي نسخة أخرى من فارنيلو ثم أعد المحاولة. لن نحذف دفاترك أو نغيّرها لمحاولة "
-                                 "فتح التطبيق."),
-                  12, true);
+        QStringLiteral("أغلق أي نسخة أخرى من فارنيلو ثم أعد المحاولة. لن نحذف دفاترك أو نغيّرها لمحاولة "
+                       "فتح التطبيق."),
+        12, true);
 
     if (!m_state)
         m_state = m_ops.createState();
@@ -65,7 +68,7 @@ QCoro::Task<AppState *> VarneloStartup::load(std::function<void(const QString &)
     progress(QStringLiteral("نرتّب إعدادات دفاترك…"));
     const std::function<QCoro::Task<>()> loadSettings = [state] { return state->initialize(); };
     co_await task("local-settings", loadSettings, QStringLiteral("تعذر تحميل إعدادات دفاترك"),
-                  QStringLiteral("لم يكتمل تحميل البيانات والإعدادات. أعد المحاولة؛ دفاترك محفوظة."), 12, true);
+        QStringLiteral("لم يكتمل تحميل البيانات والإعدادات. أعد المحاولة؛ دفاترك محفوظة."), 12, true);
     co_return state;
 }
 
@@ -101,15 +104,15 @@ AppStartupFailure startupFailureToShow(const std::exception &error, const QStrin
     if (const auto *failure = dynamic_cast<const AppStartupFailure *>(&error)) {
         QFile file(QDir(temporaryFolder).filePath(QStringLiteral("varnelo-startup-error.txt")));
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write((failure->title() + QLatin1Char('\n') + failure->causeType() + QLatin1Char('\n') +
-                        failure->causeText())
-                           .toUtf8());
+            file.write(
+                (failure->title() + QLatin1Char('\n') + failure->causeType() + QLatin1Char('\n') + failure->causeText())
+                    .toUtf8());
         return *failure;
     }
     const auto *appError = dynamic_cast<const AppError *>(&error);
     return AppStartupFailure(QStringLiteral("تعذر فتح فارنيلو"),
-                             QStringLiteral("حدث خطأ أثناء تهيئة التطبيق. أغلق أي نسخة أخرى من فارنيلو ثم أعد المحاولة."),
-                             errorTypeName(error), appError ? appError->message() : QString::fromUtf8(error.what()));
+        QStringLiteral("حدث خطأ أثناء تهيئة التطبيق. أغلق أي نسخة أخرى من فارنيلو ثم أعد المحاولة."),
+        errorTypeName(error), appError ? appError->message() : QString::fromUtf8(error.what()));
 }
 
 } // namespace varnelo

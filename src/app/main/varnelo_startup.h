@@ -14,14 +14,14 @@ class AppState;
 // The operations the start-up runs, in its order. The program hands in the real ones; tests
 // hand in their own.
 struct StartupOperations {
-    std::function<QCoro::Task<>()> initializeDatabaseEngine;     // the SQLite binding and its folder
-    std::function<QCoro::Task<>()> setUpWindow;                  // minimum size, centring, maximise, show
-    std::function<QCoro::Task<>()> initializeBackend;            // the hosted backend's client
-    std::function<bool()> backendReady;                          // whether that left a usable backend
+    std::function<QCoro::Task<>()> initializeDatabaseEngine; // the SQLite binding and its folder
+    std::function<QCoro::Task<>()> setUpWindow; // minimum size, centring, maximise, show
+    std::function<QCoro::Task<>()> initializeBackend; // the hosted backend's client
+    std::function<bool()> backendReady; // whether that left a usable backend
     std::function<QCoro::Task<>()> recoverDeletedAccountCleanup; // an interrupted account deletion
-    std::function<QCoro::Task<>()> initializeLoginCallbacks;     // the browser's return channel
-    std::function<QCoro::Task<>()> openDefaultDatabase;          // the default account file
-    std::function<std::unique_ptr<AppState>()> createState;      // bound to the default database
+    std::function<QCoro::Task<>()> initializeLoginCallbacks; // the browser's return channel
+    std::function<QCoro::Task<>()> openDefaultDatabase; // the default account file
+    std::function<std::unique_ptr<AppState>()> createState; // bound to the default database
     std::function<QCoro::Task<>()> initializeNotifications;
     double timeoutScale = 1.0; // tests shorten every time-out
 };
@@ -44,7 +44,7 @@ public:
 
 private:
     QCoro::Task<> task(const char *key, const std::function<QCoro::Task<>()> &work, const QString &title,
-                       const QString &message, int timeoutSeconds, bool essential);
+        const QString &message, int timeoutSeconds, bool essential);
 
     StartupOperations m_ops;
     AppStartupTasks m_tasks;

@@ -2,9 +2,12 @@
 
 namespace varnelo {
 
-AppError::AppError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+AppError::AppError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8())
+{
+}
 
-DatabaseError::DatabaseError(QString message, int sqliteCode)
-    : AppError(std::move(message)), m_code(sqliteCode) {}
+DatabaseError::DatabaseError(QString message, int sqliteCode) : AppError(std::move(message)), m_code(sqliteCode)
+{
+}
 
 } // namespace varnelo

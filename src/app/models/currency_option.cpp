@@ -15,15 +15,15 @@ QList<CurrencyOption> &customCurrencies()
 
 const CurrencyOption &CurrencyOption::sdg()
 {
-    static const CurrencyOption option{QStringLiteral("SDG"), QStringLiteral("الجنيه السوداني"),
-                                       QStringLiteral("ج.س"), 0};
+    static const CurrencyOption option{
+        QStringLiteral("SDG"), QStringLiteral("الجنيه السوداني"), QStringLiteral("ج.س"), 0};
     return option;
 }
 
 const CurrencyOption &CurrencyOption::usd()
 {
-    static const CurrencyOption option{QStringLiteral("USD"), QStringLiteral("الدولار الأمريكي"),
-                                       QStringLiteral("$"), 2};
+    static const CurrencyOption option{
+        QStringLiteral("USD"), QStringLiteral("الدولار الأمريكي"), QStringLiteral("$"), 2};
     return option;
 }
 

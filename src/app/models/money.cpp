@@ -37,8 +37,8 @@ MinorUnits lineTotalMinor(double quantity, MinorUnits unitPriceMinor)
 QString formatMinorNumber(MinorUnits minor)
 {
     // Work unsigned so that the most negative amount has a magnitude too.
-    const std::uint64_t magnitude =
-        minor < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(minor) : static_cast<std::uint64_t>(minor);
+    const std::uint64_t magnitude
+        = minor < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(minor) : static_cast<std::uint64_t>(minor);
     const std::uint64_t whole = (magnitude + 50) / 100;
 
     const QString digits = QString::number(whole);
@@ -107,8 +107,7 @@ double parseQuantity(const QString &text)
     cleaned.remove(QLatin1Char(','));
     cleaned.replace(kArabicDecimal, QLatin1Char('.'));
     cleaned = cleaned.trimmed();
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
+    static const QRegularExpression number(QStringLiteral("^[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
     if (!number.match(cleaned).hasMatch())
         return 0;
     bool ok = false;

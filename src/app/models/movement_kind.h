@@ -8,10 +8,10 @@ namespace varnelo {
 // The four kinds of money movement; the stored amount is never negative, the kind gives the
 // direction.
 enum class MovementKind : int {
-    DebtForUs = 1,       // the customer owes us: adds to receivable
-    DebtAgainstUs = 2,   // we owe the customer: adds to payable
+    DebtForUs = 1, // the customer owes us: adds to receivable
+    DebtAgainstUs = 2, // we owe the customer: adds to payable
     PaymentReceived = 3, // subtracts from receivable
-    PaymentMade = 4,     // subtracts from payable
+    PaymentMade = 4, // subtracts from payable
 };
 
 bool isValidMovementKind(int kind);

@@ -12,10 +12,8 @@ bool isInteger(const QVariant &v)
     case QMetaType::LongLong:
     case QMetaType::Int:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
+    case QMetaType::ULongLong: return true;
+    default: return false;
     }
 }
 
@@ -74,7 +72,7 @@ CustomerRecord CustomerRecord::fromMap(const QVariantMap &row)
 {
     required(row, QStringLiteral("created_at"));
     return {requiredInteger(row, QStringLiteral("id")), requiredText(row, QStringLiteral("name")),
-            optionalText(row, QStringLiteral("phone")), optionalText(row, QStringLiteral("notes"))};
+        optionalText(row, QStringLiteral("phone")), optionalText(row, QStringLiteral("notes"))};
 }
 
 NotebookRecord NotebookRecord::fromMap(const QVariantMap &row)

@@ -20,9 +20,10 @@ AppPaths AppPaths::defaults()
 {
     AppPaths paths;
     const QString overridden = qEnvironmentVariable("VARNELO_DATABASES_DIR");
-    const QString executableFolder =
-        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-    paths.databasesFolder = !overridden.isEmpty() ? overridden : QDir(executableFolder).filePath(QStringLiteral("databases"));
+    const QString executableFolder
+        = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    paths.databasesFolder
+        = !overridden.isEmpty() ? overridden : QDir(executableFolder).filePath(QStringLiteral("databases"));
     paths.supportFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (paths.supportFolder.isEmpty())
         paths.supportFolder = QDir(executableFolder).filePath(QStringLiteral("support"));

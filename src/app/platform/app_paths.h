@@ -8,7 +8,7 @@ namespace varnelo {
 // anywhere; the program uses the defaults.
 struct AppPaths {
     QString databasesFolder; // the account database files
-    QString supportFolder;   // imported fonts and other files of the program
+    QString supportFolder; // imported fonts and other files of the program
     QString temporaryFolder; // reports, shared documents, downloads
 
     // Databases below the executable's folder (VARNELO_DATABASES_DIR overrides it), support files

@@ -13,8 +13,9 @@ public:
     virtual ~FilePicker() = default;
     virtual std::optional<QString> openFile(const QString &title, const QStringList &nameFilters) = 0;
     virtual std::optional<QString> chooseFolder(const QString &title) = 0;
-    virtual std::optional<QString> saveFile(const QString &title, const QString &suggestedName,
-                                            const QStringList &nameFilters) = 0;
+    virtual std::optional<QString> saveFile(
+        const QString &title, const QString &suggestedName, const QStringList &nameFilters)
+        = 0;
 };
 
 } // namespace varnelo

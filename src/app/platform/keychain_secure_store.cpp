@@ -2,9 +2,8 @@
 
 #include "models/app_error.h"
 
-#include <qt6keychain/keychain.h>
-
 #include <QCoroSignal>
+#include <qt6keychain/keychain.h>
 
 namespace varnelo {
 
@@ -16,8 +15,7 @@ namespace {
 }
 
 // Jobs delete themselves after finishing unless told otherwise; these are owned here.
-template <typename Job>
-QCoro::Task<> runJob(Job &job)
+template <typename Job> QCoro::Task<> runJob(Job &job)
 {
     job.setAutoDelete(false);
     job.start();
@@ -26,7 +24,9 @@ QCoro::Task<> runJob(Job &job)
 
 } // namespace
 
-KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service)) {}
+KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service))
+{
+}
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {

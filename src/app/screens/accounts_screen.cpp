@@ -18,6 +18,7 @@
 
 #include <QAbstractListModel>
 #include <QContextMenuEvent>
+#include <QCoroFuture>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,8 +31,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <QCoroFuture>
 
 namespace varnelo {
 
@@ -57,7 +56,10 @@ public:
         m_customers = std::move(customers);
         endResetModel();
     }
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_customers.size()); }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_customers.size());
+    }
     QVariant data(const QModelIndex &index, int role) const override
     {
         const CustomerRecord &c = m_customers.at(index.row());
@@ -79,7 +81,7 @@ namespace {
 // and a chevron at the end.
 class CustomerTileDelegate : public QStyledItemDelegate {
 public:
-    explicit CustomerTileDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+    explicit CustomerTileDelegate(QObject *parent) : QStyledItemDelegate(parent) { }
     void setTheme(const Theme &theme) { m_theme = theme; }
     std::optional<qint64> selected;
 
@@ -114,15 +116,15 @@ public:
         painter->setBrush(pillFill);
         painter->drawRoundedRect(pill, 14, 14);
         painter->drawPixmap(pill.center().x() - 10, pill.center().y() - 10,
-                            tintedIcon(QStringLiteral(":/icons/accounts/book.svg"), m_theme.primary, 40).pixmap(20, 20));
+            tintedIcon(QStringLiteral(":/icons/accounts/book.svg"), m_theme.primary, 40).pixmap(20, 20));
         painter->drawPixmap(card.left() + 14, card.center().y() - 9,
-                            tintedIcon(QStringLiteral(":/icons/accounts/chevron.svg"), m_theme.hint, 36).pixmap(18, 18));
+            tintedIcon(QStringLiteral(":/icons/accounts/chevron.svg"), m_theme.hint, 36).pixmap(18, 18));
 
         const QRect text(card.left() + 44, card.top() + 12, pill.left() - 12 - (card.left() + 44), card.height() - 24);
         painter->setPen(m_theme.onSurface);
         painter->setFont(m_theme.font(11.5, true));
-        painter->drawText(QRect(text.left(), text.top(), text.width(), text.height() / 2), Qt::AlignRight | Qt::AlignVCenter,
-                          index.data(Qt::DisplayRole).toString());
+        painter->drawText(QRect(text.left(), text.top(), text.width(), text.height() / 2),
+            Qt::AlignRight | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
         const QString phone = index.data(CustomerListModel::PhoneRole).toString();
         painter->setPen(m_theme.hint);
         painter->setFont(m_theme.font(9.5));
@@ -144,16 +146,15 @@ private:
 
 } // namespace
 
-AccountsScreen::AccountsScreen(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
-                               QWidget *parent)
+AccountsScreen::AccountsScreen(
+    AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher, QWidget *parent)
     : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_launcher(launcher),
-      m_listPane(new QWidget(this)),
-      m_card(new BalanceOverviewCard(m_listPane)), m_heading(new QLabel(QStringLiteral("العملاء"), m_listPane)),
-      m_count(new QLabel(m_listPane)), m_add(new QPushButton(QStringLiteral("إضافة عميل"), m_listPane)),
-      m_body(new QStackedWidget(m_listPane)),
+      m_listPane(new QWidget(this)), m_card(new BalanceOverviewCard(m_listPane)),
+      m_heading(new QLabel(QStringLiteral("العملاء"), m_listPane)), m_count(new QLabel(m_listPane)),
+      m_add(new QPushButton(QStringLiteral("إضافة عميل"), m_listPane)), m_body(new QStackedWidget(m_listPane)),
       m_empty(new EmptyState(QStringLiteral(":/icons/tabs/accounts.svg"), QString(), QString(), m_body)),
-      m_list(new RecordListView(CustomerListModel::IdRole, m_body)), m_model(new CustomerListModel(this)), m_detailPane(new QWidget(this)),
-      m_detailText(new QLabel(kChooseCustomer, m_detailPane))
+      m_list(new RecordListView(CustomerListModel::IdRole, m_body)), m_model(new CustomerListModel(this)),
+      m_detailPane(new QWidget(this)), m_detailText(new QLabel(kChooseCustomer, m_detailPane))
 {
     auto *list = static_cast<RecordListView *>(m_list);
     list->setModel(m_model);
@@ -181,7 +182,6 @@ AccountsScreen::AccountsScreen(AppState &state, Navigator &navigator, MessageBar
     m_detailText->setAlignment(Qt::AlignCenter);
     m_detailText->setWordWrap(true);
     detail->addWidget(m_detailText);
-
 
     connect(m_add, &QPushButton::clicked, this, &AccountsScreen::addCustomer);
     connect(m_card, &BalanceOverviewCard::nextCardRequested, this, &AccountsScreen::showNextCard);
@@ -281,14 +281,15 @@ void AccountsScreen::rebuild()
             m_empty->setTexts(QStringLiteral("لا توجد نتائج"), QStringLiteral("لا يوجد عميل يطابق البحث."));
         else
             m_empty->setTexts(QStringLiteral("أضف أول عميل"),
-                              QStringLiteral("افتح العميل لإضافة الديون التي له أو التي عليه ومتابعة سجل الحركات."));
+                QStringLiteral("افتح العميل لإضافة الديون التي له أو التي عليه ومتابعة سجل الحركات."));
         m_body->setCurrentWidget(m_empty);
     } else {
         m_body->setCurrentWidget(m_list);
     }
     // A selected customer that left the list (archived, filtered out) is no longer shown.
-    if (m_selected && std::none_of(customers.cbegin(), customers.cend(),
-                                   [&](const CustomerRecord &c) { return c.id == *m_selected; }))
+    if (m_selected && std::none_of(customers.cbegin(), customers.cend(), [&](const CustomerRecord &c) {
+            return c.id == *m_selected;
+        }))
         m_selected.reset();
     static_cast<CustomerTileDelegate *>(m_list->itemDelegate())->selected = m_selected;
     // The account beside the list belongs to one customer: another customer gets a fresh screen.
@@ -297,8 +298,8 @@ void AccountsScreen::rebuild()
         m_detail = nullptr;
     }
     if (m_selected && !m_detail) {
-        m_detail = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher,
-                                            CustomerDetailArguments{*m_selected, true}, m_detailPane);
+        m_detail = new CustomerDetailScreen(
+            m_state, m_navigator, m_messages, m_launcher, CustomerDetailArguments{*m_selected, true}, m_detailPane);
         m_detail->setProperty("customerId", *m_selected);
         m_detailPane->layout()->addWidget(m_detail);
     }
@@ -373,7 +374,8 @@ QCoro::Task<> AccountsScreen::openCustomer(qint64 customerId)
     }
     // Narrow: the account is a page of its own; the lists and balances are reloaded when it closes.
     QPointer<AccountsScreen> self(this);
-    auto *page = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher, CustomerDetailArguments{customerId});
+    auto *page
+        = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher, CustomerDetailArguments{customerId});
     connect(page, &CustomerDetailScreen::closeRequested, &m_navigator, &Navigator::pop);
     QFuture<void> pageClosed = whenDestroyed(page);
     m_navigator.push(page);
@@ -389,7 +391,8 @@ QCoro::Task<> AccountsScreen::openCustomer(qint64 customerId)
 QCoro::Task<> AccountsScreen::addCustomer()
 {
     QPointer<AccountsScreen> self(this);
-    auto form = showRecordFormDialog(this, Theme::fromState(m_state), QStringLiteral("إضافة عميل"), QStringLiteral("اسم العميل"));
+    auto form = showRecordFormDialog(
+        this, Theme::fromState(m_state), QStringLiteral("إضافة عميل"), QStringLiteral("اسم العميل"));
     const auto data = co_await std::move(form);
     if (!self || !data)
         co_return;
@@ -403,7 +406,8 @@ QCoro::Task<> AccountsScreen::addCustomer()
             rebuild();
         } else {
             // The pushed account is not awaited here.
-            auto *page = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher, CustomerDetailArguments{id});
+            auto *page
+                = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher, CustomerDetailArguments{id});
             connect(page, &CustomerDetailScreen::closeRequested, &m_navigator, &Navigator::pop);
             m_navigator.push(page);
         }
@@ -417,15 +421,17 @@ QCoro::Task<> AccountsScreen::manageCustomer(qint64 customerId)
 {
     QPointer<AccountsScreen> self(this);
     const auto customers = m_state.customers();
-    const auto it = std::find_if(customers.cbegin(), customers.cend(), [&](const CustomerRecord &c) { return c.id == customerId; });
+    const auto it = std::find_if(
+        customers.cbegin(), customers.cend(), [&](const CustomerRecord &c) { return c.id == customerId; });
     if (it == customers.cend())
         co_return;
     const CustomerRecord customer = *it;
     const Theme theme = Theme::fromState(m_state);
-    const int choice = showActionSheet(this, theme, customer.name, {QStringLiteral("تعديل العميل"), QStringLiteral("حذف العميل")});
+    const int choice
+        = showActionSheet(this, theme, customer.name, {QStringLiteral("تعديل العميل"), QStringLiteral("حذف العميل")});
     if (choice == 0) {
-        auto form = showRecordFormDialog(this, theme, QStringLiteral("تعديل بيانات العميل"), QStringLiteral("اسم العميل"),
-                                         customer.name, customer.phone, customer.notes);
+        auto form = showRecordFormDialog(this, theme, QStringLiteral("تعديل بيانات العميل"),
+            QStringLiteral("اسم العميل"), customer.name, customer.phone, customer.notes);
         const auto data = co_await std::move(form);
         if (!self || !data)
             co_return;
@@ -438,9 +444,8 @@ QCoro::Task<> AccountsScreen::manageCustomer(qint64 customerId)
         }
     } else if (choice == 1) {
         const bool confirmed = confirmAction(this, theme, QStringLiteral("حذف العميل؟"),
-                                             QStringLiteral("سيختفي «") + customer.name +
-                                                 QStringLiteral("» من القائمة، مع الاحتفاظ بسجل حركاته."),
-                                             QStringLiteral("حذف"));
+            QStringLiteral("سيختفي «") + customer.name + QStringLiteral("» من القائمة، مع الاحتفاظ بسجل حركاته."),
+            QStringLiteral("حذف"));
         if (!confirmed || !self)
             co_return;
         try {

@@ -3,9 +3,8 @@
 #include "models/records.h"
 #include "ui/theme.h"
 
-#include <QWidget>
-
 #include <QCoroTask>
+#include <QWidget>
 
 #include <optional>
 
@@ -34,8 +33,8 @@ public:
     static constexpr int kWideLayoutWidth = 850;
     static constexpr int kListPaneWidth = 370;
 
-    AccountsScreen(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
-                   QWidget *parent = nullptr);
+    AccountsScreen(
+        AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher, QWidget *parent = nullptr);
 
     QCoro::Task<> reloadBalances();
     QCoro::Task<> addCustomer();

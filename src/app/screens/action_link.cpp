@@ -21,10 +21,8 @@ void openActionLink(const ActionLinkTarget &target, const QString &link)
     // Exactly app://<host>: no path, query or fragment.
     if (scheme != QLatin1String("app") || trimmed != QStringLiteral("app://") + url.host())
         return fail();
-    static const QHash<QString, int> tabs{{QStringLiteral("notebooks"), 0},
-                                          {QStringLiteral("accounts"), 1},
-                                          {QStringLiteral("reports"), 2},
-                                          {QStringLiteral("settings"), 3}};
+    static const QHash<QString, int> tabs{{QStringLiteral("notebooks"), 0}, {QStringLiteral("accounts"), 1},
+        {QStringLiteral("reports"), 2}, {QStringLiteral("settings"), 3}};
     if (const auto tab = tabs.constFind(url.host()); tab != tabs.cend()) {
         target.showTab(*tab);
         return;

@@ -9,8 +9,8 @@ namespace varnelo {
 
 // What a link may do; the home shell supplies each.
 struct ActionLinkTarget {
-    std::function<bool(const QUrl &)> openExternal;      // the system's URL launcher; false when it failed
-    std::function<void(int)> showTab;                    // close screens above home, clear search, select
+    std::function<bool(const QUrl &)> openExternal; // the system's URL launcher; false when it failed
+    std::function<void(int)> showTab; // close screens above home, clear search, select
     std::function<bool(const QString &host)> openScreen; // a screen of the program; false when unknown here
     std::function<void(const QString &)> showMessage;
 };

@@ -20,17 +20,16 @@
 #include "widgets/record_form_dialog.h"
 
 #include <QContextMenuEvent>
+#include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
-
-#include <QCoroFuture>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace varnelo {
@@ -87,7 +86,7 @@ QString whatsAppHost()
 }
 
 CustomerDetailScreen::CustomerDetailScreen(AppState &state, Navigator &navigator, MessageBar &messages,
-                                           UrlLauncher &launcher, CustomerDetailArguments arguments, QWidget *parent)
+    UrlLauncher &launcher, CustomerDetailArguments arguments, QWidget *parent)
     : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_launcher(launcher),
       m_args(std::move(arguments)), m_customerId(m_args.customerId), m_title(new QLabel(this)),
       m_search(new QLineEdit(this)), m_back(new QToolButton(this)), m_searchButton(new QToolButton(this)),
@@ -207,7 +206,8 @@ QCoro::Task<> CustomerDetailScreen::load()
             co_return;
         // The default currency's balance first, the others in the query's order.
         const QString code = m_state.defaultCurrency();
-        std::stable_partition(balances.begin(), balances.end(), [&](const CustomerBalance &b) { return b.currencyCode == code; });
+        std::stable_partition(
+            balances.begin(), balances.end(), [&](const CustomerBalance &b) { return b.currencyCode == code; });
         m_linkSources = std::move(sources);
         m_customer = std::move(customer);
         m_balances = std::move(balances);
@@ -240,8 +240,8 @@ void CustomerDetailScreen::rebuild()
     }
     m_title->setText(m_customer->name);
     m_title->setFont(theme.font(14, true));
-    m_add->setStyleSheet(QStringLiteral("QToolButton#addMovement { background: %1; border-radius: 18px; }")
-                             .arg(theme.primary.name()));
+    m_add->setStyleSheet(
+        QStringLiteral("QToolButton#addMovement { background: %1; border-radius: 18px; }").arg(theme.primary.name()));
     m_add->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/add.svg"), theme.onPrimary));
     m_add->raise();
 
@@ -283,8 +283,8 @@ void CustomerDetailScreen::rebuild()
     auto *balancesLabel = new SectionLabel(QStringLiteral("أرصدة العميل"), nullptr, m_content);
     balancesLabel->applyTheme(theme);
     m_contentLayout->addWidget(balancesLabel);
-    const QList<CustomerBalance> shown =
-        m_balances.isEmpty() ? QList<CustomerBalance>{{m_state.defaultCurrency(), 0, 0}} : m_balances;
+    const QList<CustomerBalance> shown
+        = m_balances.isEmpty() ? QList<CustomerBalance>{{m_state.defaultCurrency(), 0, 0}} : m_balances;
     for (const auto &balance : shown) {
         auto *card = new QFrame(m_content);
         card->setObjectName(QStringLiteral("balanceCard"));
@@ -298,8 +298,10 @@ void CustomerDetailScreen::rebuild()
         auto *net = new QLabel(QStringLiteral("الصافي ") + formatMinor(balance.net(), balance.currencyCode), card);
         net->setFont(theme.font(13, true));
         auto *row = new QHBoxLayout;
-        row->addWidget(new QLabel(QStringLiteral("لنا عليه ") + formatMinor(balance.receivable, balance.currencyCode), card));
-        row->addWidget(new QLabel(QStringLiteral("علينا له ") + formatMinor(balance.payable, balance.currencyCode), card));
+        row->addWidget(
+            new QLabel(QStringLiteral("لنا عليه ") + formatMinor(balance.receivable, balance.currencyCode), card));
+        row->addWidget(
+            new QLabel(QStringLiteral("علينا له ") + formatMinor(balance.payable, balance.currencyCode), card));
         grid->addWidget(name);
         grid->addWidget(net);
         grid->addLayout(row);
@@ -313,7 +315,7 @@ void CustomerDetailScreen::rebuild()
 
     if (m_movements.isEmpty()) {
         auto *empty = new EmptyState(QStringLiteral(":/icons/accounts/book.svg"), QStringLiteral("لا توجد حركات بعد"),
-                                     QStringLiteral("أضف دينًا لك أو عليك، ثم سجل الدفعات مع الحفاظ على تاريخ الحركة."), m_content);
+            QStringLiteral("أضف دينًا لك أو عليك، ثم سجل الدفعات مع الحفاظ على تاريخ الحركة."), m_content);
         empty->applyTheme(theme);
         m_contentLayout->addWidget(empty);
     }
@@ -331,7 +333,8 @@ void CustomerDetailScreen::rebuild()
         auto *tile = new MovementTile;
         tile->setParent(m_content);
         tile->setObjectName(QStringLiteral("movement"));
-        tile->setStyleSheet(QStringLiteral("QFrame#movement { background: %1; border-radius: 16px; }").arg(theme.card.name()));
+        tile->setStyleSheet(
+            QStringLiteral("QFrame#movement { background: %1; border-radius: 16px; }").arg(theme.card.name()));
         const qint64 id = movement.id;
         tile->onManage = [this, id] { manageMovement(id); };
         m_tiles.insert(id, tile);
@@ -343,16 +346,18 @@ void CustomerDetailScreen::rebuild()
         icon->setFixedSize(40, 40);
         icon->setAlignment(Qt::AlignCenter);
         icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(circle.name(QColor::HexArgb)));
-        icon->setPixmap(tintedIcon(QStringLiteral(":/icons/accounts/%1.svg").arg(movementKindIconName(movement.kind)), color, 40)
-                            .pixmap(20, 20));
+        icon->setPixmap(
+            tintedIcon(QStringLiteral(":/icons/accounts/%1.svg").arg(movementKindIconName(movement.kind)), color, 40)
+                .pixmap(20, 20));
         row->addWidget(icon);
         auto *texts = new QVBoxLayout;
-        auto *titleLabel = new QLabel(movement.description.isEmpty() ? movementKindLabel(movement.kind) : movement.description, tile);
+        auto *titleLabel = new QLabel(
+            movement.description.isEmpty() ? movementKindLabel(movement.kind) : movement.description, tile);
         titleLabel->setFont(theme.font(11, true));
         const QDateTime when = parseTimestampText(movement.date);
-        auto *subtitle = new QLabel(movementKindLabel(movement.kind) + QStringLiteral(" • ") +
-                                        (when.isValid() ? when.toString(QStringLiteral("yyyy/MM/dd")) : movement.date),
-                                    tile);
+        auto *subtitle = new QLabel(movementKindLabel(movement.kind) + QStringLiteral(" • ")
+                + (when.isValid() ? when.toString(QStringLiteral("yyyy/MM/dd")) : movement.date),
+            tile);
         subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
         texts->addWidget(titleLabel);
         texts->addWidget(subtitle);
@@ -382,8 +387,8 @@ QCoro::Task<> CustomerDetailScreen::newMovement(std::optional<FinancialMovement>
         if (linking) {
             // The amount comes from the notebook, not from the form.
             try {
-                auto linkTask = db.linkMovement(*m_args.linkNotebookId, m_customerId, data->currencyCode,
-                                                data->description, data->kind);
+                auto linkTask = db.linkMovement(
+                    *m_args.linkNotebookId, m_customerId, data->currencyCode, data->description, data->kind);
                 co_await std::move(linkTask);
             } catch (const StateError &) {
                 if (self)
@@ -391,11 +396,11 @@ QCoro::Task<> CustomerDetailScreen::newMovement(std::optional<FinancialMovement>
             }
         } else if (existing) {
             auto update = db.updateTransaction(existing->id, data->date, data->description, data->amountMinor,
-                                               data->currencyCode, data->kind, data->notes);
+                data->currencyCode, data->kind, data->notes);
             co_await std::move(update);
         } else {
             auto create = db.createTransaction(m_customerId, data->date, data->description, data->amountMinor,
-                                               data->currencyCode, data->kind, data->notes);
+                data->currencyCode, data->kind, data->notes);
             co_await std::move(create);
         }
     } catch (const AppError &error) {
@@ -411,23 +416,22 @@ QCoro::Task<> CustomerDetailScreen::newMovement(std::optional<FinancialMovement>
 QCoro::Task<> CustomerDetailScreen::manageMovement(qint64 movementId)
 {
     QPointer<CustomerDetailScreen> self(this);
-    const auto it = std::find_if(m_movements.cbegin(), m_movements.cend(),
-                                 [&](const FinancialMovement &m) { return m.id == movementId; });
+    const auto it = std::find_if(
+        m_movements.cbegin(), m_movements.cend(), [&](const FinancialMovement &m) { return m.id == movementId; });
     if (it == m_movements.cend())
         co_return;
     const FinancialMovement movement = *it;
     const Theme theme = Theme::fromState(m_state);
-    const int choice = showActionSheet(this, theme, movement.description.isEmpty() ? movementKindLabel(movement.kind)
-                                                                                   : movement.description,
-                                       {QStringLiteral("تعديل الحركة"), QStringLiteral("حذف الحركة")});
+    const int choice = showActionSheet(this, theme,
+        movement.description.isEmpty() ? movementKindLabel(movement.kind) : movement.description,
+        {QStringLiteral("تعديل الحركة"), QStringLiteral("حذف الحركة")});
     if (choice == 0 && !m_linkSources.contains(movement.id)) {
         co_await newMovement(movement);
     } else if (choice == 0) {
         // The amount follows its notebook: open the notebook, or end the link to edit it by hand.
         auto question = askChoice(this, theme, QStringLiteral(":/icons/accounts/book.svg"), theme.primary,
-                                  QStringLiteral("المبلغ يتحدّث من الدفتر"), QString(),
-                                  {{QStringLiteral("افتح الدفتر")},
-                                   {QStringLiteral("فك الارتباط وعدّل يدوياً"), Choice::Style::Filled}});
+            QStringLiteral("المبلغ يتحدّث من الدفتر"), QString(),
+            {{QStringLiteral("افتح الدفتر")}, {QStringLiteral("فك الارتباط وعدّل يدوياً"), Choice::Style::Filled}});
         const int answer = co_await std::move(question);
         if (!self || answer < 0)
             co_return;
@@ -449,9 +453,9 @@ QCoro::Task<> CustomerDetailScreen::manageMovement(qint64 movementId)
         co_await load();
         if (self)
             co_await newMovement(movement);
-    } else if (choice == 1 &&
-               confirmAction(this, theme, QStringLiteral("حذف الحركة؟"),
-                             QStringLiteral("سيتم إعادة حساب الرصيد من الحركات المتبقية."), QStringLiteral("حذف"))) {
+    } else if (choice == 1
+        && confirmAction(this, theme, QStringLiteral("حذف الحركة؟"),
+            QStringLiteral("سيتم إعادة حساب الرصيد من الحركات المتبقية."), QStringLiteral("حذف"))) {
         try {
             auto remove = m_state.database().deleteTransaction(movement.id);
             co_await std::move(remove);

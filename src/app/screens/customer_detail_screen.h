@@ -2,10 +2,9 @@
 
 #include "models/records.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QWidget>
-
-#include <QCoroTask>
 
 #include <optional>
 
@@ -25,7 +24,7 @@ struct Theme;
 
 // How a customer's account is opened.
 struct CustomerDetailArguments {
-    CustomerDetailArguments(qint64 id = 0, bool inList = false) : customerId(id), embedded(inList) {}
+    CustomerDetailArguments(qint64 id = 0, bool inList = false) : customerId(id), embedded(inList) { }
 
     qint64 customerId = 0;
     bool embedded = false; // beside the list: no back button
@@ -45,7 +44,7 @@ class CustomerDetailScreen : public QWidget {
     Q_OBJECT
 public:
     CustomerDetailScreen(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
-                         CustomerDetailArguments arguments, QWidget *parent = nullptr);
+        CustomerDetailArguments arguments, QWidget *parent = nullptr);
 
     QCoro::Task<> load();
     QCoro::Task<> newMovement(std::optional<FinancialMovement> existing = std::nullopt, bool linking = false);

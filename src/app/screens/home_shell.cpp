@@ -1,17 +1,17 @@
 #include "screens/home_shell.h"
 
 #include "app_state/app_state.h"
+#include "models/app_error.h"
 #include "platform/reduced_motion.h"
+#include "platform/url_launcher.h"
 #include "screens/accounts_screen.h"
 #include "screens/notebook_list_screen.h"
-#include "platform/url_launcher.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "widgets/animated_header_icon_button.h"
 #include "widgets/common.h"
 #include "widgets/record_form_dialog.h"
-#include "models/app_error.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -64,12 +64,12 @@ QToolButton *tabButton(int index, Qt::ToolButtonStyle style, QWidget *parent)
 
 } // namespace
 
-HomeShell::HomeShell(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
-                     QWidget *parent)
+HomeShell::HomeShell(
+    AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher, QWidget *parent)
     : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_launcher(launcher),
-      m_rail(new QWidget(this)),
-      m_bottomBar(new QWidget(this)), m_railLogo(new QLabel(m_rail)), m_railName(new QLabel(QStringLiteral("فارنيلو"), m_rail)),
-      m_railAdd(new QToolButton(m_rail)), m_title(new QLabel(this)), m_searchField(new QLineEdit(this)), m_searchButton(new AnimatedHeaderIconButton(this)),
+      m_rail(new QWidget(this)), m_bottomBar(new QWidget(this)), m_railLogo(new QLabel(m_rail)),
+      m_railName(new QLabel(QStringLiteral("فارنيلو"), m_rail)), m_railAdd(new QToolButton(m_rail)),
+      m_title(new QLabel(this)), m_searchField(new QLineEdit(this)), m_searchButton(new AnimatedHeaderIconButton(this)),
       m_searchClose(new QToolButton(this)), m_searchBox(new QWidget(this)), m_tabs(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("screen"));
@@ -137,8 +137,8 @@ HomeShell::HomeShell(AppState &state, Navigator &navigator, MessageBar &messages
 
     for (int i = 0; i < 4; ++i) {
         if (i == 0) {
-            m_tabs->addWidget(new NotebookListScreen(m_state, m_navigator, m_messages, m_launcher,
-                                                     [this] { addNotebook(); }, m_tabs));
+            m_tabs->addWidget(new NotebookListScreen(
+                m_state, m_navigator, m_messages, m_launcher, [this] { addNotebook(); }, m_tabs));
             continue;
         }
         if (i == 1) {
@@ -146,7 +146,7 @@ HomeShell::HomeShell(AppState &state, Navigator &navigator, MessageBar &messages
             continue;
         }
         auto *placeholder = new EmptyState(QString::fromLatin1(kTabs[i].icon), QString::fromUtf16(kTabs[i].emptyTitle),
-                                           QString::fromUtf16(kTabs[i].emptyMessage), m_tabs);
+            QString::fromUtf16(kTabs[i].emptyMessage), m_tabs);
         m_placeholders.append(placeholder);
         m_tabs->addWidget(placeholder);
     }
@@ -247,7 +247,8 @@ void HomeShell::showTabContent(int index)
     fade->setDuration(kCrossFadeMs);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
-    connect(fade, &QPropertyAnimation::finished, effect, [widget = m_tabs->currentWidget()] { widget->setGraphicsEffect(nullptr); });
+    connect(fade, &QPropertyAnimation::finished, effect,
+        [widget = m_tabs->currentWidget()] { widget->setGraphicsEffect(nullptr); });
     fade->start();
 }
 
@@ -283,11 +284,12 @@ void HomeShell::applyTheme(const Theme &theme)
 {
     QColor selectedBackground = theme.primary;
     selectedBackground.setAlphaF(0.12);
-    const QString item = QStringLiteral("QToolButton { color: %1; border-radius: 16px; padding: 6px 2px; }"
-                                        "QToolButton:checked { color: %2; background: %3; font-weight: bold; }")
-                             .arg(theme.hint.name(QColor::HexArgb), theme.primary.name(),
-                                  selectedBackground.name(QColor::HexArgb));
-    const QString bars = QStringLiteral("QWidget#rail, QWidget#bottomBar { background: %1; }").arg(theme.surface.name());
+    const QString item
+        = QStringLiteral("QToolButton { color: %1; border-radius: 16px; padding: 6px 2px; }"
+                         "QToolButton:checked { color: %2; background: %3; font-weight: bold; }")
+              .arg(theme.hint.name(QColor::HexArgb), theme.primary.name(), selectedBackground.name(QColor::HexArgb));
+    const QString bars
+        = QStringLiteral("QWidget#rail, QWidget#bottomBar { background: %1; }").arg(theme.surface.name());
     m_rail->setStyleSheet(bars + item);
     m_bottomBar->setStyleSheet(bars + item);
     for (int i = 0; i < 4; ++i) {
@@ -307,7 +309,8 @@ void HomeShell::applyTheme(const Theme &theme)
     logo.setDevicePixelRatio(2);
     m_railLogo->setPixmap(logo);
     m_railAdd->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/add.svg"), theme.onPrimary));
-    m_railAdd->setStyleSheet(QStringLiteral("QToolButton#railAdd { background: %1; border-radius: 18px; }").arg(theme.primary.name()));
+    m_railAdd->setStyleSheet(
+        QStringLiteral("QToolButton#railAdd { background: %1; border-radius: 18px; }").arg(theme.primary.name()));
     m_railName->setFont(theme.font(8.5));
     m_railName->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
     m_title->setFont(theme.font(17, true));
@@ -345,8 +348,8 @@ QCoro::Task<> HomeShell::quickAdd()
         co_await std::move(adding);
         co_return;
     }
-    auto form = showRecordFormDialog(this, Theme::fromState(m_state), QStringLiteral("إضافة عميل"),
-                                     QStringLiteral("اسم العميل"));
+    auto form = showRecordFormDialog(
+        this, Theme::fromState(m_state), QStringLiteral("إضافة عميل"), QStringLiteral("اسم العميل"));
     const auto data = co_await std::move(form);
     if (!self || !data)
         co_return;
@@ -363,7 +366,8 @@ QCoro::Task<> HomeShell::addNotebook()
 {
     QPointer<HomeShell> self(this);
     const Theme theme = Theme::fromState(m_state);
-    auto form = showRecordFormDialog(this, theme, QStringLiteral("إنشاء دفتر جديد"), QStringLiteral("اسم الدفتر أو الشخص"));
+    auto form
+        = showRecordFormDialog(this, theme, QStringLiteral("إنشاء دفتر جديد"), QStringLiteral("اسم الدفتر أو الشخص"));
     const auto data = co_await std::move(form);
     if (!self || !data)
         co_return;
@@ -372,9 +376,9 @@ QCoro::Task<> HomeShell::addNotebook()
         const qint64 notebookId = co_await std::move(create);
         if (!self)
             co_return;
-        auto question = askQuestion(this, theme, QStringLiteral(":/icons/tabs/accounts.svg"), QStringLiteral("تم إنشاء الدفتر"),
-                                    QStringLiteral("هل تريد إضافة صاحبه إلى قائمة العملاء في الحسابات؟"),
-                                    QStringLiteral("لا"), QStringLiteral("نعم، أضفه"));
+        auto question = askQuestion(this, theme, QStringLiteral(":/icons/tabs/accounts.svg"),
+            QStringLiteral("تم إنشاء الدفتر"), QStringLiteral("هل تريد إضافة صاحبه إلى قائمة العملاء في الحسابات؟"),
+            QStringLiteral("لا"), QStringLiteral("نعم، أضفه"));
         const bool addOwner = co_await std::move(question);
         if (!self)
             co_return;

@@ -3,9 +3,8 @@
 #include "screens/action_link.h"
 #include "ui/theme.h"
 
-#include <QWidget>
-
 #include <QCoroTask>
+#include <QWidget>
 
 class QLabel;
 class QLineEdit;
@@ -32,8 +31,8 @@ public:
     static constexpr int kBottomBarHeight = 62;
     static constexpr int kCrossFadeMs = 280;
 
-    HomeShell(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
-              QWidget *parent = nullptr);
+    HomeShell(
+        AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher, QWidget *parent = nullptr);
 
     void selectTab(int index);
     void openSearch();

@@ -15,6 +15,7 @@
 #include "widgets/linked_total_row.h"
 #include "widgets/page_strip.h"
 
+#include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -24,8 +25,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <QCoroFuture>
 
 namespace varnelo {
 
@@ -44,8 +43,8 @@ QToolButton *toolButton(const QString &tooltip, QWidget *parent)
 // Writes one row as the last step of the serial chain. It may run after the editor closed, so it
 // holds only what outlives the editor and checks the editor before touching it.
 QCoro::Task<> writeQueuedRow(QPointer<NotebookEditorPage> editor, AppState *state, AppDatabase *database,
-                             QPointer<MessageBar> messages, LedgerEntry row, int knownLastPage,
-                             std::function<void(QList<int>, std::optional<NotebookRecord>)> pagesAdded)
+    QPointer<MessageBar> messages, LedgerEntry row, int knownLastPage,
+    std::function<void(QList<int>, std::optional<NotebookRecord>)> pagesAdded)
 {
     try {
         if (&state->database() != database)
@@ -68,7 +67,7 @@ QCoro::Task<> writeQueuedRow(QPointer<NotebookEditorPage> editor, AppState *stat
                 pagesAdded(pages, record);
         }
         auto save = state->saveEntry(row.notebookId, row.pageNumber, row.rowIndex, row.itemName, row.quantity,
-                                     row.unitPriceMinor, row.notes, database);
+            row.unitPriceMinor, row.notes, database);
         co_await std::move(save);
     } catch (const AppError &error) {
         if (messages)
@@ -78,8 +77,8 @@ QCoro::Task<> writeQueuedRow(QPointer<NotebookEditorPage> editor, AppState *stat
 
 } // namespace
 
-NotebookEditorPage::NotebookEditorPage(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
-                                       qint64 notebookId, bool embedded, QWidget *parent)
+NotebookEditorPage::NotebookEditorPage(AppState &state, Navigator &navigator, MessageBar &messages,
+    UrlLauncher &launcher, qint64 notebookId, bool embedded, QWidget *parent)
     : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_launcher(launcher),
       m_notebookId(notebookId), m_embedded(embedded), m_root(new QStackedWidget(this)), m_progress(new QProgressBar),
       m_content(new QWidget), m_topBar(new QWidget(m_content)), m_toolbar(new QWidget(m_content)),
@@ -88,8 +87,8 @@ NotebookEditorPage::NotebookEditorPage(AppState &state, Navigator &navigator, Me
       m_toolbarAddPage(toolButton(QStringLiteral("إضافة صفحة"), m_toolbar)), m_title(new QLabel(m_topBar)),
       m_subtitle(new QLabel(QStringLiteral("دفتر المعاملات"), m_topBar)), m_titleBarText(new QLabel(m_titleBar)),
       m_titleBarPage(new QLabel(m_titleBar)), m_titleBarIcon(new QLabel(m_titleBar)), m_strip(new PageStrip(m_content)),
-      m_toolbarSpacer(new QWidget(m_toolbar)), m_views(new QStackedWidget(m_content)), m_pager(new LedgerPager(m_views)),
-      m_spread(new QWidget(m_views)), m_continuous(new ContinuousLedgerView(m_views))
+      m_toolbarSpacer(new QWidget(m_toolbar)), m_views(new QStackedWidget(m_content)),
+      m_pager(new LedgerPager(m_views)), m_spread(new QWidget(m_views)), m_continuous(new ContinuousLedgerView(m_views))
 {
     setProperty("notebookId", notebookId);
     auto *outer = new QVBoxLayout(this);
@@ -331,8 +330,8 @@ void NotebookEditorPage::rebuild(bool force)
     m_titleBar->setVisible(paged && !m_embedded);
     m_strip->setPages(m_pages.pages(), m_current);
     m_views->setCurrentWidget(view == View::Paged ? static_cast<QWidget *>(m_pager)
-                              : view == View::Spread ? m_spread
-                                                     : static_cast<QWidget *>(m_continuous));
+            : view == View::Spread                ? m_spread
+                                                  : static_cast<QWidget *>(m_continuous));
     showViews(force || viewChanged, false);
 }
 
@@ -344,12 +343,13 @@ void NotebookEditorPage::applyTheme(const Theme &theme)
         half.heading->setFont(theme.font(10, true));
         half.remove->setFont(theme.font(9.5));
         half.remove->setIcon(tintedIcon(QStringLiteral(":/icons/notebook/delete.svg"), theme.error));
-        half.remove->setStyleSheet(QStringLiteral("QToolButton { color: %1; padding: 2px 8px; }").arg(theme.error.name()));
+        half.remove->setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; padding: 2px 8px; }").arg(theme.error.name()));
         half.onePageCard->setStyleSheet(
             QStringLiteral("QWidget#onePageCard { background: %1; border: 1px solid %2; border-radius: 18px; }"
                            "QLabel#cardTitle { color: %3; } QLabel#cardText { color: %4; }")
                 .arg(theme.card.name(), theme.divider.name(QColor::HexArgb), theme.onSurface.name(),
-                     theme.hint.name(QColor::HexArgb)));
+                    theme.hint.name(QColor::HexArgb)));
         half.onePageCard->findChild<QLabel *>(QStringLiteral("cardTitle"))->setFont(theme.font(13, true));
         half.onePageCard->findChild<QLabel *>(QStringLiteral("cardText"))->setFont(theme.font(10.5));
         half.onePageCard->findChild<QLabel *>(QStringLiteral("sparkle"))
@@ -364,7 +364,8 @@ void NotebookEditorPage::applyTheme(const Theme &theme)
     m_title->setFont(theme.font(13.5, true));
     m_subtitle->setFont(theme.font(9));
     m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
-    m_titleBarIcon->setPixmap(tintedIcon(QStringLiteral(":/icons/notebook/bookmark.svg"), theme.primary, 36).pixmap(18, 18));
+    m_titleBarIcon->setPixmap(
+        tintedIcon(QStringLiteral(":/icons/notebook/bookmark.svg"), theme.primary, 36).pixmap(18, 18));
     m_titleBarText->setFont(theme.font(11, true));
     m_titleBarPage->setFont(theme.font(10, true));
     m_titleBarPage->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primary.name()));
@@ -421,9 +422,8 @@ void NotebookEditorPage::updateContinuousRows(bool force)
     QList<RowPosition> positions = m_pages.continuousPositions();
     // The row being typed into stays in the sheet until the focus leaves it, even when it became empty.
     if (m_pinnedRow && !positions.contains(*m_pinnedRow)) {
-        const auto at = std::lower_bound(positions.begin(), positions.end(), *m_pinnedRow, [](RowPosition a, RowPosition b) {
-            return std::pair(a.page, a.row) < std::pair(b.page, b.row);
-        });
+        const auto at = std::lower_bound(positions.begin(), positions.end(), *m_pinnedRow,
+            [](RowPosition a, RowPosition b) { return std::pair(a.page, a.row) < std::pair(b.page, b.row); });
         positions.insert(at, *m_pinnedRow);
     }
     m_continuous->showRows(&m_pages, positions, force);
@@ -515,11 +515,12 @@ QCoro::Task<> NotebookEditorPage::deletePage(int index)
     QList<Choice> choices{{QStringLiteral("إلغاء")}};
     if (several)
         choices.append({QStringLiteral("حذف الصفحة"), Choice::Style::Destructive});
-    auto ask = askChoice(this, theme, QStringLiteral(":/icons/notebook/delete.svg"), theme.error, QStringLiteral("حذف الصفحة؟"),
-                         several ? QStringLiteral("سيتم حذف الصفحة ") + QString::number(pageNumber) +
-                                       QStringLiteral(" وكل الحركات الموجودة فيها.")
-                                 : QStringLiteral("لا يمكن حذف الصفحة الوحيدة في الدفتر."),
-                         choices);
+    auto ask = askChoice(this, theme, QStringLiteral(":/icons/notebook/delete.svg"), theme.error,
+        QStringLiteral("حذف الصفحة؟"),
+        several ? QStringLiteral("سيتم حذف الصفحة ") + QString::number(pageNumber)
+                + QStringLiteral(" وكل الحركات الموجودة فيها.")
+                : QStringLiteral("لا يمكن حذف الصفحة الوحيدة في الدفتر."),
+        choices);
     const int choice = co_await std::move(ask);
     if (!self || choice != 1)
         co_return;
@@ -532,7 +533,8 @@ QCoro::Task<> NotebookEditorPage::deletePage(int index)
             co_return;
         // A link of this very page asks what happens to its movement; a whole-notebook link follows the total.
         bool deleteMovements = false;
-        if (std::any_of(m_links.cbegin(), m_links.cend(), [&](const NotebookLink &l) { return l.page == pageNumber; })) {
+        if (std::any_of(
+                m_links.cbegin(), m_links.cend(), [&](const NotebookLink &l) { return l.page == pageNumber; })) {
             auto choose = linkedDeleteChoice(this, theme);
             const auto chosen = co_await std::move(choose);
             if (!self)
@@ -596,7 +598,7 @@ void NotebookEditorPage::saveCell(RowPosition at, LedgerField field, const QStri
         self->rebuild(false);
     };
     auto write = [self, state = &m_state, database = m_database, messages = QPointer<MessageBar>(&m_messages), row,
-                  knownLastPage, pagesAdded] {
+                     knownLastPage, pagesAdded] {
         return writeQueuedRow(self, state, database, messages, row, knownLastPage, pagesAdded);
     };
     m_saveChain.enqueue(std::move(write));
@@ -622,8 +624,7 @@ QList<LedgerPageView *> NotebookEditorPage::spreadViews() const
 LedgerCell *NotebookEditorPage::cell(RowPosition at, LedgerField field) const
 {
     switch (m_view) {
-    case View::Paged:
-        return m_pager->view()->page() == at.page ? m_pager->view()->cell(at.row, field) : nullptr;
+    case View::Paged: return m_pager->view()->page() == at.page ? m_pager->view()->cell(at.row, field) : nullptr;
     case View::Spread:
         for (LedgerPageView *view : spreadViews())
             if (view->page() == at.page)
@@ -748,7 +749,8 @@ LedgerLinkStatus NotebookEditorPage::linkStatus() const
 
 QList<LinkedTotalRow *> NotebookEditorPage::summaryRows() const
 {
-    return {m_pager->view()->summary(), m_halves[0].view->summary(), m_halves[1].view->summary(), m_continuous->summary()};
+    return {
+        m_pager->view()->summary(), m_halves[0].view->summary(), m_halves[1].view->summary(), m_continuous->summary()};
 }
 
 void NotebookEditorPage::updateLinkRows()
@@ -839,7 +841,8 @@ QCoro::Task<> NotebookEditorPage::startLink()
     CustomerDetailArguments arguments{customerId};
     arguments.linkNotebookId = m_notebookId;
     arguments.linkAmountMinor = m_pages.notebookTotal();
-    arguments.linkDescription = m_notebook->title.trimmed() + QStringLiteral(" • ") + QStringLiteral("المجموع الكلي للدفتر");
+    arguments.linkDescription
+        = m_notebook->title.trimmed() + QStringLiteral(" • ") + QStringLiteral("المجموع الكلي للدفتر");
     auto account = openCustomerAccount(arguments);
     co_await std::move(account);
 }
@@ -850,18 +853,18 @@ QCoro::Task<> NotebookEditorPage::manageLink(NotebookLink link)
     const bool linked = !link.broken;
     QList<SheetAction> actions;
     if (linked)
-        actions.append({QStringLiteral("الانتقال إلى الحركة في حساب العميل"), QStringLiteral(":/icons/notebook/open.svg"), QString()});
+        actions.append({QStringLiteral("الانتقال إلى الحركة في حساب العميل"),
+            QStringLiteral(":/icons/notebook/open.svg"), QString()});
     actions.append({QStringLiteral("فك الارتباط"), QStringLiteral(":/icons/notebook/link_off.svg"),
-                    QStringLiteral("تُحذف الحركة المرتبطة من حساب العميل ويُعاد حساب رصيده")});
-    const SheetHeader header =
-        linked ? SheetHeader{QStringLiteral(":/icons/notebook/verified.svg"), LedgerLinkButton::kGreen,
-                             QStringLiteral("أي تعديل على الأصناف يحدّث مبلغ الحركة في حساب العميل تلقائياً.")}
-               : SheetHeader{QStringLiteral(":/icons/notebook/link_off.svg"), Theme::fromState(m_state).error,
-                             QStringLiteral("حُذف العميل أو الحركة المرتبطة. فك الارتباط ثم أعد الترحيل إن احتجت، حتى لا "
-                                            "يُرحّل المبلغ مرتين.")};
+        QStringLiteral("تُحذف الحركة المرتبطة من حساب العميل ويُعاد حساب رصيده")});
+    const SheetHeader header = linked
+        ? SheetHeader{QStringLiteral(":/icons/notebook/verified.svg"), LedgerLinkButton::kGreen,
+            QStringLiteral("أي تعديل على الأصناف يحدّث مبلغ الحركة في حساب العميل تلقائياً.")}
+        : SheetHeader{QStringLiteral(":/icons/notebook/link_off.svg"), Theme::fromState(m_state).error,
+            QStringLiteral("حُذف العميل أو الحركة المرتبطة. فك الارتباط ثم أعد الترحيل إن احتجت، حتى لا "
+                           "يُرحّل المبلغ مرتين.")};
     const int choice = showActionSheet(this, Theme::fromState(m_state),
-                                       linked ? QStringLiteral("المجموع مرتبط بحساب العميل") : QStringLiteral("الربط مكسور"),
-                                       actions, header);
+        linked ? QStringLiteral("المجموع مرتبط بحساب العميل") : QStringLiteral("الربط مكسور"), actions, header);
     if (!self || choice < 0)
         co_return;
     if (linked && choice == 0) {

@@ -6,10 +6,9 @@
 #include "ui/theme.h"
 #include "widgets/ledger_link_button.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
-
-#include <QCoroTask>
 
 #include <optional>
 
@@ -45,7 +44,7 @@ public:
     static constexpr int kNarrowPageWidth = 600;
 
     NotebookEditorPage(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
-                       qint64 notebookId, bool embedded = false, QWidget *parent = nullptr);
+        qint64 notebookId, bool embedded = false, QWidget *parent = nullptr);
 
     QCoro::Task<> load();
     void selectPage(int index);

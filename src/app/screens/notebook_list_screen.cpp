@@ -45,7 +45,10 @@ public:
         endResetModel();
     }
     const QList<NotebookRecord> &notebooks() const { return m_notebooks; }
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_notebooks.size()); }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_notebooks.size());
+    }
     QVariant data(const QModelIndex &index, int role) const override
     {
         const NotebookRecord &n = m_notebooks.at(index.row());
@@ -72,7 +75,10 @@ public:
     void setTheme(const Theme &theme) { m_theme = theme; }
     std::optional<qint64> selected;
 
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {200, kCardHeight + kCardGap}; }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        return {200, kCardHeight + kCardGap};
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -101,9 +107,9 @@ public:
         painter->setBrush(pillFill);
         painter->drawRoundedRect(pill, pillSize / 3, pillSize / 3);
         painter->drawPixmap(QPointF(pill.center().x() - 10, pill.center().y() - 10),
-                            tintedIcon(QStringLiteral(":/icons/accounts/book.svg"), m_theme.primary, 40).pixmap(20, 20));
+            tintedIcon(QStringLiteral(":/icons/accounts/book.svg"), m_theme.primary, 40).pixmap(20, 20));
         painter->drawPixmap(QPointF(card.left() + 8, card.center().y() - 9),
-                            tintedIcon(QStringLiteral(":/icons/accounts/chevron.svg"), m_theme.hint, 36).pixmap(18, 18));
+            tintedIcon(QStringLiteral(":/icons/accounts/chevron.svg"), m_theme.hint, 36).pixmap(18, 18));
 
         // Title on the first line; the phone and, at the end, the page count pill on the second.
         const QRectF text(card.left() + 30, card.top() + 10, pill.left() - 8 - (card.left() + 30), card.height() - 20);
@@ -112,9 +118,11 @@ public:
         painter->setPen(m_theme.onSurface);
         painter->setFont(m_theme.font(11.5, true));
         painter->drawText(first, Qt::AlignRight | Qt::AlignVCenter,
-                          QFontMetricsF(painter->font()).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, first.width()));
+            QFontMetricsF(painter->font())
+                .elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, first.width()));
 
-        const QString pages = QString::number(index.data(NotebookListModel::PagesRole).toInt()) + QStringLiteral(" صفحة");
+        const QString pages
+            = QString::number(index.data(NotebookListModel::PagesRole).toInt()) + QStringLiteral(" صفحة");
         const QFont pagesFont = m_theme.font(8.5, true);
         const double pagesWidth = QFontMetricsF(pagesFont).horizontalAdvance(pages) + 14;
         const QRectF pagesPill(second.left(), second.center().y() - 10, pagesWidth, 20);
@@ -127,7 +135,8 @@ public:
         painter->setFont(pagesFont);
         painter->drawText(pagesPill, Qt::AlignCenter, pages);
 
-        const QRectF phoneArea(pagesPill.right() + 6, second.top(), second.right() - pagesPill.right() - 6, second.height());
+        const QRectF phoneArea(
+            pagesPill.right() + 6, second.top(), second.right() - pagesPill.right() - 6, second.height());
         const QString phone = index.data(NotebookListModel::PhoneRole).toString();
         painter->setPen(m_theme.hint);
         painter->setFont(m_theme.font(9.5));
@@ -148,17 +157,20 @@ private:
 
 } // namespace
 
-NotebookListScreen::NotebookListScreen(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
-                                       std::function<void()> addNotebook, QWidget *parent)
+NotebookListScreen::NotebookListScreen(AppState &state, Navigator &navigator, MessageBar &messages,
+    UrlLauncher &launcher, std::function<void()> addNotebook, QWidget *parent)
     : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_launcher(launcher),
       m_addNotebook(std::move(addNotebook)), m_listPane(new QWidget(this)), m_card(new LivingOverviewCard(m_listPane)),
       m_add(new QPushButton(QStringLiteral("دفتر جديد"), m_listPane)),
-      m_section(new SectionLabel(QStringLiteral("قائمة الدفاتر"), m_add, m_listPane)), m_body(new QStackedWidget(m_listPane)),
+      m_section(new SectionLabel(QStringLiteral("قائمة الدفاتر"), m_add, m_listPane)),
+      m_body(new QStackedWidget(m_listPane)),
       m_empty(new EmptyState(QStringLiteral(":/icons/accounts/book.svg"), QString(), QString(), m_body)),
       m_list(new RecordListView(NotebookListModel::IdRole, m_body)), m_model(new NotebookListModel(this)),
-      m_detailPane(new QWidget(this)), m_placeholderArea(new QWidget(m_detailPane)), m_placeholder(new QWidget(m_placeholderArea)), m_placeholderIcon(new QLabel(m_placeholder)),
+      m_detailPane(new QWidget(this)), m_placeholderArea(new QWidget(m_detailPane)),
+      m_placeholder(new QWidget(m_placeholderArea)), m_placeholderIcon(new QLabel(m_placeholder)),
       m_placeholderHeading(new QLabel(QStringLiteral("اختر دفتراً لعرض معاملاته"), m_placeholder)),
-      m_placeholderText(new QLabel(QStringLiteral("ستبقى قائمة الدفاتر ظاهرة بجانب جدول الدفتر لتسهيل التنقل."), m_placeholder))
+      m_placeholderText(
+          new QLabel(QStringLiteral("ستبقى قائمة الدفاتر ظاهرة بجانب جدول الدفتر لتسهيل التنقل."), m_placeholder))
 {
     auto *list = static_cast<RecordListView *>(m_list);
     list->setModel(m_model);
@@ -248,7 +260,7 @@ void NotebookListScreen::rebuild()
             m_empty->setTexts(QStringLiteral("لا توجد نتائج"), QStringLiteral("جرّب كلمة بحث أخرى أو امسح البحث."));
         else
             m_empty->setTexts(QStringLiteral("ابدأ بدفترك الأول"),
-                              QStringLiteral("أنشئ دفترًا للشخص أو المحل، ثم أضف الأصناف والأسعار مباشرة في الجدول."));
+                QStringLiteral("أنشئ دفترًا للشخص أو المحل، ثم أضف الأصناف والأسعار مباشرة في الجدول."));
         m_body->setCurrentWidget(m_empty);
     } else {
         m_body->setCurrentWidget(m_list);
@@ -257,14 +269,16 @@ void NotebookListScreen::rebuild()
 
     // The selection is kept while its notebook is hidden (searched away, archived); only a listed
     // notebook is shown, and another notebook gets a fresh editor.
-    const bool listed = m_selected && std::any_of(notebooks.cbegin(), notebooks.cend(),
-                                                  [&](const NotebookRecord &n) { return n.id == *m_selected; });
+    const bool listed = m_selected && std::any_of(notebooks.cbegin(), notebooks.cend(), [&](const NotebookRecord &n) {
+        return n.id == *m_selected;
+    });
     if (m_editor && (!listed || m_editor->notebookId() != *m_selected)) {
         m_editor->deleteLater();
         m_editor = nullptr;
     }
     if (listed && !m_editor && wideLayout()) {
-        m_editor = new NotebookEditorPage(m_state, m_navigator, m_messages, m_launcher, *m_selected, true, m_detailPane);
+        m_editor
+            = new NotebookEditorPage(m_state, m_navigator, m_messages, m_launcher, *m_selected, true, m_detailPane);
         m_editor->setObjectName(QStringLiteral("desktop-notebook-") + QString::number(*m_selected));
         m_detailPane->layout()->addWidget(m_editor);
     }
@@ -284,7 +298,8 @@ void NotebookListScreen::applyTheme(const Theme &theme)
     m_section->applyTheme(theme);
     styleCapsuleButton(m_add, theme);
     m_empty->applyTheme(theme);
-    m_placeholderIcon->setPixmap(tintedIcon(QStringLiteral(":/icons/accounts/book.svg"), theme.primary, 128).pixmap(64, 64));
+    m_placeholderIcon->setPixmap(
+        tintedIcon(QStringLiteral(":/icons/accounts/book.svg"), theme.primary, 128).pixmap(64, 64));
     m_placeholderHeading->setFont(theme.font(14, true));
     m_placeholderText->setFont(theme.font(10.5));
     m_placeholder->setStyleSheet(QStringLiteral("QWidget#placeholderCard { background: %1; border-radius: 24px; }"
@@ -363,13 +378,14 @@ QCoro::Task<> NotebookListScreen::openNotebook(qint64 notebookId)
 QCoro::Task<> NotebookListScreen::manageNotebook(qint64 notebookId)
 {
     const auto notebooks = m_state.notebooks();
-    const auto it = std::find_if(notebooks.cbegin(), notebooks.cend(), [&](const NotebookRecord &n) { return n.id == notebookId; });
+    const auto it = std::find_if(
+        notebooks.cbegin(), notebooks.cend(), [&](const NotebookRecord &n) { return n.id == notebookId; });
     if (it == notebooks.cend())
         co_return;
     const NotebookRecord notebook = *it;
     const int choice = showActionSheet(this, Theme::fromState(m_state), notebook.title,
-                                       {QStringLiteral("تعديل الدفتر"), QStringLiteral("حذف الدفتر")},
-                                       {QStringLiteral(":/icons/notebook/edit.svg"), QStringLiteral(":/icons/notebook/delete.svg")}, 1);
+        {QStringLiteral("تعديل الدفتر"), QStringLiteral("حذف الدفتر")},
+        {QStringLiteral(":/icons/notebook/edit.svg"), QStringLiteral(":/icons/notebook/delete.svg")}, 1);
     if (choice == 0)
         co_await editNotebook(notebook);
     else if (choice == 1)
@@ -379,8 +395,8 @@ QCoro::Task<> NotebookListScreen::manageNotebook(qint64 notebookId)
 QCoro::Task<> NotebookListScreen::editNotebook(NotebookRecord notebook)
 {
     QPointer<NotebookListScreen> self(this);
-    auto form = showRecordFormDialog(this, Theme::fromState(m_state), QStringLiteral("تعديل الدفتر"), QStringLiteral("اسم الدفتر"),
-                                     notebook.title, notebook.phone, notebook.notes);
+    auto form = showRecordFormDialog(this, Theme::fromState(m_state), QStringLiteral("تعديل الدفتر"),
+        QStringLiteral("اسم الدفتر"), notebook.title, notebook.phone, notebook.notes);
     const auto data = co_await std::move(form);
     if (!self || !data)
         co_return;
@@ -398,8 +414,7 @@ QCoro::Task<> NotebookListScreen::deleteNotebook(NotebookRecord notebook)
     QPointer<NotebookListScreen> self(this);
     const Theme theme = Theme::fromState(m_state);
     const bool confirmed = confirmAction(this, theme, QStringLiteral("حذف الدفتر؟"),
-                                         QStringLiteral("سيتم أرشفة «") + notebook.title + QStringLiteral("» مع صفحاته."),
-                                         QStringLiteral("حذف"));
+        QStringLiteral("سيتم أرشفة «") + notebook.title + QStringLiteral("» مع صفحاته."), QStringLiteral("حذف"));
     if (!confirmed || !self)
         co_return;
     try {

@@ -3,9 +3,8 @@
 #include "models/records.h"
 #include "ui/theme.h"
 
-#include <QWidget>
-
 #include <QCoroTask>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -35,7 +34,7 @@ public:
     static constexpr int kWideLayoutWidth = 850;
 
     NotebookListScreen(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
-                       std::function<void()> addNotebook, QWidget *parent = nullptr);
+        std::function<void()> addNotebook, QWidget *parent = nullptr);
 
     QCoro::Task<> openNotebook(qint64 notebookId);
     QCoro::Task<> manageNotebook(qint64 notebookId);

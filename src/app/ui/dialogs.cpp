@@ -39,7 +39,7 @@ QDialog *createFormDialog(QWidget *parent, const Theme &theme, const QString &ti
 }
 
 bool confirmAction(QWidget *parent, const Theme &theme, const QString &title, const QString &message,
-                   const QString &actionName, bool destructive)
+    const QString &actionName, bool destructive)
 {
     QDialog dialog(parent);
     dialog.setLayoutDirection(Qt::RightToLeft);
@@ -72,7 +72,7 @@ bool confirmAction(QWidget *parent, const Theme &theme, const QString &title, co
 }
 
 int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, const QStringList &actions,
-                    const QStringList &icons, int destructiveIndex)
+    const QStringList &icons, int destructiveIndex)
 {
     QList<SheetAction> list;
     for (int i = 0; i < actions.size(); ++i)
@@ -81,7 +81,7 @@ int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, c
 }
 
 int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, const QList<SheetAction> &actions,
-                    const std::optional<SheetHeader> &header)
+    const std::optional<SheetHeader> &header)
 {
     QDialog sheet(parent, Qt::FramelessWindowHint | Qt::Dialog);
     sheet.setLayoutDirection(Qt::RightToLeft);

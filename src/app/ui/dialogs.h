@@ -5,9 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 #include <functional>
+#include <optional>
 
 class QWidget;
 class QDialog;
@@ -24,13 +23,13 @@ QDialog *createFormDialog(QWidget *parent, const Theme &theme, const QString &ti
 // Asks before a destructive step: the buttons are "إلغاء" and the action's own name. True when the
 // action was chosen.
 bool confirmAction(QWidget *parent, const Theme &theme, const QString &title, const QString &message,
-                   const QString &actionName, bool destructive = true);
+    const QString &actionName, bool destructive = true);
 
 // A sheet that rises from the bottom of the window with a list of actions (edit, archive…). Gives
 // the index of the chosen action, or -1 when dismissed. `icons` (resources, optional) stand before
 // the actions; the action at `destructiveIndex` is drawn in the error colour.
 int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, const QStringList &actions,
-                    const QStringList &icons = {}, int destructiveIndex = -1);
+    const QStringList &icons = {}, int destructiveIndex = -1);
 
 // An action of a sheet: its label, an optional icon (resource) and line of explanation under it.
 struct SheetAction {
@@ -46,6 +45,6 @@ struct SheetHeader {
     QString text;
 };
 int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, const QList<SheetAction> &actions,
-                    const std::optional<SheetHeader> &header = std::nullopt);
+    const std::optional<SheetHeader> &header = std::nullopt);
 
 } // namespace varnelo

@@ -2,7 +2,9 @@
 
 namespace varnelo {
 
-Navigator::Navigator(QWidget *parent) : QStackedWidget(parent) {}
+Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
+{
+}
 
 void Navigator::setHome(QWidget *home)
 {

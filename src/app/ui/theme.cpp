@@ -88,18 +88,18 @@ QString Theme::styleSheet() const
     QColor pressed = onPrimary;
     pressed.setAlphaF(0.16);
     return QStringLiteral(
-               "QWidget#screen { background: %1; }"
-               "QLabel { color: %2; }"
-               "QLineEdit { background: %3; border: none; border-radius: 15px; padding: 10px 14px; color: %2; }"
-               "QLineEdit:focus { border: 1.5px solid %4; }"
-               "QPushButton#filled { background: %4; color: %5; border: none; border-radius: 16px;"
-               " min-height: 48px; min-width: 48px; padding: 0 18px; font-weight: bold; }"
-               "QPushButton#filled:disabled { background: %6; color: %7; }"
-               "QToolButton { border: none; border-radius: 14px; padding: 6px; color: %2; }"
-               "QToolButton:hover { background: %8; }"
-               "QToolTip { color: %2; background: %9; border: 1px solid %6; }")
+        "QWidget#screen { background: %1; }"
+        "QLabel { color: %2; }"
+        "QLineEdit { background: %3; border: none; border-radius: 15px; padding: 10px 14px; color: %2; }"
+        "QLineEdit:focus { border: 1.5px solid %4; }"
+        "QPushButton#filled { background: %4; color: %5; border: none; border-radius: 16px;"
+        " min-height: 48px; min-width: 48px; padding: 0 18px; font-weight: bold; }"
+        "QPushButton#filled:disabled { background: %6; color: %7; }"
+        "QToolButton { border: none; border-radius: 14px; padding: 6px; color: %2; }"
+        "QToolButton:hover { background: %8; }"
+        "QToolTip { color: %2; background: %9; border: 1px solid %6; }")
         .arg(css(background), css(onSurface), css(input), css(primary), css(onPrimary), css(divider), css(hint),
-             css(QColor(onSurface.red(), onSurface.green(), onSurface.blue(), 18)), css(surface));
+            css(QColor(onSurface.red(), onSurface.green(), onSurface.blue(), 18)), css(surface));
 }
 
 void Theme::applyToApplication() const

@@ -105,7 +105,8 @@ void AppStartupGate::showState()
 {
     const Theme theme = Theme::startup();
     const bool failed = m_failure.has_value();
-    const QString icon = failed ? QStringLiteral(":/icons/tabs/refresh.svg") : QStringLiteral(":/icons/tabs/notebooks.svg");
+    const QString icon
+        = failed ? QStringLiteral(":/icons/tabs/refresh.svg") : QStringLiteral(":/icons/tabs/notebooks.svg");
     m_icon->setPixmap(tintedIcon(icon, theme.primary, kIconSize * 2).pixmap(kIconSize, kIconSize));
     m_title->setText(failed ? m_failure->title() : QStringLiteral("فارنيلو"));
     m_text->setText(failed && !m_failure->message().isEmpty() ? m_failure->message() : m_progressText);

@@ -23,8 +23,10 @@ constexpr QRgb kBandTint = 0xFFFFE3A5;
 
 BalanceOverviewCard::BalanceOverviewCard(QWidget *parent)
     : QWidget(parent), m_title(new QLabel(QStringLiteral("صافي كل الحسابات"), this)), m_net(new QLabel(this)),
-      m_receivable(new QLabel(this)), m_payable(new QLabel(this)), m_receivableLabel(new QLabel(QStringLiteral("لنا"), this)),
-      m_payableLabel(new QLabel(QStringLiteral("علينا"), this)), m_eye(new QToolButton(this)), m_currency(new QToolButton(this))
+      m_receivable(new QLabel(this)), m_payable(new QLabel(this)),
+      m_receivableLabel(new QLabel(QStringLiteral("لنا"), this)),
+      m_payableLabel(new QLabel(QStringLiteral("علينا"), this)), m_eye(new QToolButton(this)),
+      m_currency(new QToolButton(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 14, 20, 14);
@@ -88,11 +90,26 @@ void BalanceOverviewCard::setAnimated(bool on)
         m_loop.stop();
 }
 
-QString BalanceOverviewCard::netText() const { return m_net->text(); }
-QString BalanceOverviewCard::currencyButtonText() const { return m_currency->text(); }
-bool BalanceOverviewCard::currencyButtonEnabled() const { return m_currency->isEnabled(); }
-QString BalanceOverviewCard::receivableText() const { return m_receivable->text(); }
-QString BalanceOverviewCard::payableText() const { return m_payable->text(); }
+QString BalanceOverviewCard::netText() const
+{
+    return m_net->text();
+}
+QString BalanceOverviewCard::currencyButtonText() const
+{
+    return m_currency->text();
+}
+bool BalanceOverviewCard::currencyButtonEnabled() const
+{
+    return m_currency->isEnabled();
+}
+QString BalanceOverviewCard::receivableText() const
+{
+    return m_receivable->text();
+}
+QString BalanceOverviewCard::payableText() const
+{
+    return m_payable->text();
+}
 
 void BalanceOverviewCard::refreshTexts()
 {
@@ -108,9 +125,9 @@ void BalanceOverviewCard::refreshTexts()
     m_currency->setEnabled(several);
     m_eye->setToolTip(m_hidden ? QStringLiteral("إظهار الأرصدة") : QStringLiteral("إخفاء الأرصدة"));
     if (m_ink.isValid()) {
-        m_eye->setIcon(tintedIcon(m_hidden ? QStringLiteral(":/icons/accounts/eye_off.svg")
-                                           : QStringLiteral(":/icons/accounts/eye.svg"),
-                                  m_ink));
+        m_eye->setIcon(tintedIcon(
+            m_hidden ? QStringLiteral(":/icons/accounts/eye_off.svg") : QStringLiteral(":/icons/accounts/eye.svg"),
+            m_ink));
         m_currency->setIcon(several ? tintedIcon(QStringLiteral(":/icons/accounts/swap.svg"), m_ink) : QIcon());
     }
     fitNet();
@@ -139,9 +156,10 @@ void BalanceOverviewCard::applyTheme(const Theme &theme)
     m_fill = theme.primary;
     m_ink = theme.onPrimary;
     const QString ink = theme.onPrimary.name();
-    setStyleSheet(QStringLiteral("QLabel { color: %1; } QToolButton { color: %1; border-radius: 12px; padding: 4px 10px;"
-                                 " background: rgba(255,255,255,38); } QToolButton:disabled { color: %1; }")
-                      .arg(ink));
+    setStyleSheet(
+        QStringLiteral("QLabel { color: %1; } QToolButton { color: %1; border-radius: 12px; padding: 4px 10px;"
+                       " background: rgba(255,255,255,38); } QToolButton:disabled { color: %1; }")
+            .arg(ink));
     m_title->setFont(theme.font(10.5, true));
     QFont net = theme.font(26, true);
     m_net->setFont(net);
@@ -176,7 +194,7 @@ void BalanceOverviewCard::paintEvent(QPaintEvent *)
         QColor band = m_ink.isValid() ? m_ink : Qt::white;
         const QColor tint = QColor::fromRgba(kBandTint);
         band = QColor::fromRgbF(band.redF() * 0.62 + tint.redF() * 0.38, band.greenF() * 0.62 + tint.greenF() * 0.38,
-                                band.blueF() * 0.62 + tint.blueF() * 0.38, 0.22);
+            band.blueF() * 0.62 + tint.blueF() * 0.38, 0.22);
         QLinearGradient gradient(x - 40, 0, x + 40, 0);
         gradient.setColorAt(0, Qt::transparent);
         gradient.setColorAt(0.5, band);

@@ -19,7 +19,7 @@ constexpr double kGravity = 900.0; // px/s²
 
 ConfettiBurst::ConfettiBurst(QWidget *over, QColor primary)
     : QWidget(over), m_colors{std::move(primary), QColor::fromRgba(0xFFF6AE2D), QColor::fromRgba(0xFF62BFA8),
-                              QColor::fromRgba(0xFFAF87E8), QColor::fromRgba(0xFFEF8F95)}
+                         QColor::fromRgba(0xFFAF87E8), QColor::fromRgba(0xFFEF8F95)}
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -64,12 +64,8 @@ void ConfettiBurst::step()
             const double direction = -M_PI / 2 + (random() - 0.5) * 2.2;
             const double speed = 260 + random() * 420;
             const double w = 4 + random() * 5;
-            m_particles.push_back({origin,
-                                   {std::cos(direction) * speed, std::sin(direction) * speed},
-                                   {w, w * 2 / 3},
-                                   m_colors[int(random() * m_colors.size()) % m_colors.size()],
-                                   random() * 360,
-                                   (random() - 0.5) * 720});
+            m_particles.push_back({origin, {std::cos(direction) * speed, std::sin(direction) * speed}, {w, w * 2 / 3},
+                m_colors[int(random() * m_colors.size()) % m_colors.size()], random() * 360, (random() - 0.5) * 720});
         }
     }
     for (auto &p : m_particles) {

@@ -3,14 +3,13 @@
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 
+#include <QCoroSignal>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <QCoroSignal>
 
 namespace varnelo {
 
@@ -19,7 +18,7 @@ constexpr int kChoiceWidth = 440;
 }
 
 QCoro::Task<int> askChoice(QWidget *parent, const Theme &theme, QString iconResource, QColor iconColor, QString title,
-                           QString text, QList<Choice> choices)
+    QString text, QList<Choice> choices)
 {
     QVBoxLayout *layout = nullptr;
     QPointer<QDialog> dialog = createFormDialog(parent, theme, title, kChoiceWidth, layout);
@@ -41,11 +40,13 @@ QCoro::Task<int> askChoice(QWidget *parent, const Theme &theme, QString iconReso
         case Choice::Style::Filled: button->setObjectName(QStringLiteral("filled")); break;
         case Choice::Style::Destructive:
             button->setObjectName(QStringLiteral("filled"));
-            button->setStyleSheet(QStringLiteral("background: %1; color: %2;").arg(theme.error.name(), theme.onError.name()));
+            button->setStyleSheet(
+                QStringLiteral("background: %1; color: %2;").arg(theme.error.name(), theme.onError.name()));
             break;
         }
         row->addWidget(button);
-        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(QDialog::Accepted + 1 + i); });
+        QObject::connect(
+            button, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(QDialog::Accepted + 1 + i); });
     }
     layout->addLayout(row);
     dialog->open();
@@ -58,11 +59,10 @@ QCoro::Task<int> askChoice(QWidget *parent, const Theme &theme, QString iconReso
 QCoro::Task<std::optional<bool>> linkedDeleteChoice(QWidget *parent, const Theme &theme)
 {
     auto ask = askChoice(parent, theme, QStringLiteral(":/icons/accounts/link.svg"), theme.primary,
-                         QStringLiteral("ماذا نفعل بالحركة المرتبطة؟"),
-                         QStringLiteral("يمكنك الاحتفاظ بها في حساب العميل بقيمتها الحالية، أو حذفها مع المصدر."),
-                         {{QStringLiteral("تراجع")},
-                          {QStringLiteral("احتفظ بالحركة"), Choice::Style::Filled},
-                          {QStringLiteral("احذف الحركة"), Choice::Style::Destructive}});
+        QStringLiteral("ماذا نفعل بالحركة المرتبطة؟"),
+        QStringLiteral("يمكنك الاحتفاظ بها في حساب العميل بقيمتها الحالية، أو حذفها مع المصدر."),
+        {{QStringLiteral("تراجع")}, {QStringLiteral("احتفظ بالحركة"), Choice::Style::Filled},
+            {QStringLiteral("احذف الحركة"), Choice::Style::Destructive}});
     const int choice = co_await std::move(ask);
     if (choice == 1)
         co_return false;

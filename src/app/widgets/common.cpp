@@ -98,9 +98,10 @@ void styleCapsuleButton(QPushButton *button, const Theme &theme)
     button->setObjectName(QStringLiteral("capsule"));
     button->setFont(theme.font(10, true));
     button->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/add.svg"), theme.onPrimary));
-    button->setStyleSheet(QStringLiteral("QPushButton#capsule { color: %1; border: none; border-radius: 18px; padding: 8px 16px;"
-                                         " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %2, stop:1 %3); }")
-                              .arg(theme.onPrimary.name(), theme.primary.lighter(125).name(), theme.primary.name()));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton#capsule { color: %1; border: none; border-radius: 18px; padding: 8px 16px;"
+                       " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %2, stop:1 %3); }")
+            .arg(theme.onPrimary.name(), theme.primary.lighter(125).name(), theme.primary.name()));
 }
 
 } // namespace varnelo

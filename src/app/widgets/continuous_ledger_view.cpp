@@ -36,7 +36,8 @@ QHash<QString, int> &storedOffsets()
 // The sheet inside the scroll area: draws the ruling and the totals of the rows in view.
 class ContinuousSheet : public QWidget {
 public:
-    explicit ContinuousSheet(ContinuousLedgerView *view) : QWidget(view), m_view(view), m_summary(new LinkedTotalRow(this))
+    explicit ContinuousSheet(ContinuousLedgerView *view)
+        : QWidget(view), m_view(view), m_summary(new LinkedTotalRow(this))
     {
         setFocusPolicy(Qt::ClickFocus);
     }
@@ -45,7 +46,7 @@ public:
     {
         const ContinuousLedgerView &v = *m_view;
         return QRectF(kSideMargin, ContinuousLedgerView::kIntroHeight, width() - 2 * kSideMargin,
-                      v.m_headerExtent + v.m_positions.size() * v.m_rowExtent);
+            v.m_headerExtent + v.m_positions.size() * v.m_rowExtent);
     }
 
 protected:
@@ -61,11 +62,11 @@ protected:
 
         // The line above the sheet: "دفتر متصل • n سطر مكتوب".
         painter.drawPixmap(QRectF(table.right() - 18, 8, 16, 16).toRect(),
-                           tintedIcon(QStringLiteral(":/icons/notebook/unfold.svg"), theme.primary, 32).pixmap(16, 16));
+            tintedIcon(QStringLiteral(":/icons/notebook/unfold.svg"), theme.primary, 32).pixmap(16, 16));
         painter.setPen(theme.hint);
         painter.setFont(theme.pixelFont(12 * v.m_scale, true));
         painter.drawText(QRectF(table.left(), 0, table.width() - 26, ContinuousLedgerView::kIntroHeight),
-                         Qt::AlignRight | Qt::AlignVCenter, v.countText());
+            Qt::AlignRight | Qt::AlignVCenter, v.countText());
 
         QPainterPath sheet;
         sheet.addRoundedRect(table, kCorner, kCorner);
@@ -82,7 +83,8 @@ protected:
         // Only the rows that intersect what is being repainted.
         const double firstY = table.top() + v.m_headerExtent;
         const int first = std::max(0, int((event->rect().top() - firstY) / v.m_rowExtent));
-        const int last = std::min(int(v.m_positions.size()) - 1, int((event->rect().bottom() - firstY) / v.m_rowExtent) + 1);
+        const int last
+            = std::min(int(v.m_positions.size()) - 1, int((event->rect().bottom() - firstY) / v.m_rowExtent) + 1);
         painter.setPen(QPen(grid, ledger_metrics::kInnerLine));
         for (int i = first; i <= last + 1 && i <= v.m_positions.size(); ++i) {
             const double y = firstY + i * v.m_rowExtent;
@@ -101,8 +103,9 @@ protected:
         painter.setPen(theme.onSurface);
         painter.setFont(theme.pixelFont(15 * v.m_scale, true));
         for (int c = 0; c < 4; ++c)
-            painter.drawText(QRectF(table.left() + cols.left[c], table.top(), cols.right[c] - cols.left[c], v.m_headerExtent),
-                             Qt::AlignCenter, QString::fromUtf16(kHeaders[c]));
+            painter.drawText(
+                QRectF(table.left() + cols.left[c], table.top(), cols.right[c] - cols.left[c], v.m_headerExtent),
+                Qt::AlignCenter, QString::fromUtf16(kHeaders[c]));
         if (!v.m_pages)
             return;
         painter.setFont(theme.pixelFont(13 * v.m_scale - 1, true));
@@ -112,9 +115,9 @@ protected:
             const MinorUnits total = v.m_pages->entry(v.m_positions[i]).totalMinor();
             if (total == 0)
                 continue;
-            painter.drawText(QRectF(table.left() + cols.left[3], firstY + i * v.m_rowExtent, cols.right[3] - cols.left[3],
-                                    v.m_rowExtent),
-                             formatMinorNumber(total), centred);
+            painter.drawText(QRectF(table.left() + cols.left[3], firstY + i * v.m_rowExtent,
+                                 cols.right[3] - cols.left[3], v.m_rowExtent),
+                formatMinorNumber(total), centred);
         }
     }
 
@@ -155,8 +158,8 @@ LinkedTotalRow *ContinuousLedgerView::summary() const
 
 QString ContinuousLedgerView::countText() const
 {
-    return QStringLiteral("دفتر متصل • ") + QString::number(m_pages ? m_pages->writtenRowCount() : 0) +
-           QStringLiteral(" سطر مكتوب");
+    return QStringLiteral("دفتر متصل • ") + QString::number(m_pages ? m_pages->writtenRowCount() : 0)
+        + QStringLiteral(" سطر مكتوب");
 }
 
 void ContinuousLedgerView::applyTheme(const Theme &theme, const QColor &ink)
@@ -242,8 +245,8 @@ void ContinuousLedgerView::relayout()
     const double tableBottom = rowTop(int(m_positions.size()));
     const int height = qCeil(tableBottom + kSummaryGap + LinkedTotalRow::kHeight + kBottomMargin);
     m_sheet->resize(viewport()->width(), height);
-    m_sheet->summary()->setGeometry(kSideMargin, qRound(tableBottom + kSummaryGap), viewport()->width() - 2 * kSideMargin,
-                                    LinkedTotalRow::kHeight);
+    m_sheet->summary()->setGeometry(
+        kSideMargin, qRound(tableBottom + kSummaryGap), viewport()->width() - 2 * kSideMargin, LinkedTotalRow::kHeight);
     for (auto it = m_built.cbegin(); it != m_built.cend(); ++it)
         placeRow(*it, m_indexOf.value(it.key(), -1));
     buildVisibleRows();
@@ -260,9 +263,9 @@ void ContinuousLedgerView::placeRow(const RowCells &cells, int index)
             continue;
         }
         cells[f]->setCellFont(font);
-        cells[f]->setArea(
-            QRectF(kSideMargin + cols.left[f] + 1.5, rowTop(index) + 1, cols.right[f] - cols.left[f] - 3, m_rowExtent - 2)
-                .toRect());
+        cells[f]->setArea(QRectF(
+            kSideMargin + cols.left[f] + 1.5, rowTop(index) + 1, cols.right[f] - cols.left[f] - 3, m_rowExtent - 2)
+                              .toRect());
     }
 }
 
@@ -293,12 +296,12 @@ ContinuousLedgerView::RowCells ContinuousLedgerView::takeRow()
         cells[f] = cell;
         const LedgerField field = kFields[f];
         auto position = [cell] { return RowPosition{cell->property("page").toInt(), cell->property("row").toInt()}; };
-        connect(cell, &LedgerCell::edited, this, [this, field, position](const QString &text) {
-            Q_EMIT cellEdited(position(), field, text);
-        });
-        connect(cell, &LedgerCell::submitted, this, [this, field, position] { Q_EMIT cellSubmitted(position(), field); });
+        connect(cell, &LedgerCell::edited, this,
+            [this, field, position](const QString &text) { Q_EMIT cellEdited(position(), field, text); });
+        connect(
+            cell, &LedgerCell::submitted, this, [this, field, position] { Q_EMIT cellSubmitted(position(), field); });
         connect(cell, &LedgerCell::verticalMoveRequested, this,
-                [this, field, position](int step) { Q_EMIT verticalMoveRequested(position(), field, step); });
+            [this, field, position](int step) { Q_EMIT verticalMoveRequested(position(), field, step); });
         connect(cell, &LedgerCell::editingFinished, this, [this, position] { Q_EMIT cellFocusLeft(position()); });
     }
     return cells;
@@ -321,8 +324,10 @@ void ContinuousLedgerView::buildVisibleRows()
         return;
     const int top = verticalScrollBar()->value();
     const int bottom = top + viewport()->height();
-    const int first = std::clamp(int((top - kIntroHeight - m_headerExtent) / m_rowExtent) - 1, 0, int(m_positions.size()) - 1);
-    const int last = std::clamp(int((bottom - kIntroHeight - m_headerExtent) / m_rowExtent) + 1, 0, int(m_positions.size()) - 1);
+    const int first
+        = std::clamp(int((top - kIntroHeight - m_headerExtent) / m_rowExtent) - 1, 0, int(m_positions.size()) - 1);
+    const int last
+        = std::clamp(int((bottom - kIntroHeight - m_headerExtent) / m_rowExtent) + 1, 0, int(m_positions.size()) - 1);
     // Rows scrolled out of view are reused for those coming in.
     recycleRows([this, first, last](qint64 key) {
         const int index = m_indexOf.value(key, -1);
@@ -359,15 +364,17 @@ void ContinuousLedgerView::focusCell(int index, LedgerField field, bool animated
             target->setFocus(Qt::OtherFocusReason);
             // The row into the middle of the view.
             const int middle = qRound(rowTop(index) + m_rowExtent / 2 - viewport()->height() / 2.0);
-            verticalScrollBar()->setValue(std::clamp(middle, verticalScrollBar()->minimum(), verticalScrollBar()->maximum()));
+            verticalScrollBar()->setValue(
+                std::clamp(middle, verticalScrollBar()->minimum(), verticalScrollBar()->maximum()));
         }
     };
     if (cell(index, field)) {
         focusNow();
         return;
     }
-    const int target = std::clamp(qRound(m_headerExtent + kIntroHeight + index * m_rowExtent - viewport()->height() / 2.0),
-                                  bar->minimum(), bar->maximum());
+    const int target
+        = std::clamp(qRound(m_headerExtent + kIntroHeight + index * m_rowExtent - viewport()->height() / 2.0),
+            bar->minimum(), bar->maximum());
     if (!animated) {
         bar->setValue(target);
         focusNow();

@@ -22,7 +22,7 @@ public:
     // Where the cell stands in its row; a cell may shift its field inside it.
     virtual void setArea(const QRect &area) { setGeometry(area); }
     // The colour the style sheet draws the text in.
-    virtual void setTextColor(const QColor &) {}
+    virtual void setTextColor(const QColor &) { }
 
 Q_SIGNALS:
     void edited(const QString &text);

@@ -1,15 +1,15 @@
 #include "widgets/ledger_cell_input.h"
 
+#include <QCoroFuture>
 #include <QEvent>
 #include <QPointer>
-
-#include <QCoroFuture>
 
 #include <cmath>
 
 namespace varnelo {
 
-LedgerCellInput::LedgerCellInput(bool numeric, QWidget *parent) : LedgerCell(numeric, parent), m_textColor(palette().text().color())
+LedgerCellInput::LedgerCellInput(bool numeric, QWidget *parent)
+    : LedgerCell(numeric, parent), m_textColor(palette().text().color())
 {
     m_typing.setSingleShot(true);
     m_typing.setInterval(kTypingPauseMs);

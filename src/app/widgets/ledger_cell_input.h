@@ -3,9 +3,8 @@
 #include "widgets/ledger_cell.h"
 #include "widgets/ledger_glyph_metrics.h"
 
-#include <QTimer>
-
 #include <QCoroTask>
+#include <QTimer>
 
 #include <optional>
 

@@ -1,13 +1,12 @@
 #include "widgets/ledger_glyph_metrics.h"
 
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPromise>
 #include <QStyle>
-
-#include <QCoroTimer>
 
 #include <cmath>
 #include <limits>
@@ -21,7 +20,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 size_t qHash(const GlyphKey &key, size_t seed)
 {
     return qHashMulti(seed, key.text, key.font, key.alignment, key.direction, key.width, key.textWidth, key.height,
-                      key.scroll, key.color);
+        key.scroll, key.color);
 }
 
 LedgerGlyphMetrics &LedgerGlyphMetrics::shared()
@@ -46,8 +45,8 @@ GlyphKey LedgerGlyphMetrics::keyOf(const QLineEdit &field, const QColor &textCol
     const QMargins margins = field.textMargins();
     const int room = field.width() - margins.left() - margins.right() - 4;
     if (field.fontMetrics().horizontalAdvance(key.text) > room)
-        key.scroll = field.inputMethodQuery(Qt::ImCursorRectangle).toRect().x() - field.fontMetrics().horizontalAdvance(
-                                                                                       key.text.left(field.cursorPosition()));
+        key.scroll = field.inputMethodQuery(Qt::ImCursorRectangle).toRect().x()
+            - field.fontMetrics().horizontalAdvance(key.text.left(field.cursorPosition()));
     key.color = textColor.rgba();
     return key;
 }
@@ -134,7 +133,8 @@ double LedgerGlyphMetrics::capture(QLineEdit *field, const QColor &textColor)
     return value;
 }
 
-double LedgerGlyphMetrics::inkCentre(const QImage &twiceSize, const QRectF &caret, const std::optional<QColor> &textColor)
+double LedgerGlyphMetrics::inkCentre(
+    const QImage &twiceSize, const QRectF &caret, const std::optional<QColor> &textColor)
 {
     const QImage image = twiceSize.convertToFormat(QImage::Format_RGBA8888); // straight, not premultiplied
     const QRectF excluded = caret.adjusted(-0.25, -0.25, 0.25, 0.25);
@@ -146,13 +146,14 @@ double LedgerGlyphMetrics::inkCentre(const QImage &twiceSize, const QRectF &care
             if (p[3] < kMinAlpha)
                 continue;
             const QPointF centre(x / 2.0, y / 2.0);
-            const bool inCaret = centre.x() >= excluded.left() && centre.x() < excluded.right() &&
-                                 centre.y() >= excluded.top() && centre.y() < excluded.bottom();
+            const bool inCaret = centre.x() >= excluded.left() && centre.x() < excluded.right()
+                && centre.y() >= excluded.top() && centre.y() < excluded.bottom();
             if (inCaret)
                 continue;
-            if (textColor && (std::abs(p[0] - textColor->red()) >= kColorTolerance ||
-                              std::abs(p[1] - textColor->green()) >= kColorTolerance ||
-                              std::abs(p[2] - textColor->blue()) >= kColorTolerance))
+            if (textColor
+                && (std::abs(p[0] - textColor->red()) >= kColorTolerance
+                    || std::abs(p[1] - textColor->green()) >= kColorTolerance
+                    || std::abs(p[2] - textColor->blue()) >= kColorTolerance))
                 continue;
             if (first < 0)
                 first = y;

@@ -24,7 +24,7 @@ struct GlyphKey {
     QString font; // QFont::key(): family, size, weight, style
     int alignment = 0;
     int direction = 0;
-    int width = 0;     // the field's width
+    int width = 0; // the field's width
     int textWidth = 0; // the width the text may use: field − caret − 1
     int height = 0;
     int scroll = -1; // where the text scrolled to inside the field; −1 while it fits
@@ -47,7 +47,7 @@ public:
     struct Measurement {
         GlyphKey key;
         std::optional<double> value; // ready at once (NaN: nothing to measure)
-        QFuture<double> pending;     // otherwise
+        QFuture<double> pending; // otherwise
     };
 
     static LedgerGlyphMetrics &shared();

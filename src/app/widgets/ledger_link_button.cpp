@@ -236,7 +236,7 @@ void LedgerLinkButton::paintEvent(QPaintEvent *)
     const QRectF icon(pill.right() - 7 - kIconSize, pill.center().y() - kIconSize / 2.0, kIconSize, kIconSize);
     if (m_expand < 0.01)
         painter.drawPixmap(QPointF(pill.center().x() - kIconSize / 2.0, icon.top()),
-                           tintedIcon(iconFor(m_status), tone, 32).pixmap(kIconSize, kIconSize));
+            tintedIcon(iconFor(m_status), tone, 32).pixmap(kIconSize, kIconSize));
     else
         painter.drawPixmap(icon.topLeft(), tintedIcon(iconFor(m_status), tone, 32).pixmap(kIconSize, kIconSize));
     if (m_expand > 0.01) {
@@ -247,7 +247,7 @@ void LedgerLinkButton::paintEvent(QPaintEvent *)
         painter.setPen(ink);
         painter.setFont(introFont());
         painter.drawText(QRectF(pill.left() + 6, pill.top(), icon.left() - 4 - pill.left() - 6, pill.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, kIntroText);
+            Qt::AlignRight | Qt::AlignVCenter, kIntroText);
         if (m_sweep > 0) {
             // A light band sweeping across the pill.
             const double x = pill.left() - 30 + (pill.width() + 60) * m_sweep;

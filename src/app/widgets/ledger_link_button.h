@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QCoroTask>
 #include <QTimer>
 #include <QVariantAnimation>
-
-#include <QCoroTask>
 
 #include <functional>
 

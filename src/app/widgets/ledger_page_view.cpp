@@ -72,9 +72,12 @@ LedgerPageView::LedgerPageView(QWidget *parent) : QWidget(parent), m_summary(new
             connect(cell, &LedgerCell::edited, this, [this, row, field](const QString &text) {
                 Q_EMIT cellEdited({m_page, row}, field, text);
             });
-            connect(cell, &LedgerCell::submitted, this, [this, row, field] { Q_EMIT cellSubmitted({m_page, row}, field); });
-            connect(cell, &LedgerCell::verticalMoveRequested, this,
-                    [this, row, field](int step) { Q_EMIT verticalMoveRequested({m_page, row}, field, step); });
+            connect(cell, &LedgerCell::submitted, this, [this, row, field] {
+                Q_EMIT cellSubmitted({m_page, row}, field);
+            });
+            connect(cell, &LedgerCell::verticalMoveRequested, this, [this, row, field](int step) {
+                Q_EMIT verticalMoveRequested({m_page, row}, field, step);
+            });
         }
     }
 }
@@ -129,7 +132,7 @@ void LedgerPageView::updateFigures(const NotebookPages &pages)
         m_summary->setContent(QStringLiteral("المجموع الكلي للدفتر"), formatMinorNumber(pages.notebookTotal()), true);
     else
         m_summary->setContent(QStringLiteral("مجموع الصفحة ") + QString::number(m_page),
-                              formatMinorNumber(pages.pageTotal(m_page)), false);
+            formatMinorNumber(pages.pageTotal(m_page)), false);
 }
 
 QRectF LedgerPageView::tableRect() const
@@ -152,7 +155,8 @@ void LedgerPageView::layoutCells()
     for (int row = 0; row < kRowsPerPage; ++row) {
         const double top = table.top() + kHeaderHeight + row * m_rowHeight;
         for (int f = 0; f < 3; ++f) {
-            const QRectF area(table.left() + cols.left[f] + 1.5, top + 1, cols.right[f] - cols.left[f] - 3, m_rowHeight - 2);
+            const QRectF area(
+                table.left() + cols.left[f] + 1.5, top + 1, cols.right[f] - cols.left[f] - 3, m_rowHeight - 2);
             m_cells[row][f]->setArea(area.toRect());
             m_cells[row][f]->setCellFont(cellFont);
         }
@@ -195,7 +199,7 @@ void LedgerPageView::paintEvent(QPaintEvent *)
     painter.setFont(m_theme.pixelFont(13, true));
     for (int i = 0; i < 4; ++i)
         painter.drawText(QRectF(table.left() + cols.left[i], table.top(), cols.right[i] - cols.left[i], kHeaderHeight),
-                         Qt::AlignCenter, QString::fromUtf16(kHeaders[i]));
+            Qt::AlignCenter, QString::fromUtf16(kHeaders[i]));
 
     // Line totals, drawn rather than edited.
     painter.setFont(m_theme.pixelFont(totalFontPixels(m_rowHeight), true));
@@ -205,7 +209,7 @@ void LedgerPageView::paintEvent(QPaintEvent *)
         if (m_totals[row].isEmpty())
             continue;
         const QRectF area(table.left() + cols.left[3], table.top() + kHeaderHeight + row * m_rowHeight,
-                          cols.right[3] - cols.left[3], m_rowHeight);
+            cols.right[3] - cols.left[3], m_rowHeight);
         painter.drawText(area, m_totals[row], centred);
     }
 }

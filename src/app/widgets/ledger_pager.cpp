@@ -11,7 +11,8 @@
 namespace varnelo {
 
 LedgerPager::LedgerPager(QWidget *parent)
-    : QWidget(parent), m_view(new LedgerPageView(this)), m_leaving(new QLabel(this)), m_slide(new QParallelAnimationGroup(this))
+    : QWidget(parent), m_view(new LedgerPageView(this)), m_leaving(new QLabel(this)),
+      m_slide(new QParallelAnimationGroup(this))
 {
     m_leaving->hide();
     m_leaving->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -5,6 +5,7 @@
 #include "ui/theme.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,8 +17,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <QCoroFuture>
-
 namespace varnelo {
 
 namespace {
@@ -26,7 +25,8 @@ constexpr int kEdge = 16;
 constexpr int kGap = 14;
 } // namespace
 
-LinkSpotlight::LinkSpotlight(QWidget *window, QRect button) : QWidget(window), m_button(button), m_card(new QWidget(this))
+LinkSpotlight::LinkSpotlight(QWidget *window, QRect button)
+    : QWidget(window), m_button(button), m_card(new QWidget(this))
 {
     setObjectName(QStringLiteral("linkSpotlight"));
     setAccessibleName(QStringLiteral("إغلاق التلميح"));
@@ -56,15 +56,16 @@ LinkSpotlight::LinkSpotlight(QWidget *window, QRect button) : QWidget(window), m
     layout->addLayout(top);
     auto *text = new QLabel(QStringLiteral("اضغط هنا لترحيل المجموع إلى حساب العميل بنفس اسم الدفتر. أي تعديل لاحق على "
                                            "الأصناف يحدّث المبلغ في حسابه تلقائياً."),
-                            m_card);
+        m_card);
     text->setWordWrap(true);
     text->setFont(theme.font(10));
     layout->addWidget(text);
     auto *understood = new QPushButton(QStringLiteral("فهمت"), m_card);
     understood->setFont(theme.font(10.5, true));
-    understood->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #1F1400; border: none; border-radius: 14px;"
-                                             " min-height: 32px; padding: 0 20px; }")
-                                  .arg(kGold.name()));
+    understood->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: #1F1400; border: none; border-radius: 14px;"
+                       " min-height: 32px; padding: 0 20px; }")
+            .arg(kGold.name()));
     layout->addWidget(understood, 0, Qt::AlignLeading);
     connect(understood, &QPushButton::clicked, this, &LinkSpotlight::close);
     m_card->setFixedWidth(std::min(kCardMaxWidth, window->width() - 32));
@@ -84,7 +85,8 @@ QRect LinkSpotlight::cardGeometry() const
     // Centred on the button but kept 16 px inside the window; below the hole when the button is
     // in the upper half, above it otherwise.
     const QSize size = m_card->size();
-    const int x = std::clamp(m_button.center().x() - size.width() / 2, kEdge, std::max(kEdge, width() - kEdge - size.width()));
+    const int x
+        = std::clamp(m_button.center().x() - size.width() / 2, kEdge, std::max(kEdge, width() - kEdge - size.width()));
     const QRectF ring = hole();
     const bool below = m_button.center().y() < height() / 2;
     const int y = below ? int(ring.bottom()) + kGap : int(ring.top()) - kGap - size.height();
@@ -147,7 +149,8 @@ QCoro::Task<> showLinkSpotlight(QWidget *window, QRect button)
         fade->setStartValue(0.0);
         fade->setEndValue(1.0);
         // The effect goes once the fade ends: the card's text stays crisp.
-        QObject::connect(fade, &QPropertyAnimation::finished, spotlight, [spotlight] { spotlight->setGraphicsEffect(nullptr); });
+        QObject::connect(
+            fade, &QPropertyAnimation::finished, spotlight, [spotlight] { spotlight->setGraphicsEffect(nullptr); });
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
     // Closing deletes the spotlight (so does closing the window).

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QRect>
 #include <QWidget>
-
-#include <QCoroTask>
 
 namespace varnelo {
 

@@ -10,7 +10,8 @@ namespace varnelo {
 
 LinkedTotalRow::LinkedTotalRow(QWidget *parent)
     : QWidget(parent), m_label(new QLabel(this)), m_amount(new QLabel(this)), m_button(new LedgerLinkButton(this)),
-      m_labelFade(new QGraphicsOpacityEffect(m_label)), m_labelAnimation(new QPropertyAnimation(m_labelFade, "opacity", this))
+      m_labelFade(new QGraphicsOpacityEffect(m_label)),
+      m_labelAnimation(new QPropertyAnimation(m_labelFade, "opacity", this))
 {
     setFixedHeight(kHeight);
     auto *row = new QHBoxLayout(this);
@@ -29,7 +30,8 @@ LinkedTotalRow::LinkedTotalRow(QWidget *parent)
     m_label->setGraphicsEffect(m_labelFade);
     m_labelAnimation->setDuration(kLabelFadeMs);
     m_labelAnimation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_labelAnimation, &QPropertyAnimation::finished, this, [this] { m_labelFade->setEnabled(m_labelFade->opacity() < 1); });
+    connect(m_labelAnimation, &QPropertyAnimation::finished, this,
+        [this] { m_labelFade->setEnabled(m_labelFade->opacity() < 1); });
     connect(m_button, &LedgerLinkButton::expandedChanged, this, [this](bool expanded) {
         m_labelFade->setEnabled(true);
         m_labelAnimation->stop();
@@ -69,8 +71,14 @@ void LinkedTotalRow::setContent(const QString &label, const QString &amount, boo
         restyle();
 }
 
-QString LinkedTotalRow::label() const { return m_label->text(); }
-QString LinkedTotalRow::amount() const { return m_amount->text(); }
+QString LinkedTotalRow::label() const
+{
+    return m_label->text();
+}
+QString LinkedTotalRow::amount() const
+{
+    return m_amount->text();
+}
 
 void LinkedTotalRow::applyTheme(const Theme &theme)
 {

@@ -81,7 +81,7 @@ void LivingOverviewCard::paintEvent(QPaintEvent *)
     const double paperWidth = m_compact ? 74 : 92;
     // Right to left: text at the right, the paper at the left end.
     const QRectF text(card.left() + pad + paperWidth + 8, card.top() + pad, card.width() - 2 * pad - paperWidth - 8,
-                      card.height() - 2 * pad);
+        card.height() - 2 * pad);
 
     // The count pill with its pulsing dot.
     QFont pillFont(m_theme.fontFamily);
@@ -107,22 +107,23 @@ void LivingOverviewCard::paintEvent(QPaintEvent *)
     // The headline, then a gold sheen sweeping across it.
     QFont headline(m_theme.fontFamily);
     headline.setWeight(QFont::Black);
-    const QRectF lines(text.left(), pill.bottom() + (m_compact ? 8 : 12), text.width(), text.bottom() - pill.bottom() - 8);
+    const QRectF lines(
+        text.left(), pill.bottom() + (m_compact ? 8 : 12), text.width(), text.bottom() - pill.bottom() - 8);
     const QStringList parts = kHeadline.split(QLatin1Char('\n'));
     // The largest size up to 23 px (19 compact) at which both lines fit.
     for (int size = m_compact ? 19 : 23; size >= 11; --size) {
         headline.setPixelSize(size);
         const QFontMetricsF fit(headline);
-        if (fit.horizontalAdvance(parts[0]) <= lines.width() && fit.horizontalAdvance(parts[1]) <= lines.width() &&
-            fit.lineSpacing() * 2 <= lines.height() + 4)
+        if (fit.horizontalAdvance(parts[0]) <= lines.width() && fit.horizontalAdvance(parts[1]) <= lines.width()
+            && fit.lineSpacing() * 2 <= lines.height() + 4)
             break;
     }
     QPainterPath words;
     const QFontMetricsF metrics(headline);
     for (int i = 0; i < parts.size(); ++i) {
         const double w = metrics.horizontalAdvance(parts[i]);
-        words.addText(QPointF(lines.right() - w, lines.top() + metrics.ascent() + i * metrics.lineSpacing()), headline,
-                      parts[i]);
+        words.addText(
+            QPointF(lines.right() - w, lines.top() + metrics.ascent() + i * metrics.lineSpacing()), headline, parts[i]);
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);

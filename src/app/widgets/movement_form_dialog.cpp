@@ -9,6 +9,7 @@
 #include "ui/theme.h"
 
 #include <QComboBox>
+#include <QCoroSignal>
 #include <QDateEdit>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -19,8 +20,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <QCoroSignal>
-
 namespace varnelo {
 
 namespace {
@@ -29,8 +28,7 @@ const QString kInvalidAmount = QStringLiteral("أدخل مبلغًا صحيحً�
 } // namespace
 
 QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, const Theme &theme,
-                                                              std::optional<FinancialMovement> existing,
-                                                              QString defaultCurrency, std::optional<MovementLink> link)
+    std::optional<FinancialMovement> existing, QString defaultCurrency, std::optional<MovementLink> link)
 {
     const QString title = existing ? QStringLiteral("تعديل الحركة") : QStringLiteral("إضافة حركة مالية");
     QVBoxLayout *layout = nullptr;
@@ -53,12 +51,13 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
             QColor color = movementKindColor(k);
             QColor tint = color;
             tint.setAlphaF(0.12);
-            kindButtons[i]->setStyleSheet(kind == k ? QStringLiteral("border: 1.5px solid %1; background: %2; color: %1;"
-                                                                     " border-radius: 14px; font-weight: bold;")
-                                                          .arg(color.name(), tint.name(QColor::HexArgb))
-                                                    : QStringLiteral("border: 1px solid %1; background: transparent;"
-                                                                     " border-radius: 14px; color: %1;")
-                                                          .arg(color.name()));
+            kindButtons[i]->setStyleSheet(kind == k
+                    ? QStringLiteral("border: 1.5px solid %1; background: %2; color: %1;"
+                                     " border-radius: 14px; font-weight: bold;")
+                          .arg(color.name(), tint.name(QColor::HexArgb))
+                    : QStringLiteral("border: 1px solid %1; background: transparent;"
+                                     " border-radius: 14px; color: %1;")
+                          .arg(color.name()));
         }
     };
     for (int i = 0; i < kindButtons.size(); ++i)
@@ -75,17 +74,16 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
         layout->addWidget(l);
     };
     label(QStringLiteral("البيان"));
-    auto *description =
-        new QLineEdit(existing ? existing->description : link ? link->description : QString(), dialog);
+    auto *description = new QLineEdit(existing ? existing->description : link ? link->description : QString(), dialog);
     description->setObjectName(QStringLiteral("description"));
     layout->addWidget(description);
 
     label(QStringLiteral("المبلغ"));
     auto *amountRow = new QHBoxLayout;
     auto *amount = new QLineEdit(existing ? editableAmountText(existing->amountMinor)
-                                          : link          ? formatMinorNumber(link->amountMinor)
-                                                          : QString(),
-                                 dialog);
+            : link                        ? formatMinorNumber(link->amountMinor)
+                                          : QString(),
+        dialog);
     amount->setReadOnly(link.has_value()); // a linked movement carries the notebook's total
     amount->setObjectName(QStringLiteral("amount"));
     amount->setLayoutDirection(Qt::LeftToRight);
@@ -112,8 +110,9 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     auto *dateLabel = new QLabel(QStringLiteral("التاريخ"), dialog);
     dateLabel->setFont(theme.font(9.5));
     layout->addWidget(dateLabel);
-    const QDateTime initialDate =
-        existing && parseTimestampText(existing->date).isValid() ? parseTimestampText(existing->date) : QDateTime::currentDateTime();
+    const QDateTime initialDate = existing && parseTimestampText(existing->date).isValid()
+        ? parseTimestampText(existing->date)
+        : QDateTime::currentDateTime();
     auto *date = new QDateEdit(dialog);
     date->setObjectName(QStringLiteral("date"));
     date->setCalendarPopup(true);
@@ -133,8 +132,8 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     notes->setMaximumHeight(line * 3 + 20);
     notes->setTabChangesFocus(true);
     layout->addWidget(notes);
-    for (QWidget *w : {static_cast<QWidget *>(dateLabel), static_cast<QWidget *>(date), static_cast<QWidget *>(notesLabel),
-                       static_cast<QWidget *>(notes)})
+    for (QWidget *w : {static_cast<QWidget *>(dateLabel), static_cast<QWidget *>(date),
+             static_cast<QWidget *>(notesLabel), static_cast<QWidget *>(notes)})
         w->setVisible(!link);
 
     auto *buttons = new QHBoxLayout;
@@ -168,12 +167,8 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     if (result == QDialog::Accepted) {
         // An unchanged date keeps its time; a picked date is taken at midnight.
         const QDateTime when = date->date() == initialDate.date() ? initialDate : QDateTime(date->date(), QTime(0, 0));
-        data = MovementFormData{when,
-                                description->text().trimmed(),
-                                parseMoneyMinor(amount->text()),
-                                currency->currentData().toString(),
-                                kind,
-                                notes->toPlainText().trimmed()};
+        data = MovementFormData{when, description->text().trimmed(), parseMoneyMinor(amount->text()),
+            currency->currentData().toString(), kind, notes->toPlainText().trimmed()};
     }
     dialog->deleteLater();
     co_return data;

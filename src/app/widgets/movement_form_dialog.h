@@ -2,9 +2,8 @@
 
 #include "models/records.h"
 
-#include <QDateTime>
-
 #include <QCoroTask>
+#include <QDateTime>
 
 #include <optional>
 
@@ -33,8 +32,7 @@ struct MovementLink {
 // currency, date and notes. Gives the values when saved with a valid amount, nothing when
 // cancelled. Editing shows a fractional amount with its fraction, so an unchanged edit keeps it.
 QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, const Theme &theme,
-                                                              std::optional<FinancialMovement> existing,
-                                                              QString defaultCurrency,
-                                                              std::optional<MovementLink> link = std::nullopt);
+    std::optional<FinancialMovement> existing, QString defaultCurrency,
+    std::optional<MovementLink> link = std::nullopt);
 
 } // namespace varnelo

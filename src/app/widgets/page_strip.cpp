@@ -27,7 +27,8 @@ protected:
     {
         QPainter painter(this);
         // The start is at the right: opaque at the outer edge, clear towards the middle.
-        QLinearGradient g(m_atStart ? QPointF(width(), 0) : QPointF(0, 0), m_atStart ? QPointF(0, 0) : QPointF(width(), 0));
+        QLinearGradient g(
+            m_atStart ? QPointF(width(), 0) : QPointF(0, 0), m_atStart ? QPointF(0, 0) : QPointF(width(), 0));
         QColor clear = color;
         clear.setAlpha(0);
         g.setColorAt(0, color);
@@ -42,8 +43,8 @@ private:
 } // namespace
 
 PageStrip::PageStrip(QWidget *parent)
-    : QScrollArea(parent), m_row(new QWidget), m_startFade(new StripFade(true, this)), m_endFade(new StripFade(false, this)),
-      m_scroll(new QVariantAnimation(this)), m_press(new QTimer(this))
+    : QScrollArea(parent), m_row(new QWidget), m_startFade(new StripFade(true, this)),
+      m_endFade(new StripFade(false, this)), m_scroll(new QVariantAnimation(this)), m_press(new QTimer(this))
 {
     // Laid out left to right inside, with the chips placed from the right: scroll values then map
     // plainly to positions, and page 1 still stands at the right.
@@ -65,7 +66,7 @@ PageStrip::PageStrip(QWidget *parent)
     m_scroll->setDuration(240);
     m_scroll->setEasingCurve(QEasingCurve::InOutCubic);
     connect(m_scroll, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &v) { horizontalScrollBar()->setValue(v.toInt()); });
+        [this](const QVariant &v) { horizontalScrollBar()->setValue(v.toInt()); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &PageStrip::updateFades);
     connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &PageStrip::updateFades);
     m_press->setSingleShot(true);
@@ -141,7 +142,7 @@ void PageStrip::restyle()
             QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: 15px;"
                            " padding: 4px 12px; }")
                 .arg(current ? m_theme.primary.name() : m_theme.card.name(),
-                     current ? m_ink.name() : m_theme.onSurface.name(), current ? m_theme.primary.name() : border));
+                    current ? m_ink.name() : m_theme.onSurface.name(), current ? m_theme.primary.name() : border));
     }
 }
 
@@ -151,8 +152,14 @@ void PageStrip::setFades(bool on)
     updateFades();
 }
 
-bool PageStrip::startFaded() const { return m_startFade->isVisible(); }
-bool PageStrip::endFaded() const { return m_endFade->isVisible(); }
+bool PageStrip::startFaded() const
+{
+    return m_startFade->isVisible();
+}
+bool PageStrip::endFaded() const
+{
+    return m_endFade->isVisible();
+}
 
 void PageStrip::updateFades()
 {
@@ -178,7 +185,8 @@ void PageStrip::scrollToCurrent(bool animated)
         return;
     fitRow();
     QScrollBar *bar = horizontalScrollBar();
-    const int target = std::clamp(current->geometry().center().x() - viewport()->width() / 2, bar->minimum(), bar->maximum());
+    const int target
+        = std::clamp(current->geometry().center().x() - viewport()->width() / 2, bar->minimum(), bar->maximum());
     m_scroll->stop();
     if (!animated || target == bar->value()) {
         bar->setValue(target);
@@ -229,11 +237,8 @@ bool PageStrip::eventFilter(QObject *watched, QEvent *event)
             m_pressed = -1;
         }
         break;
-    case QEvent::ContextMenu:
-        Q_EMIT deleteRequested(index);
-        return true;
-    default:
-        break;
+    case QEvent::ContextMenu: Q_EMIT deleteRequested(index); return true;
+    default: break;
     }
     return QScrollArea::eventFilter(watched, event);
 }

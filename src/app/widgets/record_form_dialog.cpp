@@ -3,6 +3,7 @@
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 
+#include <QCoroSignal>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,8 +12,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <QCoroSignal>
 
 namespace varnelo {
 
@@ -44,8 +43,7 @@ QHBoxLayout *buttonRow(QVBoxLayout *layout, QPushButton *first, QPushButton *sec
 } // namespace
 
 QCoro::Task<std::optional<RecordFormData>> showRecordFormDialog(QWidget *parent, const Theme &theme, QString title,
-                                                                QString nameLabel, QString initialName,
-                                                                QString initialPhone, QString initialNotes)
+    QString nameLabel, QString initialName, QString initialPhone, QString initialNotes)
 {
     QVBoxLayout *layout = nullptr;
     QPointer<QDialog> dialog = createFormDialog(parent, theme, title, kFormWidth, layout);
@@ -53,8 +51,8 @@ QCoro::Task<std::optional<RecordFormData>> showRecordFormDialog(QWidget *parent,
     addLabel(layout, dialog, theme, nameLabel);
     auto *name = new QLineEdit(initialName, dialog);
     name->setObjectName(QStringLiteral("name"));
-    name->addAction(tintedIcon(QStringLiteral(":/icons/form/person.svg"), theme.hint, kFieldIcon * 2),
-                    QLineEdit::LeadingPosition);
+    name->addAction(
+        tintedIcon(QStringLiteral(":/icons/form/person.svg"), theme.hint, kFieldIcon * 2), QLineEdit::LeadingPosition);
     layout->addWidget(name);
     auto *nameError = new QLabel(dialog);
     nameError->setObjectName(QStringLiteral("nameError"));
@@ -68,8 +66,8 @@ QCoro::Task<std::optional<RecordFormData>> showRecordFormDialog(QWidget *parent,
     phone->setLayoutDirection(Qt::LeftToRight); // numbers read left to right
     phone->setAlignment(Qt::AlignLeft);
     phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    phone->addAction(tintedIcon(QStringLiteral(":/icons/form/phone.svg"), theme.hint, kFieldIcon * 2),
-                     QLineEdit::TrailingPosition);
+    phone->addAction(
+        tintedIcon(QStringLiteral(":/icons/form/phone.svg"), theme.hint, kFieldIcon * 2), QLineEdit::TrailingPosition);
     layout->addWidget(phone);
 
     addLabel(layout, dialog, theme, QStringLiteral("ملاحظات (اختيارية)"));
@@ -79,8 +77,9 @@ QCoro::Task<std::optional<RecordFormData>> showRecordFormDialog(QWidget *parent,
     notes->setMinimumHeight(line * 2 + 20);
     notes->setMaximumHeight(line * 4 + 20);
     notes->setTabChangesFocus(true);
-    notes->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: 15px; padding: 6px 10px; }")
-                             .arg(theme.input.name()));
+    notes->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: 15px; padding: 6px 10px; }")
+            .arg(theme.input.name()));
     layout->addWidget(notes);
 
     auto *cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
@@ -120,7 +119,7 @@ QCoro::Task<std::optional<RecordFormData>> showRecordFormDialog(QWidget *parent,
 }
 
 QCoro::Task<bool> askQuestion(QWidget *parent, const Theme &theme, QString iconResource, QString title, QString text,
-                              QString noLabel, QString yesLabel)
+    QString noLabel, QString yesLabel)
 {
     QVBoxLayout *layout = nullptr;
     QPointer<QDialog> dialog = createFormDialog(parent, theme, title, kFormWidth, layout);

@@ -62,17 +62,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("dark mode only for true") << "dark_mode" << "yes" << "dark" << "false";
-        QTest::newRow("dark mode") << "dark_mode" << "true" << "dark" << "true";
-        QTest::newRow("auto ink unless false") << "auto_ink" << "no" << "autoInk" << "true";
-        QTest::newRow("auto ink off") << "auto_ink" << "false" << "autoInk" << "false";
-        QTest::newRow("font scale clamped") << "font_scale" << "3" << "scale" << "1.35";
-        QTest::newRow("font scale unreadable") << "font_scale" << "big" << "scale" << "1.00";
-        QTest::newRow("noto naskh reads as sans-serif") << "font_family" << "NotoNaskhArabic" << "font" << "sans-serif";
-        QTest::newRow("other family kept") << "font_family" << "Cairo" << "font" << "Cairo";
-        QTest::newRow("store name alone") << "store_name" << " متجر النور " << "store" << "متجر النور";
-        QTest::newRow("unreadable primary colour") << "primary_color" << "zz" << "primary" << "ff4f7942";
-        QTest::newRow("default currency") << "default_currency" << "USD" << "currency" << "USD";
+        QTest::newRow("dark mode only for true") << "dark_mode"
+                                                 << "yes"
+                                                 << "dark"
+                                                 << "false";
+        QTest::newRow("dark mode") << "dark_mode"
+                                   << "true"
+                                   << "dark"
+                                   << "true";
+        QTest::newRow("auto ink unless false") << "auto_ink"
+                                               << "no"
+                                               << "autoInk"
+                                               << "true";
+        QTest::newRow("auto ink off") << "auto_ink"
+                                      << "false"
+                                      << "autoInk"
+                                      << "false";
+        QTest::newRow("font scale clamped") << "font_scale"
+                                            << "3"
+                                            << "scale"
+                                            << "1.35";
+        QTest::newRow("font scale unreadable") << "font_scale"
+                                               << "big"
+                                               << "scale"
+                                               << "1.00";
+        QTest::newRow("noto naskh reads as sans-serif") << "font_family"
+                                                        << "NotoNaskhArabic"
+                                                        << "font"
+                                                        << "sans-serif";
+        QTest::newRow("other family kept") << "font_family"
+                                           << "Cairo"
+                                           << "font"
+                                           << "Cairo";
+        QTest::newRow("store name alone") << "store_name"
+                                          << " متجر النور "
+                                          << "store"
+                                          << "متجر النور";
+        QTest::newRow("unreadable primary colour") << "primary_color"
+                                                   << "zz"
+                                                   << "primary"
+                                                   << "ff4f7942";
+        QTest::newRow("default currency") << "default_currency"
+                                          << "USD"
+                                          << "currency"
+                                          << "USD";
     }
     void readingRules()
     {
@@ -96,9 +129,9 @@ private Q_SLOTS:
     void storeNameIsFoldedIntoTheDescription()
     {
         QCOMPARE(loaded({{"store_name", "متجر النور"}, {"store_description", "أقمشة"}}).storeDescription(),
-                 QStringLiteral("متجر النور، أقمشة"));
+            QStringLiteral("متجر النور، أقمشة"));
         QCOMPARE(loaded({{"store_name", "متجر النور"}, {"store_description", "متجر النور للأقمشة"}}).storeDescription(),
-                 QStringLiteral("متجر النور للأقمشة"));
+            QStringLiteral("متجر النور للأقمشة"));
         QCOMPARE(loaded({{"store_description", QString(60, QChar(0x0628))}}).storeDescription().size(), 50);
         QVERIFY(!loaded({{"store_logo_base64", "@@not base64@@"}}).storeLogo());
         QCOMPARE(*loaded({{"store_logo_base64", "aGVsbG8="}}).storeLogo(), QByteArray("hello"));
@@ -194,16 +227,19 @@ private Q_SLOTS:
         const CurrencyOption eur{"EUR", "اليورو", "€", 2};
         QVERIFY(blockingWait(state.addCurrency(eur)));
         QVERIFY(!blockingWait(state.addCurrency(eur)));
-        QCOMPARE(stored("custom_currencies"), QStringLiteral("[{\"code\":\"EUR\",\"decimals\":2,\"name\":\"اليورو\",\"symbol\":\"€\"}]"));
+        QCOMPARE(stored("custom_currencies"),
+            QStringLiteral("[{\"code\":\"EUR\",\"decimals\":2,\"name\":\"اليورو\",\"symbol\":\"€\"}]"));
 
-        QCOMPARE(*blockingWait(state.removeCurrency("USD")), QStringLiteral("لا يمكن حذف العملات الأساسية في التطبيق."));
+        QCOMPARE(
+            *blockingWait(state.removeCurrency("USD")), QStringLiteral("لا يمكن حذف العملات الأساسية في التطبيق."));
         blockingWait(state.setDefaultCurrency("EUR"));
-        QCOMPARE(*blockingWait(state.removeCurrency("EUR")), QStringLiteral("غيّر العملة الأساسية أولاً ثم احذف هذه العملة."));
+        QCOMPARE(
+            *blockingWait(state.removeCurrency("EUR")), QStringLiteral("غيّر العملة الأساسية أولاً ثم احذف هذه العملة."));
         blockingWait(state.setDefaultCurrency("SDG"));
         const qint64 c = blockingWait(state.createCustomer("حسن", ""));
         blockingWait(state.database().createTransaction(c, QDateTime::currentDateTime(), "", 100, "EUR", 1));
         QCOMPARE(*blockingWait(state.removeCurrency("EUR")),
-                 QStringLiteral("هذه العملة مستخدمة في حركات مسجلة، لذلك لا يمكن حذفها."));
+            QStringLiteral("هذه العملة مستخدمة في حركات مسجلة، لذلك لا يمكن حذفها."));
         QCOMPARE(CurrencyOption::custom().size(), 1);
 
         // Reloading reads the list back; an unreadable list gives none.

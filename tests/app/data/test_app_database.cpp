@@ -29,7 +29,8 @@ private Q_SLOTS:
         QCOMPARE(&AppDatabase::instance(), &AppDatabase::instance());
         QCOMPARE(&AppDatabase::forAccount("a.b"), &AppDatabase::forAccount("a_b"));
         QVERIFY(&AppDatabase::forAccount("a.b") != &AppDatabase::forAccount("a-b"));
-        QCOMPARE(AppDatabase::forAccount("user@mail.com/ü").fileName(), QStringLiteral("tobrek_accounts_user_mail_com__.db"));
+        QCOMPARE(AppDatabase::forAccount("user@mail.com/ü").fileName(),
+            QStringLiteral("tobrek_accounts_user_mail_com__.db"));
         QCOMPARE(AppDatabase::instance().path(), m_folder.filePath("databases/tobrek_accounts.db"));
     }
 

@@ -74,7 +74,7 @@ private Q_SLOTS:
         // Members in table order, rows in column order.
         qsizetype last = 0;
         for (const char *table : {"\"notebooks\":[", "\"notebook_pages\":[", "\"ledger_entries\":[", "\"customers\":[",
-                                  "\"financial_transactions\":[", "\"notebook_links\":[", "\"app_settings\":["}) {
+                 "\"financial_transactions\":[", "\"notebook_links\":[", "\"app_settings\":["}) {
             const qsizetype at = json.indexOf(table);
             QVERIFY2(at > last, table);
             last = at;
@@ -113,7 +113,10 @@ private Q_SLOTS:
     void invalidUtf8IsRepaired()
     {
         std::string out;
-        appendJsonString(out, std::string_view("a\xff" "b\x01", 4));
+        appendJsonString(out,
+            std::string_view("a\xff"
+                             "b\x01",
+                4));
         QCOMPARE(QString::fromStdString(out), QString("\"a") + QChar(0xFFFD) + "b\\u0001\"");
     }
 
@@ -150,8 +153,10 @@ private Q_SLOTS:
     void elementsThatAreNotObjectsAreSkipped()
     {
         TestDatabase t;
-        const QByteArray json =
-            "{\"format\":\"tobrek_accounts_backup\",\"notebooks\":[1,\"x\",null,[],{\"id\":5,\"title\":\"دفتر\",\"created_at\":\"t\"}],\n            \"notebook_pages\":[],\"ledger_entries\":[],\"customers\":[],\"financial_transactions\":[],\"app_settings\":[]}";
+        const QByteArray json = "{\"format\":\"tobrek_accounts_backup\",\"notebooks\":[1,\"x\",null,[],{\"id\":5,"
+                                "\"title\":\"دفتر\",\"created_at\":\"t\"}],\n            "
+                                "\"notebook_pages\":[],\"ledger_entries\":[],\"customers\":[],\"financial_"
+                                "transactions\":[],\"app_settings\":[]}";
         restoreBackup(t.db(), json);
         QCOMPARE(t.db().scalar("SELECT title FROM notebooks WHERE id = 5").toString(), QStringLiteral("دفتر"));
     }
@@ -161,43 +166,42 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
-        const QByteArray tables = "\"notebooks\":[],\"notebook_pages\":[],\"ledger_entries\":[],\"financial_transactions\":[],\n            \"notebook_links\":[],\"app_settings\":[]";
+        const QByteArray tables = "\"notebooks\":[],\"notebook_pages\":[],\"ledger_entries\":[],\"financial_"
+                                  "transactions\":[],\n            \"notebook_links\":[],\"app_settings\":[]";
         const QString invalid = "ملف النسخة الاحتياطية غير صالح.";
         const QString incomplete = "النسخة الاحتياطية ناقصة أو تالفة.";
         QTest::newRow("not json") << QByteArray("{nope") << "";
         QTest::newRow("malformed utf-8") << QByteArray("{\"format\":\"tobrek\xff\"}") << "";
         QTest::newRow("array") << QByteArray("[]") << invalid;
-        QTest::newRow("other format") << QByteArray("{\"format\":\"other\",\"customers\":[]," + tables + "}") << invalid;
+        QTest::newRow("other format") << QByteArray("{\"format\":\"other\",\"customers\":[]," + tables + "}")
+                                      << invalid;
         QTest::newRow("format not text") << QByteArray("{\"format\":1}") << invalid;
-        QTest::newRow("customers missing") << QByteArray("{\"format\":\"tobrek_accounts_backup\"," + tables + "}")
-                                           << incomplete;
+        QTest::newRow("customers missing")
+            << QByteArray("{\"format\":\"tobrek_accounts_backup\"," + tables + "}") << incomplete;
         QTest::newRow("customers is an object")
             << QByteArray("{\"format\":\"tobrek_accounts_backup\",\"customers\":{}," + tables + "}") << incomplete;
-        QTest::newRow("unknown column")
-            << QByteArray("{\"format\":\"tobrek_accounts_backup\",\"customers\":[{\"id\":1,\"nam\":\"x\",\"created_at\":\"t\"}]," +
-                          tables + "}")
-            << "";
-        QTest::newRow("column name carrying sql")
-            << QByteArray("{\"format\":\"tobrek_accounts_backup\",\"customers\":[{\"id\":1,\"name\":\"x\","
-                          "\"created_at\":\"t\",\"notes\\\") VALUES (1,'x','t','y'); DROP TABLE customers; --\":\"y\"}],"
-                          + tables + "}")
-            << "";
-        QTest::newRow("movement without its customer")
-            << QByteArray("{\"format\":\"tobrek_accounts_backup\",\"customers\":[],\"notebooks\":[],\"notebook_pages\":[],"
-                          "\"ledger_entries\":[],\"notebook_links\":[],\"app_settings\":[],\"financial_transactions\":["
-                          "{\"id\":1,\"customer_id\":99,\"date\":\"t\",\"amount_minor\":1,\"currency_code\":\"SDG\",\"kind\":1,"
-                          "\"created_at\":\"t\",\"updated_at\":\"t\"}]}")
-            << "";
-        QTest::newRow("nested value")
-            << QByteArray("{\"format\":\"tobrek_accounts_backup\",\"customers\":[{\"id\":1,\"name\":{\"a\":1},\"created_at\":\"t\"}]," +
-                          tables + "}")
-            << "";
-        QTest::newRow("kind out of range")
-            << QByteArray("{\"format\":\"tobrek_accounts_backup\",\"customers\":[{\"id\":1,\"name\":\"x\",\"created_at\":\"t\"}],"
-                          "\"notebooks\":[],\"notebook_pages\":[],\"ledger_entries\":[],\"notebook_links\":[],\"app_settings\":[],"
-                          "\"financial_transactions\":[{\"id\":1,\"customer_id\":1,\"date\":\"t\",\"amount_minor\":1,"
-                          "\"currency_code\":\"SDG\",\"kind\":9,\"created_at\":\"t\",\"updated_at\":\"t\"}]}")
-            << "";
+        QTest::newRow("unknown column") << QByteArray(
+            "{\"format\":\"tobrek_accounts_backup\",\"customers\":[{\"id\":1,\"nam\":\"x\",\"created_at\":\"t\"}],"
+            + tables + "}") << "";
+        QTest::newRow("column name carrying sql") << QByteArray(
+            "{\"format\":\"tobrek_accounts_backup\",\"customers\":[{\"id\":1,\"name\":\"x\","
+            "\"created_at\":\"t\",\"notes\\\") VALUES (1,'x','t','y'); DROP TABLE customers; --\":\"y\"}],"
+            + tables + "}") << "";
+        QTest::newRow("movement without its customer") << QByteArray(
+            "{\"format\":\"tobrek_accounts_backup\",\"customers\":[],\"notebooks\":[],\"notebook_pages\":[],"
+            "\"ledger_entries\":[],\"notebook_links\":[],\"app_settings\":[],\"financial_transactions\":["
+            "{\"id\":1,\"customer_id\":99,\"date\":\"t\",\"amount_minor\":1,\"currency_code\":\"SDG\",\"kind\":1,"
+            "\"created_at\":\"t\",\"updated_at\":\"t\"}]}")
+                                                       << "";
+        QTest::newRow("nested value") << QByteArray(
+            "{\"format\":\"tobrek_accounts_backup\",\"customers\":[{\"id\":1,\"name\":{\"a\":1},\"created_at\":\"t\"}],"
+            + tables + "}") << "";
+        QTest::newRow("kind out of range") << QByteArray(
+            "{\"format\":\"tobrek_accounts_backup\",\"customers\":[{\"id\":1,\"name\":\"x\",\"created_at\":\"t\"}],"
+            "\"notebooks\":[],\"notebook_pages\":[],\"ledger_entries\":[],\"notebook_links\":[],\"app_settings\":[],"
+            "\"financial_transactions\":[{\"id\":1,\"customer_id\":1,\"date\":\"t\",\"amount_minor\":1,"
+            "\"currency_code\":\"SDG\",\"kind\":9,\"created_at\":\"t\",\"updated_at\":\"t\"}]}")
+                                           << "";
     }
     void refusals()
     {

@@ -316,10 +316,10 @@ private Q_SLOTS:
             return list;
         };
         QCOMPARE(ids({}), QList<qint64>({second, first, older})); // equal dates: higher id first
-        QCOMPARE(ids("RICE"), QList<qint64>({second, first}));     // ASCII case ignored
-        QCOMPARE(ids("كاش"), QList<qint64>({older}));              // notes
-        QCOMPARE(ids("usd"), QList<qint64>({older}));              // currency
-        QCOMPARE(ids("50%"), QList<qint64>({first}));              // % is text, not a wildcard
+        QCOMPARE(ids("RICE"), QList<qint64>({second, first})); // ASCII case ignored
+        QCOMPARE(ids("كاش"), QList<qint64>({older})); // notes
+        QCOMPARE(ids("usd"), QList<qint64>({older})); // currency
+        QCOMPARE(ids("50%"), QList<qint64>({first})); // % is text, not a wildcard
         QCOMPARE(ids("_"), QList<qint64>());
 
         const auto movement = q::transactionsForCustomer(db, c, "كاش").first();
@@ -403,7 +403,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failingTrigger");
         QTest::addColumn<int>("operation");
         QTest::newRow("save row of a linked notebook")
-            << "CREATE TEMP TRIGGER fail AFTER UPDATE ON financial_transactions BEGIN SELECT RAISE(ABORT, 'x'); END" << 0;
+            << "CREATE TEMP TRIGGER fail AFTER UPDATE ON financial_transactions BEGIN SELECT RAISE(ABORT, 'x'); END"
+            << 0;
         QTest::newRow("delete page while renumbering")
             << "CREATE TEMP TRIGGER fail AFTER UPDATE ON ledger_entries BEGIN SELECT RAISE(ABORT, 'x'); END" << 1;
         QTest::newRow("link a notebook")

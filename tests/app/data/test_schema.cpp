@@ -15,7 +15,7 @@ QStringList names(SqliteConnection &db, const QString &type)
     QStringList list;
     for (const auto &row : db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ? "
                                                    "AND name NOT LIKE 'sqlite_%' ORDER BY name"),
-                                    {type}))
+             {type}))
         list.append(row.value(QStringLiteral("name")).toString());
     return list;
 }
@@ -36,8 +36,8 @@ private Q_SLOTS:
         TestDatabase t;
         QCOMPARE(t.db().userVersion(), 7);
         QCOMPARE(names(t.db(), "table"),
-                 QStringList({"app_settings", "customers", "financial_transactions", "ledger_entries",
-                              "notebook_links", "notebook_pages", "notebooks"}));
+            QStringList({"app_settings", "customers", "financial_transactions", "ledger_entries", "notebook_links",
+                "notebook_pages", "notebooks"}));
         const QStringList indexes = names(t.db(), "index");
         QVERIFY(indexes.contains("idx_entries_notebook_page"));
         QVERIFY(indexes.contains("idx_transactions_customer_date"));
@@ -78,8 +78,8 @@ private Q_SLOTS:
         QTest::newRow("notebook insert") << "INSERT INTO notebooks(title, created_at) VALUES ('x', 't')" << true;
         QTest::newRow("link insert") << "INSERT INTO notebook_links VALUES (1, 0, 1, 1)" << true;
         QTest::newRow("activity mark") << "INSERT INTO app_settings VALUES ('activity_customer_3', 't')" << true;
-        QTest::newRow("cloud revision itself") << "UPDATE app_settings SET value = value || '' WHERE key = '__cloud_revision'"
-                                               << false;
+        QTest::newRow("cloud revision itself")
+            << "UPDATE app_settings SET value = value || '' WHERE key = '__cloud_revision'" << false;
         QTest::newRow("cloud hash") << "INSERT INTO app_settings VALUES ('__cloud_last_hash', 'abc')" << false;
     }
     void triggersStampRevisions()
@@ -97,7 +97,7 @@ private Q_SLOTS:
             QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z-[0-9A-F]{16}$")
                          .match(after)
                          .hasMatch(),
-                     qPrintable(after));
+                qPrintable(after));
     }
 
     void upgradeAddsWhatIsMissing()

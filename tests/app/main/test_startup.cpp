@@ -4,13 +4,12 @@
 #include "support/memory_secure_store.h"
 #include "support/test_database.h"
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <QCoroTimer>
 
 using namespace varnelo;
 using namespace varnelo::test;
@@ -91,8 +90,9 @@ private Q_SLOTS:
         QStringList texts;
         AppState *state = blockingWait(startup.load([&](const QString &text) { texts.append(text); }));
         QVERIFY(state);
-        QCOMPARE(texts, QStringList({"نجهّز قاعدة بيانات دفاترك…", "نجهّز نافذة فارنيلو…", "نجهّز الاتصال بحسابك…",
-                                     "نتحقق من ملفات حسابك…", "نفتح دفاترك المحفوظة…", "نرتّب إعدادات دفاترك…"}));
+        QCOMPARE(texts,
+            QStringList({"نجهّز قاعدة بيانات دفاترك…", "نجهّز نافذة فارنيلو…", "نجهّز الاتصال بحسابك…",
+                "نتحقق من ملفات حسابك…", "نفتح دفاترك المحفوظة…", "نرتّب إعدادات دفاترك…"}));
         QCOMPARE(fake.runs.value("callbacks"), 0); // the backend is not ready: skipped entirely
     }
 
@@ -151,14 +151,14 @@ private Q_SLOTS:
         const AppStartupFailure shown = startupFailureToShow(std::runtime_error("boom"), temp.path());
         QCOMPARE(shown.title(), QStringLiteral("تعذر فتح فارنيلو"));
         QCOMPARE(shown.message(),
-                 QStringLiteral("حدث خطأ أثناء تهيئة التطبيق. أغلق أي نسخة أخرى من فارنيلو ثم أعد المحاولة."));
+            QStringLiteral("حدث خطأ أثناء تهيئة التطبيق. أغلق أي نسخة أخرى من فارنيلو ثم أعد المحاولة."));
         QVERIFY(!QFile::exists(file));
 
         const AppStartupFailure failure(QStringLiteral("تعذر فتح البيانات المحلية"), QStringLiteral("m"),
-                                        QStringLiteral("DatabaseError"), QStringLiteral("database is locked"));
+            QStringLiteral("DatabaseError"), QStringLiteral("database is locked"));
         QCOMPARE(startupFailureToShow(failure, temp.path()).title(), failure.title());
         QCOMPARE(QString::fromUtf8(fileBytes(file)),
-                 QStringLiteral("تعذر فتح البيانات المحلية\nDatabaseError\ndatabase is locked"));
+            QStringLiteral("تعذر فتح البيانات المحلية\nDatabaseError\ndatabase is locked"));
     }
 
     void notificationsStartOnce()

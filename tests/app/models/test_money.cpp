@@ -43,9 +43,11 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("minor");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("text");
-        QTest::newRow("usd") << 150000LL << "USD" << "1,500 $";
+        QTest::newRow("usd") << 150000LL << "USD"
+                             << "1,500 $";
         QTest::newRow("sdg negative") << -250LL << "SDG" << QString(QChar(0x2212)) + "3 ج.س";
-        QTest::newRow("unknown code falls back to SDG") << 100LL << "EUR" << "1 ج.س";
+        QTest::newRow("unknown code falls back to SDG") << 100LL << "EUR"
+                                                        << "1 ج.س";
     }
     void formatMinor()
     {
@@ -198,14 +200,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("international"); // empty: none
-        QTest::newRow("local with spaces") << "0912 345 678" << "+249912345678";
-        QTest::newRow("arabic-indic digits") << "٠٩١٢ ٣٤٥ ٦٧٨" << "+249912345678";
-        QTest::newRow("eastern arabic-indic digits") << "۰۹۱۲۳۴۵۶۷۸" << "+249912345678";
-        QTest::newRow("00 prefix") << "00966501234567" << "+966501234567";
-        QTest::newRow("plus with punctuation") << "+1 (555) 010-9999" << "+15550109999";
-        QTest::newRow("too short") << "12" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("letters") << "0912abc" << "";
+        QTest::newRow("local with spaces") << "0912 345 678"
+                                           << "+249912345678";
+        QTest::newRow("arabic-indic digits") << "٠٩١٢ ٣٤٥ ٦٧٨"
+                                             << "+249912345678";
+        QTest::newRow("eastern arabic-indic digits") << "۰۹۱۲۳۴۵۶۷۸"
+                                                     << "+249912345678";
+        QTest::newRow("00 prefix") << "00966501234567"
+                                   << "+966501234567";
+        QTest::newRow("plus with punctuation") << "+1 (555) 010-9999"
+                                               << "+15550109999";
+        QTest::newRow("too short") << "12"
+                                   << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("letters") << "0912abc"
+                                 << "";
     }
     void customerPhone()
     {

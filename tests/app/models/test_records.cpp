@@ -63,22 +63,22 @@ private Q_SLOTS:
     void ledgerEntry()
     {
         auto entry = LedgerEntry::fromMap({{"notebook_id", 1LL}, {"page_number", 2LL}, {"row_index", 3LL},
-                                           {"quantity", 2LL}, {"unit_price_minor", 333LL}});
+            {"quantity", 2LL}, {"unit_price_minor", 333LL}});
         QVERIFY(!entry.id);
         QCOMPARE(entry.quantity, 2.0); // an integer value is widened
         QCOMPARE(entry.totalMinor(), 666);
         QVERIFY(!entry.isEmpty());
 
         entry = LedgerEntry::fromMap({{"notebook_id", 1LL}, {"page_number", 1LL}, {"row_index", 0LL},
-                                      {"item_name", "   "}, {"notes", "ملاحظة"}});
+            {"item_name", "   "}, {"notes", "ملاحظة"}});
         QVERIFY(entry.isEmpty()); // notes do not count
         QVERIFY_THROWS_EXCEPTION(FormatError, LedgerEntry::fromMap({{"page_number", 1LL}, {"row_index", 0LL}}));
     }
 
     void movementFromMap()
     {
-        const QVariantMap row{{"id", 5LL},  {"customer_id", 2LL}, {"date", "2026-01-02T03:04:05.000"},
-                              {"amount_minor", 1250LL}, {"currency_code", "USD"}, {"kind", 3LL}};
+        const QVariantMap row{{"id", 5LL}, {"customer_id", 2LL}, {"date", "2026-01-02T03:04:05.000"},
+            {"amount_minor", 1250LL}, {"currency_code", "USD"}, {"kind", 3LL}};
         const auto movement = FinancialMovement::fromMap(row);
         QCOMPARE(movement.amountMinor, 1250);
         QCOMPARE(movement.kind, 3);

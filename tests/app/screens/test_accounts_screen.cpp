@@ -1,10 +1,10 @@
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
+#include "platform/url_launcher.h"
 #include "screens/accounts_screen.h"
 #include "support/state_fixture.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
-#include "platform/url_launcher.h"
 #include "widgets/balance_overview_card.h"
 
 #include <QListView>
@@ -42,7 +42,7 @@ class TestAccountsScreen : public QObject {
     }
 
     qint64 customerWith(const QString &name, const QList<std::pair<QString, int>> &movements, const QString &phone = {},
-                        const QString &notes = {})
+        const QString &notes = {})
     {
         const qint64 id = blockingWait(m_state->createCustomer(name, phone, notes));
         for (const auto &[code, kind] : movements)

@@ -106,7 +106,8 @@ private Q_SLOTS:
 
     void unchangedEditKeepsAFractionalAmount()
     {
-        const qint64 id = blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "دفعة", 1250, "USD", 1));
+        const qint64 id
+            = blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "دفعة", 1250, "USD", 1));
         CustomerDetailScreen &detail = screen();
         QTRY_COMPARE(detail.movements().size(), 1);
         detail.newMovement(detail.movements().first());
@@ -125,7 +126,8 @@ private Q_SLOTS:
     void searchFindsCurrencyAndNotes()
     {
         blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "", 100, "USD", 1));
-        blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "", 100, "SDG", 2, "سلفة العيد"));
+        blockingWait(
+            m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "", 100, "SDG", 2, "سلفة العيد"));
         CustomerDetailScreen &detail = screen();
         QTRY_COMPARE(detail.movements().size(), 2);
         detail.setQuery("USD");

@@ -13,8 +13,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -152,9 +152,9 @@ private Q_SLOTS:
     void actionLinks_data()
     {
         QTest::addColumn<QString>("link");
-        QTest::addColumn<int>("tab");       // the tab afterwards; -1 when unchanged
+        QTest::addColumn<int>("tab"); // the tab afterwards; -1 when unchanged
         QTest::addColumn<bool>("external"); // opened outside the program
-        QTest::addColumn<bool>("failed");   // the failure message is shown
+        QTest::addColumn<bool>("failed"); // the failure message is shown
         QTest::newRow("reports") << "app://reports" << 2 << false << false;
         QTest::newRow("settings with spaces") << "  app://settings " << 3 << false << false;
         QTest::newRow("trailing slash") << "app://reports/" << -1 << false << true;
@@ -179,7 +179,8 @@ private Q_SLOTS:
         if (tab >= 0)
             QVERIFY(m_window->navigator()->homeIsTop());
         QCOMPARE(m_launcher.opened.size(), external ? 1 : 0);
-        QCOMPARE(m_window->messages().text(), failed ? QStringLiteral("تعذّر فتح الرابط في هذه النسخة من فارنيلو.") : QString());
+        QCOMPARE(m_window->messages().text(),
+            failed ? QStringLiteral("تعذّر فتح الرابط في هذه النسخة من فارنيلو.") : QString());
         m_window->messages().hide();
     }
 };

@@ -73,7 +73,8 @@ class TestNotebookEditor : public QObject {
         m_window->setLayoutDirection(Qt::RightToLeft);
         auto *navigator = new Navigator(m_window.get());
         m_messages = new MessageBar(m_window.get());
-        auto *editor = new NotebookEditorPage(*m_state, *navigator, *m_messages, m_launcher, id, embedded, m_window.get());
+        auto *editor
+            = new NotebookEditorPage(*m_state, *navigator, *m_messages, m_launcher, id, embedded, m_window.get());
         m_window->resize(size);
         editor->resize(size);
         m_window->show();

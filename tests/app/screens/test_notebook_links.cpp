@@ -68,7 +68,8 @@ class TestNotebookLinks : public QObject {
     {
         auto pressing = editor->onLinkPressed();
         QPushButton *save = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (save = buttonStartingWith(QStringLiteral("حفظ الحركة"))) != nullptr; }, 3000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (save = buttonStartingWith(QStringLiteral("حفظ الحركة"))) != nullptr; }, 3000));
         save->click();
         auto *account = qobject_cast<CustomerDetailScreen *>(m_navigator->currentWidget());
         QVERIFY(account);
@@ -166,7 +167,8 @@ private Q_SLOTS:
         QTRY_VERIFY(row->labelOpacity() < 0.1); // the label makes room for the button's text
         LinkSpotlight *spotlight = nullptr;
         QTRY_VERIFY((spotlight = m_window->findChild<LinkSpotlight *>()) != nullptr);
-        QVERIFY(spotlight->hole().intersects(QRectF(row->linkButton()->mapTo(m_window.get(), QPoint()), row->linkButton()->size())));
+        QVERIFY(spotlight->hole().intersects(
+            QRectF(row->linkButton()->mapTo(m_window.get(), QPoint()), row->linkButton()->size())));
         QCOMPARE(blockingWait(m_db->settings()).value(NotebookEditorPage::kSpotlightSeenKey), QStringLiteral("1"));
         QTest::mouseClick(spotlight, Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(!row->linkButton()->expanded());
@@ -197,7 +199,8 @@ private Q_SLOTS:
         m_window = std::make_unique<QWidget>();
         m_navigator = new Navigator(m_window.get());
         m_messages = new MessageBar(m_window.get());
-        auto *account = new CustomerDetailScreen(*m_state, *m_navigator, *m_messages, m_launcher, CustomerDetailArguments{customer});
+        auto *account = new CustomerDetailScreen(
+            *m_state, *m_navigator, *m_messages, m_launcher, CustomerDetailArguments{customer});
         m_navigator->setHome(account);
         m_window->resize(700, 900);
         m_window->show();

@@ -34,8 +34,8 @@ class TestNotebookList : public QObject {
         m_navigator = new Navigator(m_window.get());
         m_navigator->setHome(new QWidget);
         auto *messages = new MessageBar(m_window.get());
-        auto *list = new NotebookListScreen(*m_state, *m_navigator, *messages, m_launcher, [this] { ++m_addRequests; },
-                                            m_window.get());
+        auto *list = new NotebookListScreen(
+            *m_state, *m_navigator, *messages, m_launcher, [this] { ++m_addRequests; }, m_window.get());
         m_window->resize(width, 800);
         list->resize(width, 800);
         m_window->show();

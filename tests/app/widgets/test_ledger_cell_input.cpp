@@ -63,8 +63,8 @@ private Q_SLOTS:
         image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.fillRect(QRect(10, 10, 20, 10), kInk);
-        painter.fillRect(QRect(2, 0, 2, 40), kInk);                 // caret at x = 1 logical
-        painter.fillRect(QRect(10, 26, 20, 4), QColor("#3060F0"));  // selection colour
+        painter.fillRect(QRect(2, 0, 2, 40), kInk); // caret at x = 1 logical
+        painter.fillRect(QRect(10, 26, 20, 4), QColor("#3060F0")); // selection colour
         painter.fillRect(QRect(10, 32, 20, 4), QColor(0x20, 0x20, 0x20, 120)); // too faint
         painter.end();
         QCOMPARE(LedgerGlyphMetrics::inkCentre(image, QRectF(1, 0, 1, 20), kInk), 7.5);

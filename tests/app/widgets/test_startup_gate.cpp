@@ -1,13 +1,12 @@
 #include "widgets/app_startup_gate.h"
 
+#include <QCoroTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <QCoroTimer>
 
 using namespace varnelo;
 
@@ -48,8 +47,8 @@ private Q_SLOTS:
                 timer.start(30);
                 co_await timer;
                 if (passes == 1)
-                    throw AppStartupFailure(QStringLiteral("تعذر فتح البيانات المحلية"), QStringLiteral("أغلق أي نسخة أخرى"),
-                                            QStringLiteral("DatabaseError"), QStringLiteral("locked"));
+                    throw AppStartupFailure(QStringLiteral("تعذر فتح البيانات المحلية"),
+                        QStringLiteral("أغلق أي نسخة أخرى"), QStringLiteral("DatabaseError"), QStringLiteral("locked"));
                 co_return state;
             },
             temp.path());
@@ -68,7 +67,7 @@ private Q_SLOTS:
 
         retryButton(gate)->click();
         QVERIFY(!gate.failure()); // retrying: the failure is cleared
-        gate.startPass();         // a second press while a pass runs does nothing
+        gate.startPass(); // a second press while a pass runs does nothing
         QTRY_COMPARE(loaded.count(), 1);
         QCOMPARE(passes, 2);
     }

@@ -98,8 +98,8 @@ private Q_SLOTS:
                 }
             }
         });
-        QVERIFY(confirmAction(&parent, Theme::startup(), QStringLiteral("أرشفة العميل"), QStringLiteral("سيختفي من القوائم."),
-                              QStringLiteral("أرشفة")));
+        QVERIFY(confirmAction(&parent, Theme::startup(), QStringLiteral("أرشفة العميل"),
+            QStringLiteral("سيختفي من القوائم."), QStringLiteral("أرشفة")));
         QCOMPARE(seen, QStringList({QStringLiteral("إلغاء"), QStringLiteral("أرشفة")}));
     }
 };

@@ -23,8 +23,8 @@ std::optional<QString> DialogFilePicker::chooseFolder(const QString &title)
     return chosen(QFileDialog::getExistingDirectory(m_parent, title));
 }
 
-std::optional<QString> DialogFilePicker::saveFile(const QString &title, const QString &suggestedName,
-                                                  const QStringList &nameFilters)
+std::optional<QString> DialogFilePicker::saveFile(
+    const QString &title, const QString &suggestedName, const QStringList &nameFilters)
 {
     return chosen(QFileDialog::getSaveFileName(m_parent, title, suggestedName, nameFilters.join(QStringLiteral(";;"))));
 }

@@ -8,16 +8,21 @@
 
 namespace varnelo::test {
 
-// The dialog on screen, waiting up to a second for it.
+// The dialog on screen now, or null.
+inline QDialog *visibleDialog()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// The dialog on screen, processing events until one shows (at most a second).
 inline QDialog *openDialog()
 {
-    for (int i = 0; i < 100; ++i) {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
-                return dialog;
-        QTest::qWait(10);
-    }
-    return nullptr;
+    QDialog *found = nullptr;
+    QTest::qWaitFor([&] { return (found = visibleDialog()) != nullptr; }, 1000);
+    return found;
 }
 
 // What a button says: its text, or the accessible name of a button that lays out labels of its own.
@@ -35,21 +40,25 @@ inline QPushButton *button(QDialog *dialog, const QString &text)
     return nullptr;
 }
 
-// The first button of the dialog on screen whose text starts with `label`, waiting up to a second.
+// The first button of the dialog on screen whose text starts with `label`, processing events
+// until there is one (at most a second).
 inline QPushButton *buttonStartingWith(const QString &label)
 {
-    for (int i = 0; i < 100; ++i) {
-        if (QDialog *dialog = openDialog())
-            for (auto *b : dialog->findChildren<QPushButton *>())
-                if (buttonLabel(b).startsWith(label))
-                    return b;
-        QTest::qWait(10);
-    }
-    return nullptr;
+    QPushButton *found = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            if (QDialog *dialog = visibleDialog())
+                for (auto *b : dialog->findChildren<QPushButton *>())
+                    if (buttonLabel(b).startsWith(label))
+                        return (found = b) != nullptr;
+            return false;
+        },
+        1000);
+    return found;
 }
 
-// Presses the buttons of the dialogs that open next, one dialog after another. Each press returns
-// to the event loop first: a dialog run with exec() ends only once its caller's loop regains control.
+// Presses the buttons of the dialogs that open next, one dialog after another; each press waits
+// for its dialog from the event loop, so the code that opens the dialogs runs meanwhile.
 inline void answerDialogs(QObject *context, QStringList buttons)
 {
     if (buttons.isEmpty())

@@ -14,14 +14,25 @@ namespace varnelo::test {
 
 // A loaded application state over a fresh database file of its own.
 struct StateFixture {
+    ~StateFixture() { drain(); }
+
     QTemporaryDir folder;
     MemorySecureStore secureStore;
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<AppState> state;
 
+    // Ends every operation of the current state (refreshes, queued row writes) before the state
+    // and its database go.
+    void drain()
+    {
+        if (state)
+            blockingWait(state->drain());
+    }
+
     void reset()
     {
         static int files = 0;
+        drain();
         state.reset();
         db = std::make_unique<AppDatabase>(folder.filePath(QStringLiteral("state_%1.db").arg(++files)));
         state = std::make_unique<AppState>(*db, secureStore, folder.filePath(QStringLiteral("support")));

@@ -9,6 +9,7 @@ namespace varnelo::test {
 
 TestDatabase::TestDatabase(const QString &fileName) : m_path(m_dir.filePath(fileName))
 {
+    m_connection.setClock(&m_clock);
     openDatabaseFile(m_connection, m_path);
 }
 

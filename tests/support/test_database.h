@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sqlite_connection.h"
+#include "support/stepping_clock.h"
 
 #include <QTemporaryDir>
 
@@ -8,7 +9,8 @@
 
 namespace varnelo::test {
 
-// A fresh database file in a temporary folder, opened the way the program opens its files.
+// A fresh database file in a temporary folder, opened the way the program opens its files. Its
+// timestamps come from a stepping clock.
 class TestDatabase {
 public:
     explicit TestDatabase(const QString &fileName = QStringLiteral("test.db"));
@@ -21,6 +23,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_path;
+    SteppingClock m_clock;
     SqliteConnection m_connection;
 };
 

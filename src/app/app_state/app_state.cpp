@@ -65,13 +65,36 @@ AppState::AppState(AppDatabase &database, SecureStore &secureStore, QString supp
     resetPreferences();
     m_listRefresh.setSingleShot(true);
     m_listRefresh.setInterval(kListRefreshDelayMs);
-    connect(&m_listRefresh, &QTimer::timeout, this, [this]() -> QCoro::Task<> {
-        try {
-            co_await refresh();
-        } catch (const AppError &) {
-            // the next change refreshes again
-        }
-    });
+    connect(&m_listRefresh, &QTimer::timeout, this, &AppState::refreshWhenDue);
+}
+
+QCoro::Task<> AppState::refreshWhenDue()
+{
+    // A member coroutine rather than a capturing lambda: the lambda's captures would go with the
+    // connection when the state is destroyed while the refresh is awaited.
+    try {
+        co_await refresh();
+    } catch (const AppError &) {
+        // the next change refreshes again
+    }
+}
+
+AppState::Running AppState::running()
+{
+    return Running{m_operations.begin(), this};
+}
+
+void AppState::Running::check() const
+{
+    if (!self)
+        throw StateError(QStringLiteral("أُغلقت الحسابات قبل انتهاء العملية."));
+}
+
+QCoro::Task<> AppState::drain()
+{
+    m_listRefresh.stop();
+    QFuture<void> idle = m_operations.idle();
+    co_await idle;
 }
 
 void AppState::resetPreferences()
@@ -152,10 +175,13 @@ void AppState::setTab(int index)
 
 QCoro::Task<> AppState::refresh()
 {
+    const Running op = running();
     m_listRefresh.stop();
     AppDatabase &db = *m_database;
     auto notebooks = co_await db.notebooks();
+    op.check();
     auto customers = co_await db.customers();
+    op.check();
     m_notebooks = std::move(notebooks);
     m_customers = std::move(customers);
     Q_EMIT changed();
@@ -170,48 +196,62 @@ void AppState::scheduleListRefresh()
 
 QCoro::Task<qint64> AppState::createCustomer(QString name, QString phone, QString notes)
 {
+    const Running op = running();
     const qint64 id = co_await m_database->createCustomer(name, phone, notes);
+    op.check();
     co_await refresh();
     co_return id;
 }
 
 QCoro::Task<qint64> AppState::createNotebook(QString title, QString phone, QString notes)
 {
+    const Running op = running();
     const qint64 id = co_await m_database->createNotebook(title, phone, notes);
+    op.check();
     co_await refresh();
     co_return id;
 }
 
 QCoro::Task<> AppState::updateCustomer(qint64 id, QString name, QString phone, QString notes)
 {
+    const Running op = running();
     co_await m_database->updateCustomer(id, name, phone, notes);
+    op.check();
     co_await refresh();
 }
 
 QCoro::Task<> AppState::archiveCustomer(qint64 id)
 {
+    const Running op = running();
     co_await m_database->archiveCustomer(id);
+    op.check();
     co_await refresh();
 }
 
 QCoro::Task<> AppState::updateNotebook(qint64 id, QString title, QString phone, QString notes)
 {
+    const Running op = running();
     co_await m_database->updateNotebook(id, title, phone, notes);
+    op.check();
     co_await refresh();
 }
 
 QCoro::Task<> AppState::archiveNotebook(qint64 id, bool deleteMovements)
 {
+    const Running op = running();
     co_await m_database->archiveNotebook(id, deleteMovements);
+    op.check();
     co_await refresh();
 }
 
 QCoro::Task<> AppState::saveEntry(qint64 notebookId, int pageNumber, int rowIndex, QString itemName, double quantity,
     MinorUnits unitPriceMinor, QString notes, AppDatabase *source)
 {
+    const Running op = running();
     if (source && source != m_database)
         co_return;
     co_await m_database->saveLedgerEntry(notebookId, pageNumber, rowIndex, itemName, quantity, unitPriceMinor, notes);
+    op.check();
     scheduleListRefresh();
 }
 
@@ -219,7 +259,9 @@ QCoro::Task<> AppState::saveEntry(qint64 notebookId, int pageNumber, int rowInde
 
 QCoro::Task<> AppState::store(QString key, QString value)
 {
+    const Running op = running();
     co_await m_database->setSetting(key, value);
+    op.check();
     m_settings.insert(key, value);
 }
 
@@ -372,6 +414,7 @@ QCoro::Task<bool> AppState::addCurrency(CurrencyOption currency)
 
 QCoro::Task<std::optional<QString>> AppState::removeCurrency(QString code)
 {
+    const Running op = running();
     if (CurrencyOption::isBuiltInCode(code))
         co_return QStringLiteral("لا يمكن حذف العملات الأساسية في التطبيق.");
     if (code == m_defaultCurrency)
@@ -382,6 +425,7 @@ QCoro::Task<std::optional<QString>> AppState::removeCurrency(QString code)
             .has_value();
     });
     const bool used = co_await std::move(usedQuery);
+    op.check();
     if (used)
         co_return QStringLiteral("هذه العملة مستخدمة في حركات مسجلة، لذلك لا يمكن حذفها.");
     QList<CurrencyOption> kept = CurrencyOption::custom();
@@ -405,6 +449,7 @@ QCoro::Task<> AppState::setPinLockEnabled(bool on)
 QCoro::Task<> AppState::saveStorePrintProfile(
     QString country, QString description, std::optional<QByteArray> logo, QString phone, bool replaceLogo)
 {
+    const Running op = running();
     m_storeDescription = firstCodePoints(description, kStoreDescriptionLimit).trimmed();
     m_storePhone = phone.trimmed();
     m_storeCountry = country.trimmed();
@@ -416,7 +461,9 @@ QCoro::Task<> AppState::saveStorePrintProfile(
         m_storeLogo = logo;
         co_await store(QStringLiteral("store_logo_base64"), logo ? QString::fromLatin1(logo->toBase64()) : QString());
     }
-    m_settings = co_await m_database->settings();
+    auto settings = co_await m_database->settings();
+    op.check();
+    m_settings = std::move(settings);
     Q_EMIT changed();
 }
 
@@ -495,12 +542,15 @@ void AppState::readSettings()
 
 QCoro::Task<> AppState::initialize()
 {
+    const Running op = running();
     resetPreferences();
     CurrencyOption::setCustom({});
     m_searchText.clear();
     m_tab = 0;
 
-    m_settings = co_await m_database->settings();
+    auto settings = co_await m_database->settings();
+    op.check();
+    m_settings = std::move(settings);
     const auto revision = m_settings.constFind(QStringLiteral("__cloud_revision"));
     lastSeenCloudRevision = revision != m_settings.cend() ? std::optional<QString>(*revision) : std::nullopt;
     readSettings();
@@ -522,15 +572,19 @@ QCoro::Task<> AppState::selectCommercialAccountDatabase(QString accountId)
 {
     if (isBlockedAccount(accountId))
         co_return;
+    const Running op = running();
     auto selection = m_selections.enqueue([this, accountId]() -> QCoro::Task<> {
+        const Running op = running();
         if (isBlockedAccount(accountId) || m_activeAccountId == accountId)
             co_return;
         const std::optional<QString> owner = co_await m_secureStore.read(kOwnerKey);
+        op.check();
         if (isBlockedAccount(accountId))
             co_return;
         AppDatabase *selected = &AppDatabase::forAccount(accountId);
         if (!owner) {
             co_await m_secureStore.write(kOwnerKey, accountId);
+            op.check();
             selected = &AppDatabase::instance();
         } else if (*owner == accountId) {
             selected = &AppDatabase::instance();
@@ -538,6 +592,7 @@ QCoro::Task<> AppState::selectCommercialAccountDatabase(QString accountId)
         m_database = selected;
         m_activeAccountId = accountId;
         co_await selected->database();
+        op.check();
         co_await initialize();
     });
     co_await std::move(selection);

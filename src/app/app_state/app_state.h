@@ -1,5 +1,6 @@
 #pragma once
 
+#include "async/operation_tracker.h"
 #include "async/serial_queue.h"
 #include "data/app_database.h"
 #include "models/currency_option.h"
@@ -8,6 +9,7 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QVariantMap>
@@ -85,6 +87,13 @@ public:
     QCoro::Task<> refresh();
     void scheduleListRefresh();
     bool listRefreshPending() const { return m_listRefresh.isActive(); }
+    // Finishes when no operation of the state is running any more and stops a scheduled refresh.
+    // The owner awaits it before destroying the state; operations still awaiting the store then
+    // end with an error instead of resuming into a destroyed object.
+    QCoro::Task<> drain();
+    // Held by work that runs on the state's behalf outside it (the editor's queued row writes), so
+    // that drain() waits for it too.
+    OperationTracker::Token beginOperation() { return m_operations.begin(); }
 
     // ---- data operations: forwarded to the store, then the lists are refreshed
     QCoro::Task<qint64> createCustomer(QString name, QString phone, QString notes = {});
@@ -127,6 +136,15 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Every operation holds one while it runs; check() after an awaited step throws when the
+    // state was destroyed meanwhile, before any member is touched.
+    struct Running {
+        OperationTracker::Token token;
+        QPointer<AppState> self;
+        void check() const;
+    };
+    Running running();
+    QCoro::Task<> refreshWhenDue();
     void resetPreferences();
     void readSettings();
     QCoro::Task<> storeColors();
@@ -166,6 +184,7 @@ private:
 
     QTimer m_listRefresh;
     SerialQueue m_selections;
+    OperationTracker m_operations;
 };
 
 } // namespace varnelo

@@ -130,13 +130,16 @@ QCoro::Task<DatabaseWorker *> AppDatabase::database()
     }
     const quint64 generation = m_openGeneration;
     const QFuture<void> pending = *m_pendingOpen;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     try {
         co_await pending;
     } catch (...) {
-        if (generation == m_openGeneration)
+        if (alive.alive() && generation == m_openGeneration)
             m_pendingOpen.reset();
         throw;
     }
+    if (!alive.alive())
+        throw DatabaseWorker::closedError();
     if (generation == m_openGeneration) {
         m_pendingOpen.reset();
         m_open = true;
@@ -150,11 +153,14 @@ QCoro::Task<> AppDatabase::deleteLocalAccountData()
         co_return;
     if (m_pendingOpen) {
         const QFuture<void> pending = *m_pendingOpen;
+        const LifetimeGuard::Watch alive = m_lifetime.watch();
         try {
             co_await pending;
         } catch (...) {
             // A file that failed to open is deleted all the same.
         }
+        if (!alive.alive())
+            throw DatabaseWorker::closedError();
     }
     m_open = false;
     m_pendingOpen.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "async/lifetime_guard.h"
 #include "data/backup_document.h"
 #include "data/database_worker.h"
 #include "data/ledger_queries.h"
@@ -115,6 +116,7 @@ private:
     std::optional<QFuture<void>> m_pendingOpen;
     quint64 m_openGeneration = 0;
     std::unique_ptr<DatabaseWorker> m_worker;
+    LifetimeGuard m_lifetime; // coroutines check it after each awaited step
 };
 
 template <typename Job> auto AppDatabase::run(Job job) -> QCoro::Task<std::invoke_result_t<Job &, SqliteConnection &>>

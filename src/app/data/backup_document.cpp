@@ -223,7 +223,7 @@ std::string BackupDocument::toJson() const
 BackupDocument readBackupDocument(SqliteConnection &db)
 {
     BackupDocument document;
-    document.createdAt = nowTimestampText();
+    document.createdAt = db.nowText();
     for (const auto &name : businessAndSettingsTables()) {
         // The names are our own constants.
         SqliteStatement stmt = db.prepare(QStringLiteral("SELECT * FROM ") + quoteIdentifier(name));

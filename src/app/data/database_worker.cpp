@@ -14,15 +14,26 @@ DatabaseWorker::~DatabaseWorker()
     shutdown();
 }
 
+DatabaseError DatabaseWorker::closedError()
+{
+    return DatabaseError(QStringLiteral("أُغلقت قاعدة البيانات قبل تنفيذ العملية."));
+}
+
 void DatabaseWorker::shutdown()
 {
-    if (!m_thread.isRunning())
+    if (!m_context)
         return;
-    QMetaObject::invokeMethod(m_context, [this] { m_connection.close(); });
-    m_thread.quit();
-    m_thread.wait();
+    if (m_thread.isRunning()) {
+        QMetaObject::invokeMethod(m_context, [this] { m_connection.close(); });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    // Jobs still queued are dropped with the context; their promises fail (SettledPromise).
     delete m_context;
     m_context = nullptr;
+    // The thread is gone, so the connection is this thread's now; closed here when the loop
+    // ended before it reached the close.
+    m_connection.close();
 }
 
 } // namespace varnelo

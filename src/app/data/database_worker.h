@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sqlite_connection.h"
+#include "models/app_error.h"
 
 #include <QFuture>
 #include <QObject>
@@ -16,7 +17,8 @@ namespace varnelo {
 // Owns one SQLite connection and the thread it is confined to. Jobs are functions of the
 // connection; they run one after another in the order they were posted, and each gives a future
 // that a coroutine on the UI thread awaits. An exception thrown by a job reaches the awaiting
-// coroutine through the future.
+// coroutine through the future; so does the failure of a job that never ran because the worker
+// stopped.
 class DatabaseWorker {
 public:
     explicit DatabaseWorker(const QString &threadName);
@@ -27,27 +29,48 @@ public:
     template <typename Job> auto post(Job job) -> QFuture<std::invoke_result_t<Job &, SqliteConnection &>>
     {
         using Result = std::invoke_result_t<Job &, SqliteConnection &>;
-        auto promise = std::make_shared<QPromise<Result>>();
-        QFuture<Result> future = promise->future();
-        promise->start();
-        QMetaObject::invokeMethod(m_context, [this, promise, job = std::move(job)]() mutable {
+        auto settled = std::make_shared<SettledPromise<Result>>();
+        QFuture<Result> future = settled->promise.future();
+        if (!m_context) {
+            settled.reset(); // fails the future: the worker has stopped
+            return future;
+        }
+        QMetaObject::invokeMethod(m_context, [this, settled, job = std::move(job)]() mutable {
             try {
                 if constexpr (std::is_void_v<Result>)
                     job(m_connection);
                 else
-                    promise->addResult(job(m_connection));
+                    settled->promise.addResult(job(m_connection));
             } catch (...) {
-                promise->setException(std::current_exception());
+                settled->promise.setException(std::current_exception());
             }
-            promise->finish();
+            settled->promise.finish();
         });
         return future;
     }
+
+    // The failure of a job that was dropped because its worker or database went away first.
+    static DatabaseError closedError();
 
     // Stops the thread after the jobs already posted; the connection is closed.
     void shutdown();
 
 private:
+    // A job's promise. When the job is dropped without running (the worker stopped first), the
+    // promise fails with an error instead of ending cancelled and empty, so an awaiting coroutine
+    // gets an exception rather than reading a result that does not exist.
+    template <typename Result> struct SettledPromise {
+        QPromise<Result> promise;
+        SettledPromise() { promise.start(); }
+        ~SettledPromise()
+        {
+            if (promise.future().isFinished())
+                return;
+            promise.setException(std::make_exception_ptr(closedError()));
+            promise.finish();
+        }
+    };
+
     QThread m_thread;
     QObject *m_context;
     SqliteConnection m_connection;

@@ -147,7 +147,7 @@ std::optional<CustomerRecord> customer(SqliteConnection &db, qint64 id)
 qint64 createCustomer(SqliteConnection &db, const QString &name, const QString &phone, const QString &notes)
 {
     db.execute(QStringLiteral("INSERT INTO customers(name, phone, notes, created_at) VALUES (?, ?, ?, ?)"),
-        {name.trimmed(), phone.trimmed(), notes.trimmed(), nowTimestampText()});
+        {name.trimmed(), phone.trimmed(), notes.trimmed(), db.nowText()});
     return db.lastInsertId();
 }
 
@@ -156,7 +156,7 @@ void updateCustomer(SqliteConnection &db, qint64 id, const QString &name, const 
     db.transaction([&] {
         db.execute(QStringLiteral("UPDATE customers SET name = ?, phone = ?, notes = ? WHERE id = ?"),
             {name.trimmed(), phone.trimmed(), notes.trimmed(), id});
-        markCustomer(db, id, nowTimestampText());
+        markCustomer(db, id, db.nowText());
     });
 }
 
@@ -196,7 +196,7 @@ qint64 createNotebook(SqliteConnection &db, const QString &title, const QString 
 {
     qint64 id = 0;
     db.transaction([&] {
-        const QString now = nowTimestampText();
+        const QString now = db.nowText();
         db.execute(QStringLiteral("INSERT INTO notebooks(title, phone, notes, created_at) VALUES (?, ?, ?, ?)"),
             {title.trimmed(), phone.trimmed(), notes.trimmed(), now});
         id = db.lastInsertId();
@@ -211,7 +211,7 @@ void updateNotebook(SqliteConnection &db, qint64 id, const QString &title, const
     db.transaction([&] {
         db.execute(QStringLiteral("UPDATE notebooks SET title = ?, phone = ?, notes = ? WHERE id = ?"),
             {title.trimmed(), phone.trimmed(), notes.trimmed(), id});
-        markNotebook(db, id, nowTimestampText());
+        markNotebook(db, id, db.nowText());
     });
 }
 
@@ -242,7 +242,7 @@ qint64 bridgeCustomer(SqliteConnection &db, const NotebookRecord &notebook)
             return;
         }
         db.execute(QStringLiteral("INSERT INTO customers(name, phone, notes, created_at) VALUES (?, ?, '', ?)"),
-            {name, notebook.phone, nowTimestampText()});
+            {name, notebook.phone, db.nowText()});
         id = db.lastInsertId();
     });
     return id;
@@ -267,7 +267,7 @@ int addNotebookPage(SqliteConnection &db, qint64 notebookId)
                          {notebookId})
                        .toLongLong());
         db.execute(QStringLiteral("INSERT INTO notebook_pages(notebook_id, page_number, created_at) VALUES (?, ?, ?)"),
-            {notebookId, next, nowTimestampText()});
+            {notebookId, next, db.nowText()});
     });
     return next;
 }
@@ -284,7 +284,7 @@ bool deleteNotebookPage(SqliteConnection &db, qint64 notebookId, int pageNumber,
                 {notebookId, pageNumber});
         if (pages < 2 || pageId.isNull())
             return;
-        const QString now = nowTimestampText();
+        const QString now = db.nowText();
         removeLinks(db, notebookId, pageId.toLongLong(), deleteMovements);
         db.execute(QStringLiteral("DELETE FROM ledger_entries WHERE notebook_id = ? AND page_number = ?"),
             {notebookId, pageNumber});
@@ -329,7 +329,7 @@ void saveLedgerEntry(SqliteConnection &db, qint64 notebookId, int pageNumber, in
     double quantity, MinorUnits unitPriceMinor, const QString &notes)
 {
     db.transaction([&] {
-        const QString now = nowTimestampText();
+        const QString now = db.nowText();
         const bool hasContent
             = !itemName.trimmed().isEmpty() || quantity != 0 || unitPriceMinor != 0 || !notes.trimmed().isEmpty();
         if (hasContent) {
@@ -388,7 +388,7 @@ QList<FinancialMovement> transactionsForCustomer(SqliteConnection &db, qint64 cu
 qint64 createTransaction(SqliteConnection &db, qint64 customerId, const QDateTime &date, const QString &description,
     MinorUnits amountMinor, const QString &currencyCode, int kind, const QString &notes)
 {
-    const QString now = nowTimestampText();
+    const QString now = db.nowText();
     db.execute(QStringLiteral("INSERT INTO financial_transactions(customer_id, date, description, amount_minor, "
                               "currency_code, kind, notes, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {customerId, timestampText(date), description.trimmed(), qAbs(amountMinor), currencyCode, kind, notes.trimmed(),
@@ -402,7 +402,7 @@ void updateTransaction(SqliteConnection &db, qint64 id, const QDateTime &date, c
     db.execute(QStringLiteral("UPDATE financial_transactions SET date = ?, description = ?, amount_minor = ?, "
                               "currency_code = ?, kind = ?, notes = ?, updated_at = ? WHERE id = ?"),
         {timestampText(date), description.trimmed(), qAbs(amountMinor), currencyCode, kind, notes.trimmed(),
-            nowTimestampText(), id});
+            db.nowText(), id});
 }
 
 void deleteTransaction(SqliteConnection &db, qint64 id)
@@ -412,7 +412,7 @@ void deleteTransaction(SqliteConnection &db, qint64 id)
             = db.scalar(QStringLiteral("SELECT customer_id FROM financial_transactions WHERE id = ?"), {id});
         db.execute(QStringLiteral("DELETE FROM financial_transactions WHERE id = ?"), {id});
         if (!customerId.isNull())
-            markCustomer(db, customerId.toLongLong(), nowTimestampText());
+            markCustomer(db, customerId.toLongLong(), db.nowText());
     });
 }
 
@@ -459,7 +459,7 @@ void linkMovement(SqliteConnection &db, qint64 notebookId, qint64 customerId, co
             throw StateError(QStringLiteral("source unavailable"));
         if (db.queryOne(QStringLiteral("SELECT 1 FROM notebook_links WHERE notebook_id = ?"), {notebookId}))
             throw StateError(QStringLiteral("already linked"));
-        const QString now = nowTimestampText();
+        const QString now = db.nowText();
         db.execute(QStringLiteral("INSERT INTO financial_transactions(customer_id, date, description, amount_minor, "
                                   "currency_code, kind, notes, created_at, updated_at) "
                                   "VALUES (?, ?, ?, 0, ?, ?, '', ?, ?)"),
@@ -475,7 +475,7 @@ void linkMovement(SqliteConnection &db, qint64 notebookId, qint64 customerId, co
 void unlinkMovement(SqliteConnection &db, qint64 movementId, bool deleteMovement)
 {
     db.transaction([&] {
-        const QString now = nowTimestampText();
+        const QString now = db.nowText();
         for (const auto &row : db.query(QStringLiteral("SELECT notebook_id, customer_id FROM notebook_links "
                                                        "WHERE movement_id = ?"),
                  {movementId})) {

@@ -52,7 +52,7 @@ QVariant col(const Row &row, const char *name)
 
 class LegacyConverter {
 public:
-    explicit LegacyConverter(SqliteConnection &db) : m_db(db), m_now(nowTimestampText()) { }
+    explicit LegacyConverter(SqliteConnection &db) : m_db(db), m_now(db.nowText()) { }
 
     void run()
     {

@@ -1,6 +1,8 @@
 #include "data/sqlite_connection.h"
 
 #include "models/app_error.h"
+#include "models/timestamp.h"
+#include "platform/clock.h"
 
 #include <sqlite3.h>
 
@@ -380,6 +382,11 @@ void SqliteConnection::transaction(const std::function<void()> &body, Lock lock)
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+QString SqliteConnection::nowText() const
+{
+    return m_clock ? timestampText(m_clock->now()) : nowTimestampText();
 }
 
 QString quoteIdentifier(const QString &name)

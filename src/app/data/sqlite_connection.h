@@ -13,6 +13,8 @@ struct sqlite3_stmt;
 
 namespace varnelo {
 
+class Clock;
+
 using SqlParams = QVariantList;
 
 // One prepared statement. Values are only ever bound, never spliced into the text.
@@ -106,12 +108,18 @@ public:
 
     sqlite3 *handle() const { return m_db; }
 
+    // The time written into created_at/updated_at stamps: the system's unless a clock is set
+    // (tests step it so that consecutive changes never share a stamp). Not owned.
+    void setClock(const Clock *clock) { m_clock = clock; }
+    QString nowText() const;
+
 private:
     [[noreturn]] void fail(const QString &context) const;
 
     sqlite3 *m_db = nullptr;
     QString m_path;
     int m_savepointDepth = 0;
+    const Clock *m_clock = nullptr;
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> m_cache;
 };
 

@@ -427,8 +427,11 @@ QCoro::Task<> AccountsScreen::manageCustomer(qint64 customerId)
         co_return;
     const CustomerRecord customer = *it;
     const Theme theme = Theme::fromState(m_state);
-    const int choice
+    auto sheet
         = showActionSheet(this, theme, customer.name, {QStringLiteral("تعديل العميل"), QStringLiteral("حذف العميل")});
+    const int choice = co_await std::move(sheet);
+    if (!self)
+        co_return;
     if (choice == 0) {
         auto form = showRecordFormDialog(this, theme, QStringLiteral("تعديل بيانات العميل"),
             QStringLiteral("اسم العميل"), customer.name, customer.phone, customer.notes);
@@ -443,9 +446,10 @@ QCoro::Task<> AccountsScreen::manageCustomer(qint64 customerId)
                 m_messages.showMessage(QStringLiteral("تعذر حفظ العميل: ") + error.message());
         }
     } else if (choice == 1) {
-        const bool confirmed = confirmAction(this, theme, QStringLiteral("حذف العميل؟"),
+        auto confirm = confirmAction(this, theme, QStringLiteral("حذف العميل؟"),
             QStringLiteral("سيختفي «") + customer.name + QStringLiteral("» من القائمة، مع الاحتفاظ بسجل حركاته."),
             QStringLiteral("حذف"));
+        const bool confirmed = co_await std::move(confirm);
         if (!confirmed || !self)
             co_return;
         try {

@@ -422,9 +422,12 @@ QCoro::Task<> CustomerDetailScreen::manageMovement(qint64 movementId)
         co_return;
     const FinancialMovement movement = *it;
     const Theme theme = Theme::fromState(m_state);
-    const int choice = showActionSheet(this, theme,
+    auto sheet = showActionSheet(this, theme,
         movement.description.isEmpty() ? movementKindLabel(movement.kind) : movement.description,
         {QStringLiteral("تعديل الحركة"), QStringLiteral("حذف الحركة")});
+    const int choice = co_await std::move(sheet);
+    if (!self)
+        co_return;
     if (choice == 0 && !m_linkSources.contains(movement.id)) {
         co_await newMovement(movement);
     } else if (choice == 0) {
@@ -453,9 +456,12 @@ QCoro::Task<> CustomerDetailScreen::manageMovement(qint64 movementId)
         co_await load();
         if (self)
             co_await newMovement(movement);
-    } else if (choice == 1
-        && confirmAction(this, theme, QStringLiteral("حذف الحركة؟"),
-            QStringLiteral("سيتم إعادة حساب الرصيد من الحركات المتبقية."), QStringLiteral("حذف"))) {
+    } else if (choice == 1) {
+        auto confirm = confirmAction(this, theme, QStringLiteral("حذف الحركة؟"),
+            QStringLiteral("سيتم إعادة حساب الرصيد من الحركات المتبقية."), QStringLiteral("حذف"));
+        const bool confirmed = co_await std::move(confirm);
+        if (!self || !confirmed)
+            co_return;
         try {
             auto remove = m_state.database().deleteTransaction(movement.id);
             co_await std::move(remove);

@@ -385,8 +385,12 @@ QCoro::Task<> HomeShell::addNotebook()
         if (addOwner) {
             auto customer = m_state.createCustomer(data->name, data->phone, data->notes);
             const qint64 customerId = co_await std::move(customer);
+            if (!self)
+                co_return;
             auto link = m_state.database().linkNotebookToCustomer(notebookId, customerId);
             co_await std::move(link);
+            if (!self)
+                co_return;
             auto refresh = m_state.refresh();
             co_await std::move(refresh);
         }

@@ -597,8 +597,10 @@ void NotebookEditorPage::saveCell(RowPosition at, LedgerField field, const QStri
             self->m_notebook = notebook;
         self->rebuild(false);
     };
+    // The state's token keeps the state's drain() waiting until this row is written or dropped.
     auto write = [self, state = &m_state, database = m_database, messages = QPointer<MessageBar>(&m_messages), row,
-                     knownLastPage, pagesAdded] {
+                     knownLastPage, pagesAdded,
+                     running = std::make_shared<OperationTracker::Token>(m_state.beginOperation())] {
         return writeQueuedRow(self, state, database, messages, row, knownLastPage, pagesAdded);
     };
     m_saveChain.enqueue(std::move(write));
@@ -834,6 +836,8 @@ QCoro::Task<> NotebookEditorPage::startLink()
     QPointer<NotebookEditorPage> self(this);
     auto bridge = m_state.database().bridgeCustomer(*m_notebook);
     const qint64 customerId = co_await std::move(bridge);
+    if (!self)
+        co_return;
     auto refresh = m_state.refresh(); // the customer may be new
     co_await std::move(refresh);
     if (!self)
@@ -863,8 +867,9 @@ QCoro::Task<> NotebookEditorPage::manageLink(NotebookLink link)
         : SheetHeader{QStringLiteral(":/icons/notebook/link_off.svg"), Theme::fromState(m_state).error,
             QStringLiteral("حُذف العميل أو الحركة المرتبطة. فك الارتباط ثم أعد الترحيل إن احتجت، حتى لا "
                            "يُرحّل المبلغ مرتين.")};
-    const int choice = showActionSheet(this, Theme::fromState(m_state),
+    auto sheet = showActionSheet(this, Theme::fromState(m_state),
         linked ? QStringLiteral("المجموع مرتبط بحساب العميل") : QStringLiteral("الربط مكسور"), actions, header);
+    const int choice = co_await std::move(sheet);
     if (!self || choice < 0)
         co_return;
     if (linked && choice == 0) {
@@ -872,12 +877,16 @@ QCoro::Task<> NotebookEditorPage::manageLink(NotebookLink link)
         arguments.revealMovementId = link.movementId;
         auto account = openCustomerAccount(arguments);
         co_await std::move(account);
-        if (self)
-            co_await load();
+        if (self) {
+            auto reload = load();
+            co_await std::move(reload);
+        }
         co_return;
     }
     auto unlink = m_state.database().unlinkMovement(link.movementId, true);
     co_await std::move(unlink);
+    if (!self)
+        co_return;
     auto refresh = m_state.refresh();
     co_await std::move(refresh);
 }

@@ -377,15 +377,19 @@ QCoro::Task<> NotebookListScreen::openNotebook(qint64 notebookId)
 
 QCoro::Task<> NotebookListScreen::manageNotebook(qint64 notebookId)
 {
+    QPointer<NotebookListScreen> self(this);
     const auto notebooks = m_state.notebooks();
     const auto it = std::find_if(
         notebooks.cbegin(), notebooks.cend(), [&](const NotebookRecord &n) { return n.id == notebookId; });
     if (it == notebooks.cend())
         co_return;
     const NotebookRecord notebook = *it;
-    const int choice = showActionSheet(this, Theme::fromState(m_state), notebook.title,
+    auto sheet = showActionSheet(this, Theme::fromState(m_state), notebook.title,
         {QStringLiteral("تعديل الدفتر"), QStringLiteral("حذف الدفتر")},
         {QStringLiteral(":/icons/notebook/edit.svg"), QStringLiteral(":/icons/notebook/delete.svg")}, 1);
+    const int choice = co_await std::move(sheet);
+    if (!self)
+        co_return;
     if (choice == 0)
         co_await editNotebook(notebook);
     else if (choice == 1)
@@ -413,8 +417,9 @@ QCoro::Task<> NotebookListScreen::deleteNotebook(NotebookRecord notebook)
 {
     QPointer<NotebookListScreen> self(this);
     const Theme theme = Theme::fromState(m_state);
-    const bool confirmed = confirmAction(this, theme, QStringLiteral("حذف الدفتر؟"),
+    auto confirm = confirmAction(this, theme, QStringLiteral("حذف الدفتر؟"),
         QStringLiteral("سيتم أرشفة «") + notebook.title + QStringLiteral("» مع صفحاته."), QStringLiteral("حذف"));
+    const bool confirmed = co_await std::move(confirm);
     if (!confirmed || !self)
         co_return;
     try {

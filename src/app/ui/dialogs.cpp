@@ -1,10 +1,12 @@
 #include "ui/dialogs.h"
 
+#include "ui/await_dialog.h"
 #include "ui/theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -38,27 +40,27 @@ QDialog *createFormDialog(QWidget *parent, const Theme &theme, const QString &ti
     return dialog;
 }
 
-bool confirmAction(QWidget *parent, const Theme &theme, const QString &title, const QString &message,
-    const QString &actionName, bool destructive)
+QCoro::Task<bool> confirmAction(
+    QWidget *parent, const Theme &theme, QString title, QString message, QString actionName, bool destructive)
 {
-    QDialog dialog(parent);
-    dialog.setLayoutDirection(Qt::RightToLeft);
-    dialog.setWindowTitle(title);
-    dialog.setStyleSheet(cardSheet(theme));
-    dialog.setFixedWidth(kDialogWidth);
-    auto *layout = new QVBoxLayout(&dialog);
+    QPointer<QDialog> dialog = new QDialog(parent);
+    dialog->setLayoutDirection(Qt::RightToLeft);
+    dialog->setWindowTitle(title);
+    dialog->setStyleSheet(cardSheet(theme));
+    dialog->setFixedWidth(kDialogWidth);
+    auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 22, 24, 18);
-    auto *heading = new QLabel(title, &dialog);
+    auto *heading = new QLabel(title, dialog);
     heading->setFont(theme.font(13, true));
-    auto *text = new QLabel(message, &dialog);
+    auto *text = new QLabel(message, dialog);
     text->setWordWrap(true);
     text->setFont(theme.font(10.5));
     layout->addWidget(heading);
     layout->addWidget(text);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *cancel = new QPushButton(QStringLiteral("إلغاء"), &dialog);
-    auto *act = new QPushButton(actionName, &dialog);
+    auto *cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
+    auto *act = new QPushButton(actionName, dialog);
     act->setObjectName(QStringLiteral("filled"));
     if (destructive)
         act->setStyleSheet(QStringLiteral("background: %1; color: %2;").arg(theme.error.name(), theme.onError.name()));
@@ -66,13 +68,16 @@ bool confirmAction(QWidget *parent, const Theme &theme, const QString &title, co
     buttons->addWidget(cancel);
     buttons->addWidget(act);
     layout->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    QObject::connect(act, &QPushButton::clicked, &dialog, &QDialog::accept);
-    return dialog.exec() == QDialog::Accepted;
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(act, &QPushButton::clicked, dialog, &QDialog::accept);
+    const int result = co_await awaitDialog(dialog);
+    if (dialog)
+        dialog->deleteLater();
+    co_return result == QDialog::Accepted;
 }
 
-int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, const QStringList &actions,
-    const QStringList &icons, int destructiveIndex)
+QCoro::Task<int> showActionSheet(
+    QWidget *parent, const Theme &theme, QString title, QStringList actions, QStringList icons, int destructiveIndex)
 {
     QList<SheetAction> list;
     for (int i = 0; i < actions.size(); ++i)
@@ -80,10 +85,11 @@ int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, c
     return showActionSheet(parent, theme, title, list);
 }
 
-int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, const QList<SheetAction> &actions,
-    const std::optional<SheetHeader> &header)
+QCoro::Task<int> showActionSheet(
+    QWidget *parent, const Theme &theme, QString title, QList<SheetAction> actions, std::optional<SheetHeader> header)
 {
-    QDialog sheet(parent, Qt::FramelessWindowHint | Qt::Dialog);
+    QPointer<QDialog> dialog = new QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog);
+    QDialog &sheet = *dialog;
     sheet.setLayoutDirection(Qt::RightToLeft);
     sheet.setStyleSheet(cardSheet(theme));
     auto *layout = new QVBoxLayout(&sheet);
@@ -108,7 +114,6 @@ int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, c
     }
     top->addLayout(titles, 1);
     layout->addLayout(top);
-    int chosen = -1;
     for (int i = 0; i < actions.size(); ++i) {
         const SheetAction &action = actions[i];
         const QColor color = action.destructive ? theme.error : theme.onSurface;
@@ -143,10 +148,8 @@ int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, c
         }
         row->addLayout(texts, 1);
         layout->addWidget(button);
-        QObject::connect(button, &QPushButton::clicked, &sheet, [&sheet, &chosen, i] {
-            chosen = i;
-            sheet.accept();
-        });
+        // The chosen action's index travels as the dialog's result, above Accepted.
+        QObject::connect(button, &QPushButton::clicked, &sheet, [&sheet, i] { sheet.done(QDialog::Accepted + 1 + i); });
     }
     if (parent) {
         QWidget *window = parent->window();
@@ -156,8 +159,10 @@ int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, c
         const QPoint bottom = window->mapToGlobal(QPoint((window->width() - width) / 2, window->height()));
         sheet.move(bottom.x(), bottom.y() - sheet.height());
     }
-    sheet.exec();
-    return chosen;
+    const int result = co_await awaitDialog(dialog);
+    if (dialog)
+        dialog->deleteLater();
+    co_return result > QDialog::Accepted ? result - QDialog::Accepted - 1 : -1;
 }
 
 } // namespace varnelo

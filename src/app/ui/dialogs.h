@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,14 +23,14 @@ QDialog *createFormDialog(QWidget *parent, const Theme &theme, const QString &ti
 
 // Asks before a destructive step: the buttons are "إلغاء" and the action's own name. True when the
 // action was chosen.
-bool confirmAction(QWidget *parent, const Theme &theme, const QString &title, const QString &message,
-    const QString &actionName, bool destructive = true);
+QCoro::Task<bool> confirmAction(
+    QWidget *parent, const Theme &theme, QString title, QString message, QString actionName, bool destructive = true);
 
 // A sheet that rises from the bottom of the window with a list of actions (edit, archive…). Gives
 // the index of the chosen action, or -1 when dismissed. `icons` (resources, optional) stand before
 // the actions; the action at `destructiveIndex` is drawn in the error colour.
-int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, const QStringList &actions,
-    const QStringList &icons = {}, int destructiveIndex = -1);
+QCoro::Task<int> showActionSheet(QWidget *parent, const Theme &theme, QString title, QStringList actions,
+    QStringList icons = {}, int destructiveIndex = -1);
 
 // An action of a sheet: its label, an optional icon (resource) and line of explanation under it.
 struct SheetAction {
@@ -44,7 +45,7 @@ struct SheetHeader {
     QColor color;
     QString text;
 };
-int showActionSheet(QWidget *parent, const Theme &theme, const QString &title, const QList<SheetAction> &actions,
-    const std::optional<SheetHeader> &header = std::nullopt);
+QCoro::Task<int> showActionSheet(QWidget *parent, const Theme &theme, QString title, QList<SheetAction> actions,
+    std::optional<SheetHeader> header = std::nullopt);
 
 } // namespace varnelo

@@ -1,6 +1,7 @@
 #include "widgets/celebration.h"
 
 #include "platform/reduced_motion.h"
+#include "ui/await_dialog.h"
 #include "ui/theme.h"
 
 #include <QDialog>
@@ -105,13 +106,13 @@ bool ConfettiBurst::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-int showCelebrationDialog(QDialog &dialog, const Theme &theme, bool celebrate)
+QCoro::Task<int> showCelebrationDialog(QDialog *dialog, const Theme &theme, bool celebrate)
 {
     if (celebrate && !prefersReducedMotion()) {
-        auto *burst = new ConfettiBurst(&dialog, theme.primary);
+        auto *burst = new ConfettiBurst(dialog, theme.primary);
         QTimer::singleShot(0, burst, &ConfettiBurst::start); // after the dialog's first frame
     }
-    return dialog.exec();
+    return awaitDialog(dialog);
 }
 
 } // namespace varnelo

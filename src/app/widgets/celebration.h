@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -46,8 +47,8 @@ private:
     quint32 m_seed = 12345;
 };
 
-// Shows the dialog built by the caller; when `celebrate` is true and animations are allowed, a
-// confetti burst plays once over it after its first frame.
-int showCelebrationDialog(QDialog &dialog, const Theme &theme, bool celebrate = true);
+// Opens the dialog built by the caller and finishes with its result (see awaitDialog); when `celebrate` is true and
+// animations are allowed, a confetti burst plays once over it after its first frame.
+QCoro::Task<int> showCelebrationDialog(QDialog *dialog, const Theme &theme, bool celebrate = true);
 
 } // namespace varnelo

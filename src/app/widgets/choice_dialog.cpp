@@ -1,9 +1,9 @@
 #include "widgets/choice_dialog.h"
 
+#include "ui/await_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 
-#include <QCoroSignal>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,8 +49,7 @@ QCoro::Task<int> askChoice(QWidget *parent, const Theme &theme, QString iconReso
             button, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(QDialog::Accepted + 1 + i); });
     }
     layout->addLayout(row);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await awaitDialog(dialog);
     if (dialog)
         dialog->deleteLater();
     co_return result > QDialog::Accepted ? result - QDialog::Accepted - 1 : -1;

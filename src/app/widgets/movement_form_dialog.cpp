@@ -5,11 +5,11 @@
 #include "models/movement_kind.h"
 #include "models/phone.h"
 #include "models/timestamp.h"
+#include "ui/await_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 
 #include <QComboBox>
-#include <QCoroSignal>
 #include <QDateEdit>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -158,9 +158,8 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
         dialog->accept();
     });
 
-    dialog->open();
     amount->setFocus();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await awaitDialog(dialog);
     if (!dialog)
         co_return std::nullopt;
     std::optional<MovementFormData> data;

@@ -1,9 +1,9 @@
 #include "widgets/record_form_dialog.h"
 
+#include "ui/await_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 
-#include <QCoroSignal>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -106,9 +106,8 @@ QCoro::Task<std::optional<RecordFormData>> showRecordFormDialog(QWidget *parent,
         dialog->accept();
     });
 
-    dialog->open();
     name->setFocus();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await awaitDialog(dialog);
     if (!dialog)
         co_return std::nullopt;
     std::optional<RecordFormData> data;
@@ -139,8 +138,7 @@ QCoro::Task<bool> askQuestion(QWidget *parent, const Theme &theme, QString iconR
     buttonRow(layout, no, yes);
     QObject::connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(yes, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await awaitDialog(dialog);
     if (dialog)
         dialog->deleteLater();
     co_return result == QDialog::Accepted;

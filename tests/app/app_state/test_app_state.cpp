@@ -36,6 +36,9 @@ class TestAppState : public QObject {
     // A fresh database with the given settings, loaded into a fresh state.
     AppState &loaded(const QMap<QString, QString> &settings = {})
     {
+        if (m_state)
+            blockingWait(m_state->drain());
+        m_state.reset();
         m_db = std::make_unique<AppDatabase>(m_folder.filePath(QStringLiteral("state_%1.db").arg(++m_fileCounter)));
         for (auto it = settings.cbegin(); it != settings.cend(); ++it)
             blockingWait(m_db->setSetting(it.key(), it.value()));
@@ -55,6 +58,28 @@ private Q_SLOTS:
         AppPaths::setCurrent(paths);
     }
     void cleanup() { CurrencyOption::setCustom({}); }
+
+    void drainEndsPendingWorkBeforeTheStateGoes()
+    {
+        AppState &state = loaded();
+        blockingWait(state.createCustomer("حسن", "", ""));
+        QCoro::Task<> refreshing = state.refresh(); // suspended on the store
+        state.scheduleListRefresh();
+        blockingWait(state.drain());
+        QVERIFY(!state.listRefreshPending());
+        QCOMPARE(state.customers().size(), 1);
+        blockingWait(std::move(refreshing)); // already ended
+    }
+
+    void anOperationOutlivingTheStateThrowsInsteadOfResuming()
+    {
+        AppState &state = loaded();
+        QCoro::Task<qint64> creating = state.createCustomer("حسن", "", ""); // suspended on the store
+        m_state.reset();
+        m_db.reset();
+        QVERIFY_THROWS_EXCEPTION(AppError, blockingWait(std::move(creating)));
+        loaded(); // the next test's state
+    }
 
     void readingRules_data()
     {

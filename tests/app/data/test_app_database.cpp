@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 using namespace varnelo;
 using namespace varnelo::test;
@@ -100,6 +101,39 @@ private Q_SLOTS:
             co_return QString();
         };
         QCOMPARE(blockingWait(again()), QStringLiteral("already linked"));
+    }
+
+    void jobsOfAStoppedWorkerFailTheirAwaiters()
+    {
+        // A job that never runs fails its future with an error: awaiting it throws, never reads a
+        // result that does not exist. The first job ends the worker's loop, so the second may be
+        // dropped by the stop or may still run; a job posted after the stop is always dropped.
+        auto awaited = [](QFuture<int> f) -> QCoro::Task<int> { co_return co_await f; };
+        DatabaseWorker worker(QStringLiteral("db:dropped"));
+        QFuture<int> first = worker.post([](SqliteConnection &) {
+            QThread::currentThread()->quit();
+            return 1;
+        });
+        QFuture<int> queued = worker.post([](SqliteConnection &) { return 2; });
+        first.waitForFinished();
+        worker.shutdown();
+        QFuture<int> late = worker.post([](SqliteConnection &) { return 3; });
+        QVERIFY(queued.isFinished());
+        try {
+            QCOMPARE(blockingWait(awaited(queued)), 2);
+        } catch (const DatabaseError &) {
+        }
+        QVERIFY(late.isFinished());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, blockingWait(awaited(late)));
+    }
+
+    void aDatabaseDestroyedWhileOpeningFailsItsAwaiters()
+    {
+        QTemporaryDir dir;
+        auto db = std::make_unique<AppDatabase>(dir.filePath("gone.db"));
+        QCoro::Task<QList<CustomerRecord>> pending = db->customers(); // suspended on the open
+        db.reset();
+        QVERIFY_THROWS_EXCEPTION(AppError, blockingWait(std::move(pending)));
     }
 
     void deletingTheAccountFile()

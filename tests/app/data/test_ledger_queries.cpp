@@ -4,19 +4,12 @@
 #include "support/test_database.h"
 
 #include <QTest>
-#include <QThread>
 
 using namespace varnelo;
 using namespace varnelo::test;
 namespace q = varnelo::queries;
 
 namespace {
-
-// Activity is compared as timestamp text; a short pause keeps consecutive steps apart.
-void tick()
-{
-    QThread::usleep(1500);
-}
 
 QList<qint64> customerIds(SqliteConnection &db)
 {
@@ -57,9 +50,7 @@ private Q_SLOTS:
         TestDatabase t;
         auto &db = t.db();
         const qint64 a = q::createCustomer(db, "  عثمان ", " 0912 ", "");
-        tick();
         const qint64 b = q::createCustomer(db, "مريم", "", "");
-        tick();
         QCOMPARE(customerIds(db), QList<qint64>({b, a}));
         QCOMPARE(q::customer(db, a)->name, QStringLiteral("عثمان")); // trimmed
         QCOMPARE(q::customer(db, a)->phone, QStringLiteral("0912"));
@@ -67,7 +58,6 @@ private Q_SLOTS:
         // Editing the phone moves the customer to the top.
         q::updateCustomer(db, a, "عثمان", "0999", "");
         QCOMPARE(customerIds(db), QList<qint64>({a, b}));
-        tick();
         // A new movement moves b up; deleting it leaves an activity mark that keeps it there.
         const qint64 m = q::createTransaction(db, b, kDay, "", 500, "SDG", 1);
         QCOMPARE(customerIds(db), QList<qint64>({b, a}));
@@ -98,11 +88,9 @@ private Q_SLOTS:
         auto &db = t.db();
         const qint64 customer = q::createCustomer(db, "خالد", "", "");
         const qint64 n1 = q::createNotebook(db, " دفتر خالد ", "", "");
-        tick();
         const qint64 n2 = q::createNotebook(db, "دفتر المحل", "", "");
         QCOMPARE(q::pageNumbers(db, n1), QList<int>({1}));
         QCOMPARE(notebookIds(db), QList<qint64>({n2, n1}));
-        tick();
         q::linkNotebookToCustomer(db, n1, customer);
         q::archiveCustomer(db, customer);
         addRow(db, n1, 1, 0, 1, 100);
@@ -113,10 +101,8 @@ private Q_SLOTS:
         QCOMPARE(list.last().customerName, std::nullopt);
 
         QCOMPARE(q::addNotebookPage(db, n2), 2);
-        tick();
         QCOMPARE(notebookIds(db), QList<qint64>({n2, n1})); // a new page is activity
         QCOMPARE(q::notebook(db, n2)->pageCount, 2);
-        tick();
         q::updateNotebook(db, n1, "دفتر خالد", "0911", "");
         QCOMPARE(notebookIds(db), QList<qint64>({n1, n2}));
 

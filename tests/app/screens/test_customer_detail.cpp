@@ -70,7 +70,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
-        QTest::qWait(100); // reads started by the closed screens end before their database goes
+        m_fixture.drain(); // queued row writes and refreshes end before the next test's state
     }
 
     void customerWithoutMovements()
@@ -110,13 +110,12 @@ private Q_SLOTS:
             = blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "دفعة", 1250, "USD", 1));
         CustomerDetailScreen &detail = screen();
         QTRY_COMPARE(detail.movements().size(), 1);
-        detail.newMovement(detail.movements().first());
+        auto editing = detail.newMovement(detail.movements().first());
         QDialog *form = openDialog();
         QVERIFY(form);
         QCOMPARE(form->findChild<QLineEdit *>("amount")->text(), QStringLiteral("12.50"));
         button(form, "حفظ الحركة")->click();
-        QTRY_VERIFY(!openDialog() || !openDialog()->isVisible());
-        QTest::qWait(100);
+        blockingWait(std::move(editing)); // saved and reloaded
         const auto stored = blockingWait(m_db->transactionsForCustomer(m_customer));
         QCOMPARE(stored.first().id, id);
         QCOMPARE(stored.first().amountMinor, 1250);

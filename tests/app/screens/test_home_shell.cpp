@@ -45,7 +45,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
-        QTest::qWait(100); // reads started by the closed screens end before their database goes
+        m_fixture.drain(); // queued row writes and refreshes end before the next test's state
     }
 
     void resizingKeepsTabAndScreens()

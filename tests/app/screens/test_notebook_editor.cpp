@@ -103,7 +103,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
-        QTest::qWait(100); // writes started by the closed editor end before their database goes
+        m_fixture.drain(); // queued row writes and refreshes end before the next test's state
     }
 
     void newNotebookShowsOnePageOf22RowsAndZero()

@@ -88,7 +88,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
-        QTest::qWait(100);
+        m_fixture.drain(); // queued row writes and refreshes end before the next test's state
     }
 
     void aTitleWithSpacesLinksToTheCustomerOfThatName()

@@ -1,3 +1,5 @@
+#include "async/blocking_wait.h"
+#include "ui/await_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/message_bar.h"
 #include "ui/theme.h"
@@ -60,6 +62,24 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!burst.running(), ConfettiBurst::kLifetimeMs + 1000);
     }
 
+    void awaitedDialogsEndWhenTheirParentGoes()
+    {
+        // Qt emits no finished() for an open dialog deleted with its parent: the await still ends.
+        auto parent = std::make_unique<QWidget>();
+        parent->show();
+        auto *dialog = new QDialog(parent.get());
+        QCoro::Task<int> waiting = awaitDialog(dialog);
+        QVERIFY(dialog->isVisible());
+        QTimer::singleShot(0, [&] { parent.reset(); });
+        QCOMPARE(blockingWait(std::move(waiting)), int(QDialog::Rejected));
+
+        QWidget host;
+        auto *answered = new QDialog(&host);
+        QCoro::Task<int> result = awaitDialog(answered);
+        QTimer::singleShot(0, answered, [answered] { answered->done(7); });
+        QCOMPARE(blockingWait(std::move(result)), 7);
+    }
+
     void messageBar()
     {
         QWidget window;
@@ -98,8 +118,8 @@ private Q_SLOTS:
                 }
             }
         });
-        QVERIFY(confirmAction(&parent, Theme::startup(), QStringLiteral("أرشفة العميل"),
-            QStringLiteral("سيختفي من القوائم."), QStringLiteral("أرشفة")));
+        QVERIFY(blockingWait(confirmAction(&parent, Theme::startup(), QStringLiteral("أرشفة العميل"),
+            QStringLiteral("سيختفي من القوائم."), QStringLiteral("أرشفة"))));
         QCOMPARE(seen, QStringList({QStringLiteral("إلغاء"), QStringLiteral("أرشفة")}));
     }
 };

@@ -267,17 +267,21 @@ QCoro::Task<> AppState::store(QString key, QString value)
 
 QCoro::Task<> AppState::storeFlag(bool &field, QString key, bool on)
 {
+    const Running op = running();
     field = on;
     co_await store(key, flag(on));
+    op.check();
     Q_EMIT changed();
 }
 
 QCoro::Task<> AppState::storeColors()
 {
+    const Running op = running();
     QJsonArray colors;
     for (const auto &color : std::as_const(m_palette))
         colors.append(colorToSetting(color));
     co_await store(QStringLiteral("primary_color"), colorToSetting(m_primaryColor));
+    op.check();
     co_await store(
         QStringLiteral("custom_colors"), QString::fromUtf8(QJsonDocument(colors).toJson(QJsonDocument::Compact)));
 }
@@ -294,55 +298,69 @@ QCoro::Task<> AppState::setContinuousNotebook(bool on)
 
 QCoro::Task<> AppState::setPrimaryColor(QColor color)
 {
+    const Running op = running();
     m_primaryColor = color;
     co_await storeColors();
+    op.check();
     Q_EMIT changed();
 }
 
 QCoro::Task<> AppState::addCustomColor(QColor color)
 {
+    const Running op = running();
     const bool present
         = std::any_of(m_palette.cbegin(), m_palette.cend(), [&](const QColor &c) { return c.rgba() == color.rgba(); });
     if (!present)
         m_palette.append(color);
     m_primaryColor = color;
     co_await storeColors();
+    op.check();
     Q_EMIT changed();
 }
 
 QCoro::Task<> AppState::removeCustomColor(QColor color)
 {
+    const Running op = running();
     if (kDefaultPalette.contains(color.rgba()) || m_palette.size() <= kDefaultPalette.size())
         co_return;
     m_palette.removeIf([&](const QColor &c) { return c.rgba() == color.rgba(); });
     if (m_primaryColor.rgba() == color.rgba())
         m_primaryColor = m_palette.first();
     co_await storeColors();
+    op.check();
     Q_EMIT changed();
 }
 
 QCoro::Task<> AppState::setInkColor(QColor color, bool automatic)
 {
+    const Running op = running();
     m_inkColor = color;
     m_automaticInk = automatic;
     co_await store(QStringLiteral("ink_color"), colorToSetting(color));
+    op.check();
     co_await store(QStringLiteral("auto_ink"), flag(automatic));
+    op.check();
     Q_EMIT changed();
 }
 
 QCoro::Task<> AppState::setFontScale(double scale)
 {
+    const Running op = running();
     m_fontScale = std::clamp(scale, kMinFontScale, kMaxFontScale);
     co_await store(QStringLiteral("font_scale"), QString::number(m_fontScale, 'f', 2));
+    op.check();
     Q_EMIT changed();
 }
 
 QCoro::Task<> AppState::setSystemFont(QString family)
 {
+    const Running op = running();
     m_fontFamily = family;
     m_customFontPath.reset();
     co_await store(QStringLiteral("font_family"), family);
+    op.check();
     co_await store(QStringLiteral("custom_font_path"), QString());
+    op.check();
     Q_EMIT changed();
 }
 
@@ -364,6 +382,7 @@ bool AppState::loadCustomFont(const QString &path)
 
 QCoro::Task<> AppState::importFontBytes(QByteArray bytes, QString extension)
 {
+    const Running op = running();
     QString ext = extension.toLower();
     if (!ext.startsWith(QLatin1Char('.')))
         ext.prepend(QLatin1Char('.'));
@@ -382,19 +401,24 @@ QCoro::Task<> AppState::importFontBytes(QByteArray bytes, QString extension)
     else
         m_fontFamily = kDefaultFontFamily;
     co_await store(QStringLiteral("font_family"), m_fontFamily);
+    op.check();
     co_await store(QStringLiteral("custom_font_path"), m_customFontPath.value_or(QString()));
+    op.check();
     Q_EMIT changed();
 }
 
 QCoro::Task<> AppState::setDefaultCurrency(QString code)
 {
+    const Running op = running();
     m_defaultCurrency = code;
     co_await store(QStringLiteral("default_currency"), code);
+    op.check();
     Q_EMIT changed();
 }
 
 QCoro::Task<> AppState::storeCustomCurrencies()
 {
+    const Running op = running();
     QJsonArray list;
     for (const auto &currency : CurrencyOption::custom())
         list.append(QJsonObject{{QStringLiteral("code"), currency.code}, {QStringLiteral("name"), currency.name},
@@ -405,9 +429,11 @@ QCoro::Task<> AppState::storeCustomCurrencies()
 
 QCoro::Task<bool> AppState::addCurrency(CurrencyOption currency)
 {
+    const Running op = running();
     if (!CurrencyOption::addCustom(currency))
         co_return false;
     co_await storeCustomCurrencies();
+    op.check();
     Q_EMIT changed();
     co_return true;
 }
@@ -432,6 +458,7 @@ QCoro::Task<std::optional<QString>> AppState::removeCurrency(QString code)
     kept.removeIf([&](const CurrencyOption &c) { return c.code == code; });
     CurrencyOption::setCustom(kept);
     co_await storeCustomCurrencies();
+    op.check();
     Q_EMIT changed();
     co_return std::nullopt;
 }
@@ -454,9 +481,13 @@ QCoro::Task<> AppState::saveStorePrintProfile(
     m_storePhone = phone.trimmed();
     m_storeCountry = country.trimmed();
     co_await store(QStringLiteral("store_description"), m_storeDescription);
+    op.check();
     co_await store(QStringLiteral("store_name"), QString());
+    op.check();
     co_await store(QStringLiteral("store_phone"), m_storePhone);
+    op.check();
     co_await store(QStringLiteral("store_country"), m_storeCountry);
+    op.check();
     if (replaceLogo) {
         m_storeLogo = logo;
         co_await store(QStringLiteral("store_logo_base64"), logo ? QString::fromLatin1(logo->toBase64()) : QString());
@@ -563,6 +594,7 @@ QCoro::Task<> AppState::initialize()
         m_fontFamily = kDefaultFontFamily;
     }
     co_await refresh();
+    op.check();
     Q_EMIT changed();
 }
 
@@ -570,9 +602,9 @@ QCoro::Task<> AppState::initialize()
 
 QCoro::Task<> AppState::selectCommercialAccountDatabase(QString accountId)
 {
+    const Running op = running();
     if (isBlockedAccount(accountId))
         co_return;
-    const Running op = running();
     auto selection = m_selections.enqueue([this, accountId]() -> QCoro::Task<> {
         const Running op = running();
         if (isBlockedAccount(accountId) || m_activeAccountId == accountId)

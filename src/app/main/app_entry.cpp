@@ -3,6 +3,7 @@
 #include "app_state/app_state.h"
 #include "data/app_database.h"
 #include "main/main_window.h"
+#include "main/screenshot_tool.h"
 #include "main/varnelo_startup.h"
 #include "models/app_error.h"
 #include "platform/app_paths.h"
@@ -120,9 +121,12 @@ int runVarneloApp(int argc, char **argv)
             return;
         }
         if (rendering) {
-            for (const QString &file : window.renderScreenshots(*state, options.value(screenshots)))
-                qInfo().noquote() << file;
-            QTimer::singleShot(0, &app, &QApplication::quit);
+            // From the event loop: `loaded` is emitted inside the start-up coroutine.
+            QTimer::singleShot(0, &window, [&window, &app, state, folder = options.value(screenshots)] {
+                for (const QString &file : renderScreenshots(window, *state, folder))
+                    qInfo().noquote() << file;
+                QTimer::singleShot(0, &app, &QApplication::quit);
+            });
             return;
         }
         QTimer::singleShot(0, &window, [&startup] { startup.initializeNotifications(); });

@@ -27,15 +27,9 @@ public:
     HomeShell *showHome(AppState &state, UrlLauncher &launcher);
     MessageBar &messages() const { return *m_messages; }
     Navigator *navigator() const { return m_navigator; }
-    // Renders the window at each size in light and dark themes as PNG files into `folder`.
-    QStringList renderScreenshots(AppState &state, const QString &folder);
 
 private:
     void fadeOutSnapshot();
-    QStringList renderAccountScreenshots(AppState &state, const QString &folder, bool dark);
-    QStringList renderNotebookScreenshots(AppState &state, const QString &folder, bool dark);
-    static QStringList renderCellScreenshots(AppState &state, const QString &folder);
-    QStringList renderLinkScreenshots(AppState &state, const QString &folder, bool dark);
 
     QStackedWidget *m_root;
     Navigator *m_navigator = nullptr;

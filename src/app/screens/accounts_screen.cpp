@@ -102,19 +102,19 @@ public:
             tint.setAlphaF(0.10);
             painter->setBrush(fill);
             painter->setPen(Qt::NoPen);
-            painter->drawRoundedRect(card, 18, 18);
+            painter->drawRoundedRect(card, Radius::tile, Radius::tile);
             fill = tint;
         }
         painter->setBrush(fill);
         painter->setPen(Qt::NoPen);
-        painter->drawRoundedRect(card, 18, 18);
+        painter->drawRoundedRect(card, Radius::tile, Radius::tile);
 
         // Positions are computed for right to left: the pill at the right, the chevron at the left.
         const QRect pill(card.right() - 14 - 42, card.center().y() - 21, 42, 42);
         QColor pillFill = m_theme.primary;
         pillFill.setAlphaF(0.11);
         painter->setBrush(pillFill);
-        painter->drawRoundedRect(pill, 14, 14);
+        painter->drawRoundedRect(pill, Radius::pill, Radius::pill);
         painter->drawPixmap(pill.center().x() - 10, pill.center().y() - 10,
             tintedIcon(QStringLiteral(":/icons/accounts/book.svg"), m_theme.primary, 40).pixmap(20, 20));
         painter->drawPixmap(card.left() + 14, card.center().y() - 9,
@@ -122,12 +122,12 @@ public:
 
         const QRect text(card.left() + 44, card.top() + 12, pill.left() - 12 - (card.left() + 44), card.height() - 24);
         painter->setPen(m_theme.onSurface);
-        painter->setFont(m_theme.font(11.5, true));
+        painter->setFont(m_theme.font(TypeScale::emphasis, true));
         painter->drawText(QRect(text.left(), text.top(), text.width(), text.height() / 2),
             Qt::AlignRight | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
         const QString phone = index.data(CustomerListModel::PhoneRole).toString();
         painter->setPen(m_theme.hint);
-        painter->setFont(m_theme.font(9.5));
+        painter->setFont(m_theme.font(TypeScale::small));
         const QRect second(text.left(), text.top() + text.height() / 2, text.width(), text.height() / 2);
         if (phone.isEmpty()) {
             painter->drawText(second, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("لا يوجد رقم هاتف"));
@@ -317,8 +317,8 @@ void AccountsScreen::applyTheme(const Theme &theme)
 {
     m_card->applyTheme(theme);
     static_cast<CustomerTileDelegate *>(m_list->itemDelegate())->setTheme(theme);
-    m_heading->setFont(theme.font(12.5, true));
-    m_count->setFont(theme.font(9));
+    m_heading->setFont(theme.font(TypeScale::heading, true));
+    m_count->setFont(theme.font(TypeScale::caption));
     QColor pill = theme.primary;
     pill.setAlphaF(0.12);
     m_count->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 10px;")
@@ -326,7 +326,7 @@ void AccountsScreen::applyTheme(const Theme &theme)
     styleCapsuleButton(m_add, theme);
     m_empty->applyTheme(theme);
     m_detailPane->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(theme.hint.name(QColor::HexArgb)));
-    QFont detail = theme.font(15, true);
+    QFont detail = theme.font(TypeScale::display, true);
     m_detailText->setFont(detail);
     m_list->viewport()->update();
 }

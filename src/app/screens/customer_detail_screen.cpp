@@ -239,7 +239,7 @@ void CustomerDetailScreen::rebuild()
         return;
     }
     m_title->setText(m_customer->name);
-    m_title->setFont(theme.font(14, true));
+    m_title->setFont(theme.font(TypeScale::headline, true));
     m_add->setStyleSheet(
         QStringLiteral("QToolButton#addMovement { background: %1; border-radius: 18px; }").arg(theme.primary.name()));
     m_add->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/add.svg"), theme.onPrimary));
@@ -262,7 +262,7 @@ void CustomerDetailScreen::rebuild()
             callButton->setIconSize(QSize(22, 22));
             auto *whatsapp = new QToolButton(card);
             whatsapp->setToolTip(QStringLiteral("مراسلة عبر واتساب"));
-            whatsapp->setIcon(tintedIcon(QStringLiteral(":/icons/social/whatsapp.svg"), QColor::fromRgba(0xFF1FA855)));
+            whatsapp->setIcon(tintedIcon(QStringLiteral(":/icons/social/whatsapp.svg"), theme.chatLink));
             whatsapp->setIconSize(QSize(22, 22));
             whatsapp->setStyleSheet(QStringLiteral("background: #1A25D366; border-radius: 12px; padding: 6px;"));
             row->addWidget(callButton);
@@ -294,9 +294,9 @@ void CustomerDetailScreen::rebuild()
                                 .arg(tint.name(QColor::HexArgb)));
         auto *grid = new QVBoxLayout(card);
         auto *name = new QLabel(CurrencyOption::byCode(balance.currencyCode).name, card);
-        name->setFont(theme.font(10, true));
+        name->setFont(theme.font(TypeScale::label, true));
         auto *net = new QLabel(QStringLiteral("الصافي ") + formatMinor(balance.net(), balance.currencyCode), card);
-        net->setFont(theme.font(13, true));
+        net->setFont(theme.font(TypeScale::title, true));
         auto *row = new QHBoxLayout;
         row->addWidget(
             new QLabel(QStringLiteral("لنا عليه ") + formatMinor(balance.receivable, balance.currencyCode), card));
@@ -353,7 +353,7 @@ void CustomerDetailScreen::rebuild()
         auto *texts = new QVBoxLayout;
         auto *titleLabel = new QLabel(
             movement.description.isEmpty() ? movementKindLabel(movement.kind) : movement.description, tile);
-        titleLabel->setFont(theme.font(11, true));
+        titleLabel->setFont(theme.font(TypeScale::bodyStrong, true));
         const QDateTime when = parseTimestampText(movement.date);
         auto *subtitle = new QLabel(movementKindLabel(movement.kind) + QStringLiteral(" • ")
                 + (when.isValid() ? when.toString(QStringLiteral("yyyy/MM/dd")) : movement.date),

@@ -296,7 +296,7 @@ void HomeShell::applyTheme(const Theme &theme)
         const QColor color = i == m_state.tab() ? theme.primary : theme.hint;
         for (QToolButton *button : {m_railItems[i], m_barItems[i]}) {
             button->setIcon(tintedIcon(QString::fromLatin1(kTabs[i].icon), color));
-            button->setFont(theme.font(9.5, i == m_state.tab()));
+            button->setFont(theme.font(TypeScale::small, i == m_state.tab()));
         }
     }
     QPixmap logo(kLogoSize * 2, kLogoSize * 2);
@@ -311,9 +311,9 @@ void HomeShell::applyTheme(const Theme &theme)
     m_railAdd->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/add.svg"), theme.onPrimary));
     m_railAdd->setStyleSheet(
         QStringLiteral("QToolButton#railAdd { background: %1; border-radius: 18px; }").arg(theme.primary.name()));
-    m_railName->setFont(theme.font(8.5));
+    m_railName->setFont(theme.font(TypeScale::micro));
     m_railName->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
-    m_title->setFont(theme.font(17, true));
+    m_title->setFont(theme.font(TypeScale::displayLarge, true));
     m_searchButton->setIcon(tintedIcon(QStringLiteral(":/icons/header/search.svg"), theme.onSurface));
     m_searchClose->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/close.svg"), theme.onSurface));
     m_searchIcon->setIcon(tintedIcon(QStringLiteral(":/icons/header/search.svg"), theme.hint));

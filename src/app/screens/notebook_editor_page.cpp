@@ -340,8 +340,8 @@ void NotebookEditorPage::applyTheme(const Theme &theme)
     m_pager->view()->applyTheme(theme, m_ink);
     for (auto &half : m_halves) {
         half.view->applyTheme(theme, m_ink);
-        half.heading->setFont(theme.font(10, true));
-        half.remove->setFont(theme.font(9.5));
+        half.heading->setFont(theme.font(TypeScale::label, true));
+        half.remove->setFont(theme.font(TypeScale::small));
         half.remove->setIcon(tintedIcon(QStringLiteral(":/icons/notebook/delete.svg"), theme.error));
         half.remove->setStyleSheet(
             QStringLiteral("QToolButton { color: %1; padding: 2px 8px; }").arg(theme.error.name()));
@@ -350,8 +350,8 @@ void NotebookEditorPage::applyTheme(const Theme &theme)
                            "QLabel#cardTitle { color: %3; } QLabel#cardText { color: %4; }")
                 .arg(theme.card.name(), theme.divider.name(QColor::HexArgb), theme.onSurface.name(),
                     theme.hint.name(QColor::HexArgb)));
-        half.onePageCard->findChild<QLabel *>(QStringLiteral("cardTitle"))->setFont(theme.font(13, true));
-        half.onePageCard->findChild<QLabel *>(QStringLiteral("cardText"))->setFont(theme.font(10.5));
+        half.onePageCard->findChild<QLabel *>(QStringLiteral("cardTitle"))->setFont(theme.font(TypeScale::title, true));
+        half.onePageCard->findChild<QLabel *>(QStringLiteral("cardText"))->setFont(theme.font(TypeScale::body));
         half.onePageCard->findChild<QLabel *>(QStringLiteral("sparkle"))
             ->setPixmap(tintedIcon(QStringLiteral(":/icons/notebook/sparkle.svg"), theme.primary, 96).pixmap(44, 44));
     }
@@ -361,13 +361,13 @@ void NotebookEditorPage::applyTheme(const Theme &theme)
     const QIcon addIcon = tintedIcon(QStringLiteral(":/icons/notebook/note_add.svg"), theme.primary);
     m_addPage->setIcon(addIcon);
     m_toolbarAddPage->setIcon(addIcon);
-    m_title->setFont(theme.font(13.5, true));
-    m_subtitle->setFont(theme.font(9));
+    m_title->setFont(theme.font(TypeScale::titleLarge, true));
+    m_subtitle->setFont(theme.font(TypeScale::caption));
     m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
     m_titleBarIcon->setPixmap(
         tintedIcon(QStringLiteral(":/icons/notebook/bookmark.svg"), theme.primary, 36).pixmap(18, 18));
-    m_titleBarText->setFont(theme.font(11, true));
-    m_titleBarPage->setFont(theme.font(10, true));
+    m_titleBarText->setFont(theme.font(TypeScale::bodyStrong, true));
+    m_titleBarPage->setFont(theme.font(TypeScale::label, true));
     m_titleBarPage->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primary.name()));
     QPalette progress = m_progress->palette();
     progress.setColor(QPalette::Highlight, theme.primary);
@@ -459,7 +459,7 @@ void NotebookEditorPage::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_theme->card);
-    painter.drawRoundedRect(QRectF(rect()), 22, 22);
+    painter.drawRoundedRect(QRectF(rect()), Radius::sheet, Radius::sheet);
 }
 
 // ---- pages
@@ -479,12 +479,13 @@ QCoro::Task<> NotebookEditorPage::addPage()
 {
     QPointer<NotebookEditorPage> self(this);
     AppDatabase *database = m_database ? m_database : &m_state.database();
+    const qint64 notebookId = m_notebookId;
     try {
-        auto add = database->addNotebookPage(m_notebookId);
+        auto add = database->addNotebookPage(notebookId);
         const int added = co_await std::move(add);
-        auto readPages = database->pageNumbers(m_notebookId);
+        auto readPages = database->pageNumbers(notebookId);
         const QList<int> pages = co_await std::move(readPages);
-        auto readNotebook = database->notebook(m_notebookId);
+        auto readNotebook = database->notebook(notebookId);
         const auto notebook = co_await std::move(readNotebook);
         if (!self)
             co_return;
@@ -862,7 +863,7 @@ QCoro::Task<> NotebookEditorPage::manageLink(NotebookLink link)
     actions.append({QStringLiteral("فك الارتباط"), QStringLiteral(":/icons/notebook/link_off.svg"),
         QStringLiteral("تُحذف الحركة المرتبطة من حساب العميل ويُعاد حساب رصيده")});
     const SheetHeader header = linked
-        ? SheetHeader{QStringLiteral(":/icons/notebook/verified.svg"), LedgerLinkButton::kGreen,
+        ? SheetHeader{QStringLiteral(":/icons/notebook/verified.svg"), Theme::fromState(m_state).linked,
             QStringLiteral("أي تعديل على الأصناف يحدّث مبلغ الحركة في حساب العميل تلقائياً.")}
         : SheetHeader{QStringLiteral(":/icons/notebook/link_off.svg"), Theme::fromState(m_state).error,
             QStringLiteral("حُذف العميل أو الحركة المرتبطة. فك الارتباط ثم أعد الترحيل إن احتجت، حتى لا "

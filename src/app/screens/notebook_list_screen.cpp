@@ -91,11 +91,11 @@ public:
         if (isSelected) {
             QColor tint = m_theme.primary;
             tint.setAlphaF(m_theme.dark ? 0.20 : 0.10);
-            painter->drawRoundedRect(card, 18, 18);
+            painter->drawRoundedRect(card, Radius::tile, Radius::tile);
             painter->setBrush(tint);
             painter->setPen(QPen(m_theme.primary, 1.6));
         }
-        painter->drawRoundedRect(card, 18, 18);
+        painter->drawRoundedRect(card, Radius::tile, Radius::tile);
 
         // Right to left: the pill at the right, the chevron at the left. Narrow cards (the list beside
         // an open notebook) get a smaller pill so that the phone keeps its room.
@@ -116,21 +116,21 @@ public:
         const QRectF first(text.left(), text.top(), text.width(), text.height() / 2);
         const QRectF second(text.left(), text.top() + text.height() / 2, text.width(), text.height() / 2);
         painter->setPen(m_theme.onSurface);
-        painter->setFont(m_theme.font(11.5, true));
+        painter->setFont(m_theme.font(TypeScale::emphasis, true));
         painter->drawText(first, Qt::AlignRight | Qt::AlignVCenter,
             QFontMetricsF(painter->font())
                 .elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, first.width()));
 
         const QString pages
             = QString::number(index.data(NotebookListModel::PagesRole).toInt()) + QStringLiteral(" صفحة");
-        const QFont pagesFont = m_theme.font(8.5, true);
+        const QFont pagesFont = m_theme.font(TypeScale::micro, true);
         const double pagesWidth = QFontMetricsF(pagesFont).horizontalAdvance(pages) + 14;
         const QRectF pagesPill(second.left(), second.center().y() - 10, pagesWidth, 20);
         QColor pagesFill = m_theme.primary;
         pagesFill.setAlphaF(m_theme.dark ? 0.22 : 0.10);
         painter->setPen(Qt::NoPen);
         painter->setBrush(pagesFill);
-        painter->drawRoundedRect(pagesPill, 10, 10);
+        painter->drawRoundedRect(pagesPill, Radius::chip, Radius::chip);
         painter->setPen(m_theme.dark ? m_theme.onSurface : m_theme.primary.darker(120));
         painter->setFont(pagesFont);
         painter->drawText(pagesPill, Qt::AlignCenter, pages);
@@ -139,7 +139,7 @@ public:
             pagesPill.right() + 6, second.top(), second.right() - pagesPill.right() - 6, second.height());
         const QString phone = index.data(NotebookListModel::PhoneRole).toString();
         painter->setPen(m_theme.hint);
-        painter->setFont(m_theme.font(9.5));
+        painter->setFont(m_theme.font(TypeScale::small));
         if (phone.isEmpty()) {
             painter->drawText(phoneArea, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("لا يوجد رقم هاتف"));
         } else {
@@ -300,8 +300,8 @@ void NotebookListScreen::applyTheme(const Theme &theme)
     m_empty->applyTheme(theme);
     m_placeholderIcon->setPixmap(
         tintedIcon(QStringLiteral(":/icons/accounts/book.svg"), theme.primary, 128).pixmap(64, 64));
-    m_placeholderHeading->setFont(theme.font(14, true));
-    m_placeholderText->setFont(theme.font(10.5));
+    m_placeholderHeading->setFont(theme.font(TypeScale::headline, true));
+    m_placeholderText->setFont(theme.font(TypeScale::body));
     m_placeholder->setStyleSheet(QStringLiteral("QWidget#placeholderCard { background: %1; border-radius: 24px; }"
                                                 "QLabel { color: %2; }")
                                      .arg(theme.card.name(), theme.onSurface.name()));

@@ -35,7 +35,7 @@ QDialog *createFormDialog(QWidget *parent, const Theme &theme, const QString &ti
     layout->setSpacing(10);
     auto *heading = new QLabel(title, dialog);
     heading->setObjectName(QStringLiteral("title"));
-    heading->setFont(theme.font(13, true));
+    heading->setFont(theme.font(TypeScale::title, true));
     layout->addWidget(heading);
     return dialog;
 }
@@ -51,10 +51,10 @@ QCoro::Task<bool> confirmAction(
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 22, 24, 18);
     auto *heading = new QLabel(title, dialog);
-    heading->setFont(theme.font(13, true));
+    heading->setFont(theme.font(TypeScale::title, true));
     auto *text = new QLabel(message, dialog);
     text->setWordWrap(true);
-    text->setFont(theme.font(10.5));
+    text->setFont(theme.font(TypeScale::body));
     layout->addWidget(heading);
     layout->addWidget(text);
     auto *buttons = new QHBoxLayout;
@@ -102,13 +102,13 @@ QCoro::Task<int> showActionSheet(
     }
     auto *titles = new QVBoxLayout;
     auto *heading = new QLabel(title, &sheet);
-    heading->setFont(theme.font(12.5, true));
+    heading->setFont(theme.font(TypeScale::heading, true));
     heading->setWordWrap(true);
     titles->addWidget(heading);
     if (header && !header->text.isEmpty()) {
         auto *text = new QLabel(header->text, &sheet);
         text->setWordWrap(true);
-        text->setFont(theme.font(10));
+        text->setFont(theme.font(TypeScale::label));
         text->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
         titles->addWidget(text);
     }
@@ -134,13 +134,13 @@ QCoro::Task<int> showActionSheet(
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *label = new QLabel(action.label, button);
-        label->setFont(theme.font(11));
+        label->setFont(theme.font(TypeScale::bodyStrong));
         label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(label);
         if (!action.detail.isEmpty()) {
             auto *detail = new QLabel(action.detail, button);
-            detail->setFont(theme.font(9.5));
+            detail->setFont(theme.font(TypeScale::small));
             detail->setWordWrap(true);
             detail->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
             detail->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -45,8 +45,8 @@ void MessageBar::applyTheme(const Theme &theme)
     setStyleSheet(QStringLiteral("QFrame#messageBar { background: %1; border-radius: 14px; }"
                                  "QFrame#messageBar QLabel { color: %2; }")
                       .arg(theme.primary.name(), theme.onPrimary.name()));
-    m_label->setFont(theme.font(10.5, true));
-    m_action->setFont(theme.font(10.5, true));
+    m_label->setFont(theme.font(TypeScale::body, true));
+    m_action->setFont(theme.font(TypeScale::body, true));
     m_action->setStyleSheet(QStringLiteral("color: %1; border: none; padding: 4px 10px;").arg(theme.onPrimary.name()));
     m_close->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/close.svg"), theme.onPrimary, 32));
 }

@@ -34,15 +34,15 @@ AppStartupGate::AppStartupGate(Load load, QString temporaryFolder, QWidget *pare
     layout->setSpacing(14);
     m_icon->setAlignment(Qt::AlignCenter);
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setFont(theme.font(18, true));
+    m_title->setFont(theme.font(TypeScale::figure, true));
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);
-    m_text->setFont(theme.font(11));
+    m_text->setFont(theme.font(TypeScale::bodyStrong));
     m_busy->setRange(0, 0);
     m_busy->setTextVisible(false);
     m_busy->setFixedSize(180, 6);
     m_retry->setObjectName(QStringLiteral("filled"));
-    m_retry->setFont(theme.font(11, true));
+    m_retry->setFont(theme.font(TypeScale::bodyStrong, true));
     m_retry->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/refresh.svg"), theme.onPrimary));
     for (QWidget *w : {static_cast<QWidget *>(m_icon), static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_text)})
         layout->addWidget(w);

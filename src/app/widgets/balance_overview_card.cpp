@@ -160,12 +160,12 @@ void BalanceOverviewCard::applyTheme(const Theme &theme)
         QStringLiteral("QLabel { color: %1; } QToolButton { color: %1; border-radius: 12px; padding: 4px 10px;"
                        " background: rgba(255,255,255,38); } QToolButton:disabled { color: %1; }")
             .arg(ink));
-    m_title->setFont(theme.font(10.5, true));
-    QFont net = theme.font(26, true);
+    m_title->setFont(theme.font(TypeScale::body, true));
+    QFont net = theme.font(TypeScale::hero, true);
     m_net->setFont(net);
     for (QLabel *l : {m_receivable, m_payable, m_receivableLabel, m_payableLabel})
-        l->setFont(theme.font(10, true));
-    m_currency->setFont(theme.font(9));
+        l->setFont(theme.font(TypeScale::label, true));
+    m_currency->setFont(theme.font(TypeScale::caption));
     refreshTexts();
 }
 

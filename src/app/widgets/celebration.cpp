@@ -19,7 +19,7 @@ constexpr double kGravity = 900.0; // px/s²
 } // namespace
 
 ConfettiBurst::ConfettiBurst(QWidget *over, QColor primary)
-    : QWidget(over), m_colors{std::move(primary), QColor::fromRgba(0xFFF6AE2D), QColor::fromRgba(0xFF62BFA8),
+    : QWidget(over), m_colors{std::move(primary), QColor::fromRgba(Accent::gold), QColor::fromRgba(0xFF62BFA8),
                          QColor::fromRgba(0xFFAF87E8), QColor::fromRgba(0xFFEF8F95)}
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);

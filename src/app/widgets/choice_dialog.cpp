@@ -29,7 +29,7 @@ QCoro::Task<int> askChoice(QWidget *parent, const Theme &theme, QString iconReso
     }
     auto *body = new QLabel(text, dialog);
     body->setWordWrap(true);
-    body->setFont(theme.font(10.5));
+    body->setFont(theme.font(TypeScale::body));
     layout->addWidget(body);
     auto *row = new QHBoxLayout;
     row->addStretch();

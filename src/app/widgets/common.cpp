@@ -54,8 +54,8 @@ void EmptyState::applyTheme(const Theme &theme)
     m_circle->setStyleSheet(
         QStringLiteral("background: %1; border-radius: %2px;").arg(soft.name(QColor::HexArgb)).arg(kCircle / 2));
     m_circle->setPixmap(tintedIcon(m_icon, theme.primary, kEmptyIcon * 2).pixmap(kEmptyIcon, kEmptyIcon));
-    m_title->setFont(theme.font(14, true));
-    m_message->setFont(theme.font(10.5));
+    m_title->setFont(theme.font(TypeScale::headline, true));
+    m_message->setFont(theme.font(TypeScale::body));
     m_message->setStyleSheet(QStringLiteral("color: %1; line-height: 145%;").arg(theme.hint.name(QColor::HexArgb)));
 }
 
@@ -71,7 +71,7 @@ SectionLabel::SectionLabel(const QString &text, QWidget *trailing, QWidget *pare
 
 void SectionLabel::applyTheme(const Theme &theme)
 {
-    m_text->setFont(theme.font(12.5, true));
+    m_text->setFont(theme.font(TypeScale::heading, true));
 }
 
 IconPill::IconPill(QString iconResource, QColor color, QWidget *parent)
@@ -96,7 +96,7 @@ void IconPill::paintEvent(QPaintEvent *)
 void styleCapsuleButton(QPushButton *button, const Theme &theme)
 {
     button->setObjectName(QStringLiteral("capsule"));
-    button->setFont(theme.font(10, true));
+    button->setFont(theme.font(TypeScale::label, true));
     button->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/add.svg"), theme.onPrimary));
     button->setStyleSheet(
         QStringLiteral("QPushButton#capsule { color: %1; border: none; border-radius: 18px; padding: 8px 16px;"

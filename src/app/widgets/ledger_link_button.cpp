@@ -12,8 +12,8 @@
 
 namespace varnelo {
 
-const QColor LedgerLinkButton::kGold(0xF6, 0xAE, 0x2D);
-const QColor LedgerLinkButton::kGreen(0x4F, 0x79, 0x42);
+const QColor LedgerLinkButton::kGold = QColor::fromRgba(Accent::gold);
+const QColor LedgerLinkButton::kGreen = QColor::fromRgba(Accent::linked);
 
 namespace {
 const QColor kRed(0xD3, 0x2F, 0x2F);
@@ -242,7 +242,7 @@ void LedgerLinkButton::paintEvent(QPaintEvent *)
     if (m_expand > 0.01) {
         painter.save();
         painter.setClipPath(shape);
-        QColor ink = m_dark ? kGold : QColor(0x8A, 0x5A, 0x00);
+        QColor ink = m_dark ? kGold : QColor::fromRgba(Accent::goldInk);
         ink.setAlphaF(std::clamp(m_expand * 1.4 - 0.4, 0.0, 1.0));
         painter.setPen(ink);
         painter.setFont(introFont());

@@ -20,7 +20,7 @@
 namespace varnelo {
 
 namespace {
-const QColor kGold(0xF6, 0xAE, 0x2D);
+const QColor kGold = QColor::fromRgba(Accent::gold);
 constexpr int kEdge = 16;
 constexpr int kGap = 14;
 } // namespace
@@ -49,7 +49,7 @@ LinkSpotlight::LinkSpotlight(QWidget *window, QRect button)
     auto *icon = new QLabel(m_card);
     icon->setPixmap(tintedIcon(QStringLiteral(":/icons/notebook/add_link.svg"), kGold, 48).pixmap(24, 24));
     auto *heading = new QLabel(QStringLiteral("جديد: اربط المجموع بحساب العميل"), m_card);
-    heading->setFont(theme.font(11.5, true));
+    heading->setFont(theme.font(TypeScale::emphasis, true));
     heading->setWordWrap(true);
     top->addWidget(icon);
     top->addWidget(heading, 1);
@@ -58,10 +58,10 @@ LinkSpotlight::LinkSpotlight(QWidget *window, QRect button)
                                            "الأصناف يحدّث المبلغ في حسابه تلقائياً."),
         m_card);
     text->setWordWrap(true);
-    text->setFont(theme.font(10));
+    text->setFont(theme.font(TypeScale::label));
     layout->addWidget(text);
     auto *understood = new QPushButton(QStringLiteral("فهمت"), m_card);
-    understood->setFont(theme.font(10.5, true));
+    understood->setFont(theme.font(TypeScale::body, true));
     understood->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: #1F1400; border: none; border-radius: 14px;"
                        " min-height: 32px; padding: 0 20px; }")

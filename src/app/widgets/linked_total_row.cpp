@@ -105,7 +105,7 @@ void LinkedTotalRow::paintEvent(QPaintEvent *)
     fill.setAlphaF(m_notebookTotal ? (m_theme.dark ? 0.20 : 0.10) : 0.05);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::control, Radius::control);
 }
 
 } // namespace varnelo

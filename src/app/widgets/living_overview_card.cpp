@@ -8,7 +8,6 @@
 namespace varnelo {
 
 namespace {
-const QColor kGold(0xF6, 0xAE, 0x2D);
 const QString kHeadline = QStringLiteral("حساباتك، محفوظة\nسطراً بعد سطر");
 } // namespace
 
@@ -64,7 +63,7 @@ void LivingOverviewCard::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
-    shape.addRoundedRect(card, 24, 24);
+    shape.addRoundedRect(card, Radius::card, Radius::card);
     QLinearGradient fill(card.topRight(), card.bottomLeft());
     fill.setColorAt(0, m_theme.primary.lighter(122));
     fill.setColorAt(1, m_theme.primary.darker(128));
@@ -95,11 +94,11 @@ void LivingOverviewCard::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     const double pulse = 0.5 + 0.5 * std::sin(m_phase * 4 * M_PI);
     const QPointF dot(pill.right() - 13, pill.center().y());
-    QColor halo = kGold;
+    QColor halo = m_theme.gold;
     halo.setAlphaF(0.35 * pulse);
     painter.setBrush(halo);
     painter.drawEllipse(dot, 4 + 3 * pulse, 4 + 3 * pulse);
-    painter.setBrush(kGold);
+    painter.setBrush(m_theme.gold);
     painter.drawEllipse(dot, 4, 4);
     painter.setPen(Qt::white);
     painter.drawText(pill.adjusted(10, 0, -24, 0), Qt::AlignCenter, countText());
@@ -130,7 +129,7 @@ void LivingOverviewCard::paintEvent(QPaintEvent *)
     painter.drawPath(words);
     const double sweep = lines.right() + 60 - (lines.width() + 120) * m_phase;
     QLinearGradient sheen(QPointF(sweep - 50, 0), QPointF(sweep + 50, 0));
-    QColor clear = kGold;
+    QColor clear = m_theme.gold;
     clear.setAlpha(0);
     sheen.setColorAt(0, clear);
     sheen.setColorAt(0.5, QColor(0xFF, 0xD7, 0x7A, 210));
@@ -153,9 +152,9 @@ void LivingOverviewCard::paintPaper(QPainter &painter, const QRectF &area)
     const QRectF sheet(-w / 2, -h / 2, w, h);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 40));
-    painter.drawRoundedRect(sheet.translated(3, 5), 8, 8);
+    painter.drawRoundedRect(sheet.translated(3, 5), Radius::paper, Radius::paper);
     painter.setBrush(QColor(0xFF, 0xFD, 0xF7));
-    painter.drawRoundedRect(sheet, 8, 8);
+    painter.drawRoundedRect(sheet, Radius::paper, Radius::paper);
     painter.setPen(QPen(m_theme.primary.lighter(140), 1.2));
     for (double y = sheet.top() + 16; y < sheet.bottom() - 6; y += 9)
         painter.drawLine(QPointF(sheet.left() + 8, y), QPointF(sheet.right() - 8, y));
@@ -173,7 +172,7 @@ void LivingOverviewCard::paintPaper(QPainter &painter, const QRectF &area)
     sparkle.quadTo(star, star + QPointF(0, r));
     sparkle.quadTo(star, star + QPointF(-r, 0));
     sparkle.quadTo(star, star + QPointF(0, -r));
-    QColor gold = kGold;
+    QColor gold = m_theme.gold;
     gold.setAlphaF(0.6 + 0.4 * twinkle);
     painter.setPen(Qt::NoPen);
     painter.setBrush(gold);

@@ -70,7 +70,7 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
 
     auto label = [&](const QString &text) {
         auto *l = new QLabel(text, dialog);
-        l->setFont(theme.font(9.5));
+        l->setFont(theme.font(TypeScale::small));
         layout->addWidget(l);
     };
     label(QStringLiteral("البيان"));
@@ -108,7 +108,7 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
 
     // Linking mode has neither date nor notes: the movement is dated when it is linked.
     auto *dateLabel = new QLabel(QStringLiteral("التاريخ"), dialog);
-    dateLabel->setFont(theme.font(9.5));
+    dateLabel->setFont(theme.font(TypeScale::small));
     layout->addWidget(dateLabel);
     const QDateTime initialDate = existing && parseTimestampText(existing->date).isValid()
         ? parseTimestampText(existing->date)
@@ -123,7 +123,7 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     layout->addWidget(date);
 
     auto *notesLabel = new QLabel(QStringLiteral("ملاحظات (اختيارية)"), dialog);
-    notesLabel->setFont(theme.font(9.5));
+    notesLabel->setFont(theme.font(TypeScale::small));
     layout->addWidget(notesLabel);
     auto *notes = new QPlainTextEdit(existing ? existing->notes : QString(), dialog);
     notes->setObjectName(QStringLiteral("notes"));

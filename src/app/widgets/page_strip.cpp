@@ -137,7 +137,7 @@ void PageStrip::restyle()
     for (int i = 0; i < m_chips.size(); ++i) {
         const bool current = i == m_current;
         m_chips[i]->setIcon(current ? selected : plain);
-        m_chips[i]->setFont(m_theme.font(9.5, current));
+        m_chips[i]->setFont(m_theme.font(TypeScale::small, current));
         m_chips[i]->setStyleSheet(
             QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: 15px;"
                            " padding: 4px 12px; }")

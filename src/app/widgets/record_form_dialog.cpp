@@ -24,7 +24,7 @@ constexpr int kFieldIcon = 20;
 QLabel *addLabel(QVBoxLayout *layout, QWidget *parent, const Theme &theme, const QString &text)
 {
     auto *label = new QLabel(text, parent);
-    label->setFont(theme.font(9.5));
+    label->setFont(theme.font(TypeScale::small));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
     layout->addWidget(label);
     return label;
@@ -128,7 +128,7 @@ QCoro::Task<bool> askQuestion(QWidget *parent, const Theme &theme, QString iconR
     if (!text.isEmpty()) {
         auto *body = new QLabel(text, dialog);
         body->setWordWrap(true);
-        body->setFont(theme.font(10.5));
+        body->setFont(theme.font(TypeScale::body));
         layout->addWidget(body);
     }
     auto *no = new QPushButton(noLabel, dialog);

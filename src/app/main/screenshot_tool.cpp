@@ -1,0 +1,264 @@
+#include "main/screenshot_tool.h"
+
+#include "app_state/app_state.h"
+#include "async/blocking_wait.h"
+#include "main/main_window.h"
+#include "screens/accounts_screen.h"
+#include "screens/customer_detail_screen.h"
+#include "screens/home_shell.h"
+#include "screens/notebook_editor_page.h"
+#include "screens/notebook_list_screen.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+#include "widgets/ledger_glyph_metrics.h"
+#include "widgets/ledger_page_view.h"
+#include "widgets/link_spotlight.h"
+#include "widgets/linked_total_row.h"
+#include "widgets/movement_form_dialog.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace varnelo {
+
+namespace {
+
+void settle(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A customer's account beside the list, the same account pushed as a page, and its movement form.
+QStringList renderAccountScreenshots(MainWindow &window, AppState &state, const QString &folder, bool dark)
+{
+    QStringList written;
+    auto *shell = qobject_cast<HomeShell *>(window.navigator()->widget(0));
+    auto *accounts = shell ? qobject_cast<AccountsScreen *>(shell->tabScreen(1)) : nullptr;
+    if (!accounts || state.customers().isEmpty())
+        return written;
+    const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    state.setTab(1);
+    const qint64 first = state.customers().first().id;
+    for (const QSize size : {QSize(1280, 800), QSize(420, 800)}) {
+        window.resize(size);
+        settle(HomeShell::kCrossFadeMs + 80);
+        accounts->openCustomer(first);
+        settle(250);
+        const QString path = QDir(folder).filePath(
+            QStringLiteral("account_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(theme));
+        window.grab().save(path);
+        written.append(path);
+        if (size.width() == 1280 && accounts->detailScreen()) {
+            auto form = showMovementForm(
+                accounts->detailScreen(), Theme::fromState(state), std::nullopt, state.defaultCurrency());
+            settle(150);
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible()) {
+                    const QString formPath = QDir(folder).filePath(QStringLiteral("movement_form_%1.png").arg(theme));
+                    dialog->grab().save(formPath);
+                    written.append(formPath);
+                    dialog->reject();
+                }
+            }
+            settle(50);
+        }
+        window.navigator()->popToHome();
+        settle(50);
+    }
+    state.setTab(0);
+    return written;
+}
+
+QStringList renderNotebookScreenshots(MainWindow &window, AppState &state, const QString &folder, bool dark)
+{
+    QStringList written;
+    auto *shell = qobject_cast<HomeShell *>(window.navigator()->widget(0));
+    auto *list = shell ? qobject_cast<NotebookListScreen *>(shell->tabScreen(0)) : nullptr;
+    if (!list || state.notebooks().isEmpty())
+        return written;
+    const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    const bool wasContinuous = state.continuousNotebook();
+    state.setTab(0);
+    const qint64 first = state.notebooks().first().id;
+    struct Shot {
+        const char *name;
+        QSize size;
+        bool continuous;
+    };
+    // 1280 wide: the spread beside the list; 1000 wide: one page beside the list; 420 wide: pushed.
+    const Shot shots[] = {{"spread", {1280, 800}, false}, {"paged", {1000, 800}, false}, {"paged", {420, 800}, false},
+        {"continuous", {1280, 800}, true}, {"continuous", {420, 800}, true}};
+    for (const Shot &shot : shots) {
+        blockingWait(state.setContinuousNotebook(shot.continuous));
+        window.resize(shot.size);
+        settle(HomeShell::kCrossFadeMs + 80);
+        list->openNotebook(first);
+        settle(400);
+        const QString path = QDir(folder).filePath(QStringLiteral("notebook_%1_%2x%3_%4.png")
+                                                       .arg(QLatin1String(shot.name))
+                                                       .arg(shot.size.width())
+                                                       .arg(shot.size.height())
+                                                       .arg(theme));
+        window.grab().save(path);
+        written.append(path);
+        window.navigator()->popToHome();
+        settle(50);
+    }
+    blockingWait(state.setContinuousNotebook(wasContinuous));
+    return written;
+}
+
+QStringList renderCellScreenshots(AppState &state, const QString &folder)
+{
+    // A page of Arabic items and numbers at the lowest and the highest rows, drawn at 2× zoom with
+    // the text placed by its font metrics ("before") and with its ink centred ("after").
+    QList<LedgerEntry> rows;
+    const char16_t *items[]
+        = {u"سكر", u"زيت طعام", u"أرز بسمتي", u"شاي", u"بن", u"جبنة بيضاء", u"صابون غسيل", u"فول مصري"};
+    for (int i = 0; i < kRowsPerPage; ++i) {
+        LedgerEntry row;
+        row.notebookId = 1;
+        row.rowIndex = i;
+        row.itemName = QString::fromUtf16(items[i % 8]);
+        row.quantity = 1 + i % 4 + (i % 3 == 0 ? 0.5 : 0);
+        row.unitPriceMinor = (i + 1) * 12500;
+        rows.append(row);
+    }
+    const NotebookPages pages(1, {1}, rows);
+    QStringList written;
+    LedgerGlyphMetrics &metrics = LedgerGlyphMetrics::shared();
+    for (const int rowHeight : {16, 32}) {
+        for (const bool centred : {false, true}) {
+            metrics.clear();
+            metrics.setEnabled(centred);
+            QWidget window;
+            window.setLayoutDirection(Qt::RightToLeft);
+            auto *view = new LedgerPageView(&window);
+            view->applyTheme(Theme::fromState(state), state.inkColor());
+            const QSize size(560, ledger_metrics::kReservedHeight + kRowsPerPage * rowHeight);
+            window.resize(size);
+            view->resize(size);
+            view->showPage(pages, 1, true);
+            window.show();
+            settle(centred ? 400 : 50);
+            QImage image(size * 2, QImage::Format_ARGB32);
+            image.setDevicePixelRatio(2);
+            image.fill(Theme::fromState(state).background);
+            view->render(&image);
+            const QString path = QDir(folder).filePath(
+                QStringLiteral("ledger_cells_%1px_%2.png").arg(rowHeight).arg(centred ? "centred" : "metrics"));
+            image.save(path);
+            written.append(path);
+        }
+    }
+    metrics.setEnabled(true);
+    metrics.clear();
+    return written;
+}
+
+QStringList renderLinkScreenshots(MainWindow &window, AppState &state, const QString &folder, bool dark)
+{
+    QStringList written;
+    const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    // The button's three states and the introduction's expanded pill, at 2×.
+    {
+        QWidget card;
+        card.setLayoutDirection(Qt::RightToLeft);
+        card.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&card);
+        const struct {
+            LedgerLinkStatus status;
+            bool introduce;
+        } states[] = {{LedgerLinkStatus::Unlinked, false}, {LedgerLinkStatus::Linked, false},
+            {LedgerLinkStatus::Broken, false}, {LedgerLinkStatus::Unlinked, true}};
+        for (const auto &entry : states) {
+            auto *row = new LinkedTotalRow(&card);
+            row->applyTheme(Theme::fromState(state));
+            row->setContent(QStringLiteral("المجموع الكلي للدفتر"), QStringLiteral("230,650"), true);
+            row->claimIntroduction = [introduce = entry.introduce] { return introduce; };
+            row->setLink(entry.status, true);
+            layout->addWidget(row);
+        }
+        card.resize(420, 4 * (LinkedTotalRow::kHeight + 8) + 20);
+        card.show();
+        settle(LedgerLinkButton::kIntroDelayMs + LedgerLinkButton::kExpandMs + 150);
+        QImage image(card.size() * 2, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(2);
+        card.render(&image);
+        const QString path = QDir(folder).filePath(QStringLiteral("link_button_states_%1.png").arg(theme));
+        image.save(path);
+        written.append(path);
+    }
+    // The spotlight over the notebooks tab, around the link button of the open notebook.
+    auto *shell = qobject_cast<HomeShell *>(window.navigator()->widget(0));
+    auto *list = shell ? qobject_cast<NotebookListScreen *>(shell->tabScreen(0)) : nullptr;
+    if (!list || state.notebooks().isEmpty())
+        return written;
+    state.setTab(0);
+    window.resize(1280, 800);
+    settle(HomeShell::kCrossFadeMs + 80);
+    list->openNotebook(state.notebooks().first().id);
+    settle(400);
+    if (NotebookEditorPage *editor = list->editor()) {
+        const auto rows = editor->findChildren<LinkedTotalRow *>();
+        for (LinkedTotalRow *row : rows) {
+            if (!row->isVisible())
+                continue;
+            QWidget *button = row->linkButton();
+            auto *spotlight = new LinkSpotlight(&window, QRect(button->mapTo(&window, QPoint()), button->size()));
+            spotlight->show();
+            settle(100);
+            const QString path = QDir(folder).filePath(QStringLiteral("link_spotlight_%1.png").arg(theme));
+            window.grab().save(path);
+            written.append(path);
+            delete spotlight;
+            break;
+        }
+    }
+    return written;
+}
+
+} // namespace
+
+QStringList renderScreenshots(MainWindow &window, AppState &state, const QString &folder)
+{
+    QDir().mkpath(folder);
+    QStringList written;
+    const bool wasDark = state.darkMode();
+    for (const bool dark : {false, true}) {
+        blockingWait(state.setDarkMode(dark));
+        for (const int tab : {0, 1}) {
+            state.setTab(tab);
+            // Let the light/dark transition and the tab's fade finish before the pictures are taken.
+            QEventLoop settle;
+            QTimer::singleShot(HomeShell::kCrossFadeMs + 80, &settle, &QEventLoop::quit);
+            settle.exec();
+            for (const QSize size : {QSize(1280, 800), QSize(420, 800)}) {
+                window.resize(size);
+                QApplication::processEvents();
+                const QString path = QDir(folder).filePath(QStringLiteral("%1_%2x%3_%4.png")
+                                                               .arg(tab == 0 ? "notebooks" : "accounts")
+                                                               .arg(size.width())
+                                                               .arg(size.height())
+                                                               .arg(dark ? "dark" : "light"));
+                window.grab().save(path);
+                written.append(path);
+            }
+        }
+        state.setTab(0);
+        written += renderAccountScreenshots(window, state, folder, dark);
+        written += renderNotebookScreenshots(window, state, folder, dark);
+        written += renderLinkScreenshots(window, state, folder, dark);
+    }
+    blockingWait(state.setDarkMode(wasDark));
+    written += renderCellScreenshots(state, folder);
+    return written;
+}
+
+} // namespace varnelo

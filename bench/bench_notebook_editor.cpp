@@ -9,6 +9,7 @@
 #include "platform/url_launcher.h"
 #include "screens/notebook_editor_page.h"
 #include "support/memory_secure_store.h"
+#include "support/screen_context.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "widgets/continuous_ledger_view.h"
@@ -65,7 +66,8 @@ struct EditorBench {
             bool open(const QUrl &) override { return false; }
         };
         static NoLauncher launcher;
-        editor = new NotebookEditorPage(*state, *navigator, *messages, launcher, id, false, window.get());
+        editor = new NotebookEditorPage(
+            test::contextFor(*window, *state, *navigator, *messages, launcher), id, false, window.get());
         window->resize(900, 900);
         editor->resize(900, 900);
         window->show();

@@ -8,9 +8,11 @@
 #include "screens/home_shell.h"
 #include "screens/notebook_editor_page.h"
 #include "screens/notebook_list_screen.h"
+#include "screens/screen_context.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
+#include "ui/theme_controller.h"
 #include "widgets/ledger_glyph_metrics.h"
 #include "widgets/ledger_page_view.h"
 #include "widgets/link_spotlight.h"
@@ -48,7 +50,11 @@ void MainWindow::showGate(QWidget *gate)
 HomeShell *MainWindow::showHome(AppState &state, UrlLauncher &launcher)
 {
     m_navigator = new Navigator(m_root);
-    auto *shell = new HomeShell(state, *m_navigator, *m_messages, launcher, m_navigator);
+    m_theme = new ThemeController(state, this);
+    m_context = std::make_unique<ScreenContext>(
+        ScreenContext{state, *m_navigator, *m_messages, launcher, *m_theme, m_routes});
+    m_routes = standardRoutes(*m_context);
+    auto *shell = new HomeShell(*m_context, m_navigator);
     m_navigator->setHome(shell);
     m_root->addWidget(m_navigator);
     QWidget *gate = m_root->widget(0);
@@ -57,22 +63,19 @@ HomeShell *MainWindow::showHome(AppState &state, UrlLauncher &launcher)
         m_root->removeWidget(gate);
         gate->deleteLater();
     }
-    // Restyling the whole program is costly: only a changed theme is applied, not every change
-    // of the state (a search keystroke, a list refresh).
-    auto applyTheme = [this, &state, applied = std::optional<Theme>()]() mutable {
-        const Theme theme = Theme::fromState(state);
-        if (applied == theme)
-            return;
-        // Between light and dark the old look fades out over the new one.
-        if (applied && theme.dark != applied->dark && isVisible() && !prefersReducedMotion())
-            fadeOutSnapshot();
-        applied = theme;
-        theme.applyToApplication();
-        m_messages->applyTheme(theme);
-    };
-    applyTheme();
-    connect(&state, &AppState::changed, this, applyTheme);
+    applyTheme(m_theme->theme(), false);
+    connect(m_theme, &ThemeController::themeChanged, this, [this](const Theme &theme) { applyTheme(theme, true); });
     return shell;
+}
+
+void MainWindow::applyTheme(const Theme &theme, bool changed)
+{
+    // Between light and dark the old look fades out over the new one.
+    if (changed && theme.dark != m_appliedDark && isVisible() && !prefersReducedMotion())
+        fadeOutSnapshot();
+    m_appliedDark = theme.dark;
+    theme.applyToApplication();
+    m_messages->applyTheme(theme);
 }
 
 void MainWindow::fadeOutSnapshot()

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "screens/screen_context.h"
+
 #include <QMainWindow>
+
+#include <memory>
 
 class QStackedWidget;
 
 namespace varnelo {
 
 class AppState;
+class ThemeController;
+struct Theme;
 class HomeShell;
 class MessageBar;
 class Navigator;
@@ -27,13 +33,19 @@ public:
     HomeShell *showHome(AppState &state, UrlLauncher &launcher);
     MessageBar &messages() const { return *m_messages; }
     Navigator *navigator() const { return m_navigator; }
+    const ScreenContext *screenContext() const { return m_context.get(); }
 
 private:
     void fadeOutSnapshot();
+    void applyTheme(const Theme &theme, bool changed);
 
     QStackedWidget *m_root;
     Navigator *m_navigator = nullptr;
     MessageBar *m_messages;
+    ThemeController *m_theme = nullptr;
+    bool m_appliedDark = false;
+    ScreenRoutes m_routes;
+    std::unique_ptr<ScreenContext> m_context; // what the screens under the navigator work with
 };
 
 } // namespace varnelo

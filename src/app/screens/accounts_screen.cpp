@@ -146,10 +146,8 @@ private:
 
 } // namespace
 
-AccountsScreen::AccountsScreen(
-    AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher, QWidget *parent)
-    : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_launcher(launcher),
-      m_listPane(new QWidget(this)), m_card(new BalanceOverviewCard(m_listPane)),
+AccountsScreen::AccountsScreen(const ScreenContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context), m_listPane(new QWidget(this)), m_card(new BalanceOverviewCard(m_listPane)),
       m_heading(new QLabel(QStringLiteral("العملاء"), m_listPane)), m_count(new QLabel(m_listPane)),
       m_add(new QPushButton(QStringLiteral("إضافة عميل"), m_listPane)), m_body(new QStackedWidget(m_listPane)),
       m_empty(new EmptyState(QStringLiteral(":/icons/tabs/accounts.svg"), QString(), QString(), m_body)),
@@ -186,12 +184,12 @@ AccountsScreen::AccountsScreen(
     connect(m_add, &QPushButton::clicked, this, &AccountsScreen::addCustomer);
     connect(m_card, &BalanceOverviewCard::nextCardRequested, this, &AccountsScreen::showNextCard);
     connect(m_card, &BalanceOverviewCard::hiddenToggled, this, &AccountsScreen::toggleBalancesHidden);
-    connect(&m_state, &AppState::changed, this, &AccountsScreen::rebuild);
+    connect(&m_context.state, &AppState::changed, this, &AccountsScreen::rebuild);
     // The card in view animates only while the program is in the foreground.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
         m_card->setAnimated(isVisible() && appState == Qt::ApplicationActive && !prefersReducedMotion());
     });
-    m_lastDefaultCurrency = m_state.defaultCurrency();
+    m_lastDefaultCurrency = m_context.state.defaultCurrency();
     updateLayoutMode();
     rebuild();
     reloadBalances();
@@ -199,7 +197,7 @@ AccountsScreen::AccountsScreen(
 
 QList<CustomerBalance> AccountsScreen::cards() const
 {
-    const QString code = m_state.defaultCurrency();
+    const QString code = m_context.state.defaultCurrency();
     if (!m_balances || m_balances->isEmpty())
         return {CustomerBalance{code, 0, 0}};
     // The default currency's card first when it has movements; the rest in the query's order.
@@ -232,7 +230,7 @@ QCoro::Task<> AccountsScreen::reloadBalances()
 {
     QPointer<AccountsScreen> self(this);
     try {
-        auto query = m_state.database().allBalances();
+        auto query = m_context.state.database().allBalances();
         auto balances = co_await std::move(query);
         if (!self)
             co_return;
@@ -268,14 +266,14 @@ void AccountsScreen::toggleBalancesHidden()
 
 void AccountsScreen::rebuild()
 {
-    if (m_state.defaultCurrency() != m_lastDefaultCurrency) {
-        m_lastDefaultCurrency = m_state.defaultCurrency();
+    if (m_context.state.defaultCurrency() != m_lastDefaultCurrency) {
+        m_lastDefaultCurrency = m_context.state.defaultCurrency();
         m_page = 0; // the new default currency's card comes first
     }
-    const QList<CustomerRecord> customers = m_state.visibleCustomers();
+    const QList<CustomerRecord> customers = m_context.state.visibleCustomers();
     m_model->setCustomers(customers);
     m_count->setText(QStringLiteral("%1 عميل").arg(customers.size()));
-    const bool searching = !m_state.searchText().trimmed().isEmpty();
+    const bool searching = !m_context.state.searchText().trimmed().isEmpty();
     if (customers.isEmpty()) {
         if (searching)
             m_empty->setTexts(QStringLiteral("لا توجد نتائج"), QStringLiteral("لا يوجد عميل يطابق البحث."));
@@ -298,15 +296,14 @@ void AccountsScreen::rebuild()
         m_detail = nullptr;
     }
     if (m_selected && !m_detail) {
-        m_detail = new CustomerDetailScreen(
-            m_state, m_navigator, m_messages, m_launcher, CustomerDetailArguments{*m_selected, true}, m_detailPane);
+        m_detail = new CustomerDetailScreen(m_context, CustomerDetailArguments{*m_selected, true}, m_detailPane);
         m_detail->setProperty("customerId", *m_selected);
         m_detailPane->layout()->addWidget(m_detail);
     }
     m_detailText->setVisible(!m_selected);
     updateCard();
     // Restyling redraws icons: only a changed theme is applied, not every search keystroke.
-    const Theme theme = Theme::fromState(m_state);
+    const Theme theme = Theme::fromState(m_context.state);
     if (m_appliedTheme != theme) {
         m_appliedTheme = theme;
         applyTheme(theme);
@@ -374,15 +371,11 @@ QCoro::Task<> AccountsScreen::openCustomer(qint64 customerId)
     }
     // Narrow: the account is a page of its own; the lists and balances are reloaded when it closes.
     QPointer<AccountsScreen> self(this);
-    auto *page
-        = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher, CustomerDetailArguments{customerId});
-    connect(page, &CustomerDetailScreen::closeRequested, &m_navigator, &Navigator::pop);
-    QFuture<void> pageClosed = whenDestroyed(page);
-    m_navigator.push(page);
+    QFuture<void> pageClosed = m_context.navigator.openPage(m_context.routes.customerAccount({customerId}));
     co_await pageClosed;
     if (!self)
         co_return;
-    auto refresh = m_state.refresh();
+    auto refresh = m_context.state.refresh();
     co_await std::move(refresh);
     if (self)
         co_await reloadBalances();
@@ -392,12 +385,12 @@ QCoro::Task<> AccountsScreen::addCustomer()
 {
     QPointer<AccountsScreen> self(this);
     auto form = showRecordFormDialog(
-        this, Theme::fromState(m_state), QStringLiteral("إضافة عميل"), QStringLiteral("اسم العميل"));
+        this, Theme::fromState(m_context.state), QStringLiteral("إضافة عميل"), QStringLiteral("اسم العميل"));
     const auto data = co_await std::move(form);
     if (!self || !data)
         co_return;
     try {
-        auto create = m_state.createCustomer(data->name, data->phone, data->notes);
+        auto create = m_context.state.createCustomer(data->name, data->phone, data->notes);
         const qint64 id = co_await std::move(create);
         if (!self)
             co_return;
@@ -406,27 +399,24 @@ QCoro::Task<> AccountsScreen::addCustomer()
             rebuild();
         } else {
             // The pushed account is not awaited here.
-            auto *page
-                = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher, CustomerDetailArguments{id});
-            connect(page, &CustomerDetailScreen::closeRequested, &m_navigator, &Navigator::pop);
-            m_navigator.push(page);
+            m_context.navigator.openPage(m_context.routes.customerAccount({id}));
         }
     } catch (const AppError &error) {
         if (self)
-            m_messages.showMessage(QStringLiteral("تعذر إضافة العميل: ") + error.message());
+            m_context.messages.showMessage(QStringLiteral("تعذر إضافة العميل: ") + error.message());
     }
 }
 
 QCoro::Task<> AccountsScreen::manageCustomer(qint64 customerId)
 {
     QPointer<AccountsScreen> self(this);
-    const auto customers = m_state.customers();
+    const auto customers = m_context.state.customers();
     const auto it = std::find_if(
         customers.cbegin(), customers.cend(), [&](const CustomerRecord &c) { return c.id == customerId; });
     if (it == customers.cend())
         co_return;
     const CustomerRecord customer = *it;
-    const Theme theme = Theme::fromState(m_state);
+    const Theme theme = Theme::fromState(m_context.state);
     auto sheet
         = showActionSheet(this, theme, customer.name, {QStringLiteral("تعديل العميل"), QStringLiteral("حذف العميل")});
     const int choice = co_await std::move(sheet);
@@ -439,11 +429,11 @@ QCoro::Task<> AccountsScreen::manageCustomer(qint64 customerId)
         if (!self || !data)
             co_return;
         try {
-            auto update = m_state.updateCustomer(customer.id, data->name, data->phone, data->notes);
+            auto update = m_context.state.updateCustomer(customer.id, data->name, data->phone, data->notes);
             co_await std::move(update);
         } catch (const AppError &error) {
             if (self)
-                m_messages.showMessage(QStringLiteral("تعذر حفظ العميل: ") + error.message());
+                m_context.messages.showMessage(QStringLiteral("تعذر حفظ العميل: ") + error.message());
         }
     } else if (choice == 1) {
         auto confirm = confirmAction(this, theme, QStringLiteral("حذف العميل؟"),
@@ -453,13 +443,13 @@ QCoro::Task<> AccountsScreen::manageCustomer(qint64 customerId)
         if (!confirmed || !self)
             co_return;
         try {
-            auto archive = m_state.archiveCustomer(customer.id);
+            auto archive = m_context.state.archiveCustomer(customer.id);
             co_await std::move(archive);
             if (self)
                 co_await reloadBalances();
         } catch (const AppError &error) {
             if (self)
-                m_messages.showMessage(QStringLiteral("تعذر حذف العميل: ") + error.message());
+                m_context.messages.showMessage(QStringLiteral("تعذر حذف العميل: ") + error.message());
         }
     }
 }

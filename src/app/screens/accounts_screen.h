@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/records.h"
+#include "screens/screen_context.h"
 #include "ui/theme.h"
 
 #include <QCoroTask>
@@ -33,8 +34,7 @@ public:
     static constexpr int kWideLayoutWidth = 850;
     static constexpr int kListPaneWidth = 370;
 
-    AccountsScreen(
-        AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher, QWidget *parent = nullptr);
+    AccountsScreen(const ScreenContext &context, QWidget *parent = nullptr);
 
     QCoro::Task<> reloadBalances();
     QCoro::Task<> addCustomer();
@@ -65,10 +65,7 @@ private:
     void updateCard();
     void updateLayoutMode();
 
-    AppState &m_state;
-    Navigator &m_navigator;
-    MessageBar &m_messages;
-    UrlLauncher &m_launcher;
+    const ScreenContext m_context;
     std::optional<QList<CustomerBalance>> m_balances; // none until the query finished
     std::optional<qint64> m_selected;
     int m_page = 0;

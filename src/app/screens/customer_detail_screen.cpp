@@ -9,7 +9,6 @@
 #include "models/phone.h"
 #include "models/timestamp.h"
 #include "platform/url_launcher.h"
-#include "screens/notebook_editor_page.h"
 #include "ui/dialogs.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -85,12 +84,12 @@ QString whatsAppHost()
     return host.isEmpty() ? QStringLiteral("wa.me") : host;
 }
 
-CustomerDetailScreen::CustomerDetailScreen(AppState &state, Navigator &navigator, MessageBar &messages,
-    UrlLauncher &launcher, CustomerDetailArguments arguments, QWidget *parent)
-    : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_launcher(launcher),
-      m_args(std::move(arguments)), m_customerId(m_args.customerId), m_title(new QLabel(this)),
-      m_search(new QLineEdit(this)), m_back(new QToolButton(this)), m_searchButton(new QToolButton(this)),
-      m_refresh(new QToolButton(this)), m_add(new QToolButton(this)), m_content(new QWidget)
+CustomerDetailScreen::CustomerDetailScreen(
+    const ScreenContext &context, CustomerDetailArguments arguments, QWidget *parent)
+    : QWidget(parent), m_context(context), m_args(std::move(arguments)), m_customerId(m_args.customerId),
+      m_title(new QLabel(this)), m_search(new QLineEdit(this)), m_back(new QToolButton(this)),
+      m_searchButton(new QToolButton(this)), m_refresh(new QToolButton(this)), m_add(new QToolButton(this)),
+      m_content(new QWidget)
 {
     setObjectName(QStringLiteral("screen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -184,7 +183,7 @@ QCoro::Task<> CustomerDetailScreen::load()
 {
     // The screen may close while a read is under way: nothing of it is touched after that.
     QPointer<CustomerDetailScreen> self(this);
-    AppDatabase &db = m_state.database();
+    AppDatabase &db = m_context.state.database();
     const qint64 id = m_customerId;
     const QString query = m_query;
     try {
@@ -205,7 +204,7 @@ QCoro::Task<> CustomerDetailScreen::load()
         if (!self)
             co_return;
         // The default currency's balance first, the others in the query's order.
-        const QString code = m_state.defaultCurrency();
+        const QString code = m_context.state.defaultCurrency();
         std::stable_partition(
             balances.begin(), balances.end(), [&](const CustomerBalance &b) { return b.currencyCode == code; });
         m_linkSources = std::move(sources);
@@ -220,13 +219,13 @@ QCoro::Task<> CustomerDetailScreen::load()
         }
     } catch (const AppError &error) {
         if (self)
-            m_messages.showMessage(QStringLiteral("تعذر تحميل الحساب: ") + error.message());
+            m_context.messages.showMessage(QStringLiteral("تعذر تحميل الحساب: ") + error.message());
     }
 }
 
 void CustomerDetailScreen::rebuild()
 {
-    const Theme theme = Theme::fromState(m_state);
+    const Theme theme = Theme::fromState(m_context.state);
     m_tiles.clear();
     while (QLayoutItem *item = m_contentLayout->takeAt(0)) {
         delete item->widget();
@@ -284,7 +283,7 @@ void CustomerDetailScreen::rebuild()
     balancesLabel->applyTheme(theme);
     m_contentLayout->addWidget(balancesLabel);
     const QList<CustomerBalance> shown
-        = m_balances.isEmpty() ? QList<CustomerBalance>{{m_state.defaultCurrency(), 0, 0}} : m_balances;
+        = m_balances.isEmpty() ? QList<CustomerBalance>{{m_context.state.defaultCurrency(), 0, 0}} : m_balances;
     for (const auto &balance : shown) {
         auto *card = new QFrame(m_content);
         card->setObjectName(QStringLiteral("balanceCard"));
@@ -378,12 +377,13 @@ QCoro::Task<> CustomerDetailScreen::newMovement(std::optional<FinancialMovement>
     std::optional<MovementLink> link;
     if (linking)
         link = MovementLink{m_args.linkAmountMinor, m_args.linkDescription};
-    auto form = showMovementForm(this, Theme::fromState(m_state), existing, m_state.defaultCurrency(), link);
+    auto form
+        = showMovementForm(this, Theme::fromState(m_context.state), existing, m_context.state.defaultCurrency(), link);
     const auto data = co_await std::move(form);
     if (!self || !data)
         co_return;
     try {
-        AppDatabase &db = m_state.database();
+        AppDatabase &db = m_context.state.database();
         if (linking) {
             // The amount comes from the notebook, not from the form.
             try {
@@ -392,7 +392,7 @@ QCoro::Task<> CustomerDetailScreen::newMovement(std::optional<FinancialMovement>
                 co_await std::move(linkTask);
             } catch (const StateError &) {
                 if (self)
-                    m_messages.showMessage(QStringLiteral("تعذر الربط؛ تحقق من أن المجموع غير مرتبط بالفعل."));
+                    m_context.messages.showMessage(QStringLiteral("تعذر الربط؛ تحقق من أن المجموع غير مرتبط بالفعل."));
             }
         } else if (existing) {
             auto update = db.updateTransaction(existing->id, data->date, data->description, data->amountMinor,
@@ -405,11 +405,11 @@ QCoro::Task<> CustomerDetailScreen::newMovement(std::optional<FinancialMovement>
         }
     } catch (const AppError &error) {
         if (self)
-            m_messages.showMessage(QStringLiteral("تعذر حفظ الحركة: ") + error.message());
+            m_context.messages.showMessage(QStringLiteral("تعذر حفظ الحركة: ") + error.message());
     }
     if (!self)
         co_return;
-    m_state.scheduleListRefresh();
+    m_context.state.scheduleListRefresh();
     co_await load();
 }
 
@@ -421,7 +421,7 @@ QCoro::Task<> CustomerDetailScreen::manageMovement(qint64 movementId)
     if (it == m_movements.cend())
         co_return;
     const FinancialMovement movement = *it;
-    const Theme theme = Theme::fromState(m_state);
+    const Theme theme = Theme::fromState(m_context.state);
     auto sheet = showActionSheet(this, theme,
         movement.description.isEmpty() ? movementKindLabel(movement.kind) : movement.description,
         {QStringLiteral("تعديل الحركة"), QStringLiteral("حذف الحركة")});
@@ -443,16 +443,16 @@ QCoro::Task<> CustomerDetailScreen::manageMovement(qint64 movementId)
             co_return;
         }
         try {
-            auto unlinking = m_state.database().unlinkMovement(movement.id, false);
+            auto unlinking = m_context.state.database().unlinkMovement(movement.id, false);
             co_await std::move(unlinking);
         } catch (const AppError &error) {
             if (self)
-                m_messages.showMessage(QStringLiteral("تعذر فك الارتباط: ") + error.message());
+                m_context.messages.showMessage(QStringLiteral("تعذر فك الارتباط: ") + error.message());
             co_return;
         }
         if (!self)
             co_return;
-        m_state.scheduleListRefresh();
+        m_context.state.scheduleListRefresh();
         co_await load();
         if (self)
             co_await newMovement(movement);
@@ -463,15 +463,15 @@ QCoro::Task<> CustomerDetailScreen::manageMovement(qint64 movementId)
         if (!self || !confirmed)
             co_return;
         try {
-            auto remove = m_state.database().deleteTransaction(movement.id);
+            auto remove = m_context.state.database().deleteTransaction(movement.id);
             co_await std::move(remove);
         } catch (const AppError &error) {
             if (self)
-                m_messages.showMessage(QStringLiteral("تعذر حذف الحركة: ") + error.message());
+                m_context.messages.showMessage(QStringLiteral("تعذر حذف الحركة: ") + error.message());
         }
         if (!self)
             co_return;
-        m_state.scheduleListRefresh();
+        m_context.state.scheduleListRefresh();
         co_await load();
     }
 }
@@ -479,10 +479,7 @@ QCoro::Task<> CustomerDetailScreen::manageMovement(qint64 movementId)
 QCoro::Task<> CustomerDetailScreen::openSource(qint64 notebookId)
 {
     QPointer<CustomerDetailScreen> self(this);
-    auto *page = new NotebookEditorPage(m_state, m_navigator, m_messages, m_launcher, notebookId, false);
-    connect(page, &NotebookEditorPage::closeRequested, &m_navigator, &Navigator::pop);
-    QFuture<void> pageClosed = whenDestroyed(page);
-    m_navigator.push(page);
+    QFuture<void> pageClosed = m_context.navigator.openPage(m_context.routes.notebookEditor(notebookId));
     co_await pageClosed;
     if (self)
         co_await load();
@@ -492,13 +489,13 @@ void CustomerDetailScreen::openPhoneLink(bool whatsapp)
 {
     const auto number = m_customer ? customerPhone(m_customer->phone) : std::nullopt;
     if (!number) {
-        m_messages.showMessage(kPhoneFailed);
+        m_context.messages.showMessage(kPhoneFailed);
         return;
     }
     const QUrl url = whatsapp ? QUrl(QStringLiteral("https://%1/%2").arg(whatsAppHost(), number->mid(1)))
                               : QUrl(QStringLiteral("tel:") + *number);
-    if (!url.isValid() || !m_launcher.open(url))
-        m_messages.showMessage(kPhoneFailed);
+    if (!url.isValid() || !m_context.launcher.open(url))
+        m_context.messages.showMessage(kPhoneFailed);
 }
 
 void CustomerDetailScreen::afterFirstLoad()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/records.h"
+#include "screens/screen_context.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -22,29 +23,12 @@ class Navigator;
 class UrlLauncher;
 struct Theme;
 
-// How a customer's account is opened.
-struct CustomerDetailArguments {
-    CustomerDetailArguments(qint64 id = 0, bool inList = false) : customerId(id), embedded(inList) { }
-
-    qint64 customerId = 0;
-    bool embedded = false; // beside the list: no back button
-    // A notebook whose total is to be linked to this customer: the link form opens after the first load.
-    std::optional<qint64> linkNotebookId;
-    MinorUnits linkAmountMinor = 0;
-    QString linkDescription;
-    std::optional<qint64> revealMovementId; // scrolled into view after the first load
-    // The statement print flow after the first load; the statement document arrives with its own
-    // change, until then the flag is accepted and does nothing.
-    bool printStatementOnOpen = false;
-};
-
 // One customer's account: contact, balance per currency and the dated list of movements, with the
 // forms to add, edit and delete movements.
 class CustomerDetailScreen : public QWidget {
     Q_OBJECT
 public:
-    CustomerDetailScreen(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
-        CustomerDetailArguments arguments, QWidget *parent = nullptr);
+    CustomerDetailScreen(const ScreenContext &context, CustomerDetailArguments arguments, QWidget *parent = nullptr);
 
     QCoro::Task<> load();
     QCoro::Task<> newMovement(std::optional<FinancialMovement> existing = std::nullopt, bool linking = false);
@@ -71,10 +55,7 @@ private:
     void openPhoneLink(bool whatsapp);
     void afterFirstLoad();
 
-    AppState &m_state;
-    Navigator &m_navigator;
-    MessageBar &m_messages;
-    UrlLauncher &m_launcher;
+    const ScreenContext m_context;
     const CustomerDetailArguments m_args;
     const qint64 m_customerId;
     bool m_firstLoadDone = false;

@@ -64,13 +64,12 @@ QToolButton *tabButton(int index, Qt::ToolButtonStyle style, QWidget *parent)
 
 } // namespace
 
-HomeShell::HomeShell(
-    AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher, QWidget *parent)
-    : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_launcher(launcher),
-      m_rail(new QWidget(this)), m_bottomBar(new QWidget(this)), m_railLogo(new QLabel(m_rail)),
-      m_railName(new QLabel(QStringLiteral("فارنيلو"), m_rail)), m_railAdd(new QToolButton(m_rail)),
-      m_title(new QLabel(this)), m_searchField(new QLineEdit(this)), m_searchButton(new AnimatedHeaderIconButton(this)),
-      m_searchClose(new QToolButton(this)), m_searchBox(new QWidget(this)), m_tabs(new QStackedWidget(this))
+HomeShell::HomeShell(const ScreenContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context), m_rail(new QWidget(this)), m_bottomBar(new QWidget(this)),
+      m_railLogo(new QLabel(m_rail)), m_railName(new QLabel(QStringLiteral("فارنيلو"), m_rail)),
+      m_railAdd(new QToolButton(m_rail)), m_title(new QLabel(this)), m_searchField(new QLineEdit(this)),
+      m_searchButton(new AnimatedHeaderIconButton(this)), m_searchClose(new QToolButton(this)),
+      m_searchBox(new QWidget(this)), m_tabs(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("screen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -133,16 +132,17 @@ HomeShell::HomeShell(
     m_searchButton->setIconSize(QSize(24, 24));
     connect(m_searchButton, &QToolButton::clicked, this, &HomeShell::openSearch);
     connect(m_searchClose, &QToolButton::clicked, this, &HomeShell::closeSearch);
-    connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString &text) { m_state.setSearchText(text); });
+    connect(m_searchField, &QLineEdit::textEdited, this,
+        [this](const QString &text) { m_context.state.setSearchText(text); });
 
     for (int i = 0; i < 4; ++i) {
         if (i == 0) {
             m_tabs->addWidget(new NotebookListScreen(
-                m_state, m_navigator, m_messages, m_launcher, [this] { addNotebook(); }, m_tabs));
+                m_context, [this] { addNotebook(); }, m_tabs));
             continue;
         }
         if (i == 1) {
-            m_tabs->addWidget(new AccountsScreen(m_state, m_navigator, m_messages, m_launcher, m_tabs));
+            m_tabs->addWidget(new AccountsScreen(m_context, m_tabs));
             continue;
         }
         auto *placeholder = new EmptyState(QString::fromLatin1(kTabs[i].icon), QString::fromUtf16(kTabs[i].emptyTitle),
@@ -167,7 +167,7 @@ HomeShell::HomeShell(
     auto *find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WidgetWithChildrenShortcut);
     connect(find, &QShortcut::activated, this, [this] {
-        if (m_state.tab() == 0 || m_state.tab() == 1)
+        if (m_context.state.tab() == 0 || m_context.state.tab() == 1)
             openSearch();
     });
 
@@ -175,7 +175,7 @@ HomeShell::HomeShell(
     add->setContext(Qt::WidgetWithChildrenShortcut);
     connect(add, &QShortcut::activated, this, &HomeShell::quickAdd);
 
-    connect(&m_state, &AppState::changed, this, &HomeShell::rebuild);
+    connect(&m_context.state, &AppState::changed, this, &HomeShell::rebuild);
     updateLayoutMode();
     rebuild();
 }
@@ -207,8 +207,8 @@ void HomeShell::selectTab(int index)
 {
     if (m_searchOpen)
         closeSearch();
-    m_state.setSearchText(QString());
-    m_state.setTab(index);
+    m_context.state.setSearchText(QString());
+    m_context.state.setTab(index);
 }
 
 void HomeShell::openSearch()
@@ -227,7 +227,7 @@ void HomeShell::closeSearch()
     m_searchOpen = false;
     m_searchField->clear();
     m_searchField->clearFocus();
-    m_state.setSearchText(QString());
+    m_context.state.setSearchText(QString());
     rebuild();
 }
 
@@ -254,7 +254,7 @@ void HomeShell::showTabContent(int index)
 
 void HomeShell::rebuild()
 {
-    const int tab = m_state.tab();
+    const int tab = m_context.state.tab();
     const bool searchable = tab == 0 || tab == 1;
     if (!searchable && m_searchOpen) {
         m_searchOpen = false;
@@ -269,11 +269,11 @@ void HomeShell::rebuild()
     m_title->setVisible(!m_searchOpen);
     m_searchBox->setVisible(m_searchOpen && searchable);
     m_searchButton->setVisible(searchable && !m_searchOpen);
-    if (m_searchField->text() != m_state.searchText() && m_searchOpen)
-        m_searchField->setText(m_state.searchText());
+    if (m_searchField->text() != m_context.state.searchText() && m_searchOpen)
+        m_searchField->setText(m_context.state.searchText());
     showTabContent(tab);
     // Icons are redrawn only when the theme or the selected tab changed, not on every keystroke.
-    const std::pair<int, Theme> look{tab, Theme::fromState(m_state)};
+    const std::pair<int, Theme> look{tab, Theme::fromState(m_context.state)};
     if (m_styled != look) {
         m_styled = look;
         applyTheme(look.second);
@@ -293,10 +293,10 @@ void HomeShell::applyTheme(const Theme &theme)
     m_rail->setStyleSheet(bars + item);
     m_bottomBar->setStyleSheet(bars + item);
     for (int i = 0; i < 4; ++i) {
-        const QColor color = i == m_state.tab() ? theme.primary : theme.hint;
+        const QColor color = i == m_context.state.tab() ? theme.primary : theme.hint;
         for (QToolButton *button : {m_railItems[i], m_barItems[i]}) {
             button->setIcon(tintedIcon(QString::fromLatin1(kTabs[i].icon), color));
-            button->setFont(theme.font(TypeScale::small, i == m_state.tab()));
+            button->setFont(theme.font(TypeScale::small, i == m_context.state.tab()));
         }
     }
     QPixmap logo(kLogoSize * 2, kLogoSize * 2);
@@ -324,15 +324,15 @@ void HomeShell::applyTheme(const Theme &theme)
 void HomeShell::openLink(const QString &link)
 {
     ActionLinkTarget target;
-    target.openExternal = [this](const QUrl &url) { return m_launcher.open(url); };
+    target.openExternal = [this](const QUrl &url) { return m_context.launcher.open(url); };
     target.showTab = [this](int tab) {
-        m_navigator.popToHome();
+        m_context.navigator.popToHome();
         selectTab(tab);
     };
     // The screens behind the other hosts (profile, cloud, notifications, settings pages) arrive
     // with their own changes.
     target.openScreen = [](const QString &) { return false; };
-    target.showMessage = [this](const QString &text) { m_messages.showMessage(text); };
+    target.showMessage = [this](const QString &text) { m_context.messages.showMessage(text); };
     openActionLink(target, link);
 }
 
@@ -343,36 +343,36 @@ namespace varnelo {
 QCoro::Task<> HomeShell::quickAdd()
 {
     QPointer<HomeShell> self(this);
-    if (m_state.tab() != 1) {
+    if (m_context.state.tab() != 1) {
         auto adding = addNotebook();
         co_await std::move(adding);
         co_return;
     }
     auto form = showRecordFormDialog(
-        this, Theme::fromState(m_state), QStringLiteral("إضافة عميل"), QStringLiteral("اسم العميل"));
+        this, Theme::fromState(m_context.state), QStringLiteral("إضافة عميل"), QStringLiteral("اسم العميل"));
     const auto data = co_await std::move(form);
     if (!self || !data)
         co_return;
     try {
-        auto create = m_state.createCustomer(data->name, data->phone, data->notes);
+        auto create = m_context.state.createCustomer(data->name, data->phone, data->notes);
         co_await std::move(create);
     } catch (const AppError &error) {
         if (self)
-            m_messages.showMessage(QStringLiteral("تعذر إضافة العميل: ") + error.message());
+            m_context.messages.showMessage(QStringLiteral("تعذر إضافة العميل: ") + error.message());
     }
 }
 
 QCoro::Task<> HomeShell::addNotebook()
 {
     QPointer<HomeShell> self(this);
-    const Theme theme = Theme::fromState(m_state);
+    const Theme theme = Theme::fromState(m_context.state);
     auto form
         = showRecordFormDialog(this, theme, QStringLiteral("إنشاء دفتر جديد"), QStringLiteral("اسم الدفتر أو الشخص"));
     const auto data = co_await std::move(form);
     if (!self || !data)
         co_return;
     try {
-        auto create = m_state.createNotebook(data->name, data->phone, data->notes);
+        auto create = m_context.state.createNotebook(data->name, data->phone, data->notes);
         const qint64 notebookId = co_await std::move(create);
         if (!self)
             co_return;
@@ -383,22 +383,22 @@ QCoro::Task<> HomeShell::addNotebook()
         if (!self)
             co_return;
         if (addOwner) {
-            auto customer = m_state.createCustomer(data->name, data->phone, data->notes);
+            auto customer = m_context.state.createCustomer(data->name, data->phone, data->notes);
             const qint64 customerId = co_await std::move(customer);
             if (!self)
                 co_return;
-            auto link = m_state.database().linkNotebookToCustomer(notebookId, customerId);
+            auto link = m_context.state.database().linkNotebookToCustomer(notebookId, customerId);
             co_await std::move(link);
             if (!self)
                 co_return;
-            auto refresh = m_state.refresh();
+            auto refresh = m_context.state.refresh();
             co_await std::move(refresh);
         }
         if (self)
-            m_messages.showMessage(QStringLiteral("تم إنشاء الدفتر."));
+            m_context.messages.showMessage(QStringLiteral("تم إنشاء الدفتر."));
     } catch (const AppError &error) {
         if (self)
-            m_messages.showMessage(QStringLiteral("تعذر إنشاء الدفتر: ") + error.message());
+            m_context.messages.showMessage(QStringLiteral("تعذر إنشاء الدفتر: ") + error.message());
     }
 }
 

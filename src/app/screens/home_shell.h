@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/action_link.h"
+#include "screens/screen_context.h"
 #include "ui/theme.h"
 
 #include <QCoroTask>
@@ -31,8 +32,7 @@ public:
     static constexpr int kBottomBarHeight = 62;
     static constexpr int kCrossFadeMs = 280;
 
-    HomeShell(
-        AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher, QWidget *parent = nullptr);
+    HomeShell(const ScreenContext &context, QWidget *parent = nullptr);
 
     void selectTab(int index);
     void openSearch();
@@ -55,10 +55,7 @@ private:
     void updateLayoutMode();
     void showTabContent(int index);
 
-    AppState &m_state;
-    Navigator &m_navigator;
-    MessageBar &m_messages;
-    UrlLauncher &m_launcher;
+    const ScreenContext m_context;
     bool m_searchOpen = false;
     int m_shownTab = -1;
     std::optional<std::pair<int, Theme>> m_styled; // the tab and theme the bars were last drawn for

@@ -3,7 +3,6 @@
 #include "app_state/app_state.h"
 #include "async/when_destroyed.h"
 #include "models/app_error.h"
-#include "screens/customer_detail_screen.h"
 #include "ui/dialogs.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -77,12 +76,11 @@ QCoro::Task<> writeQueuedRow(QPointer<NotebookEditorPage> editor, AppState *stat
 
 } // namespace
 
-NotebookEditorPage::NotebookEditorPage(AppState &state, Navigator &navigator, MessageBar &messages,
-    UrlLauncher &launcher, qint64 notebookId, bool embedded, QWidget *parent)
-    : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_launcher(launcher),
-      m_notebookId(notebookId), m_embedded(embedded), m_root(new QStackedWidget(this)), m_progress(new QProgressBar),
-      m_content(new QWidget), m_topBar(new QWidget(m_content)), m_toolbar(new QWidget(m_content)),
-      m_titleBar(new QWidget(m_content)), m_back(toolButton(QStringLiteral("رجوع"), m_topBar)),
+NotebookEditorPage::NotebookEditorPage(const ScreenContext &context, qint64 notebookId, bool embedded, QWidget *parent)
+    : QWidget(parent), m_context(context), m_notebookId(notebookId), m_embedded(embedded),
+      m_root(new QStackedWidget(this)), m_progress(new QProgressBar), m_content(new QWidget),
+      m_topBar(new QWidget(m_content)), m_toolbar(new QWidget(m_content)), m_titleBar(new QWidget(m_content)),
+      m_back(toolButton(QStringLiteral("رجوع"), m_topBar)),
       m_addPage(toolButton(QStringLiteral("إضافة صفحة"), m_topBar)),
       m_toolbarAddPage(toolButton(QStringLiteral("إضافة صفحة"), m_toolbar)), m_title(new QLabel(m_topBar)),
       m_subtitle(new QLabel(QStringLiteral("دفتر المعاملات"), m_topBar)), m_titleBarText(new QLabel(m_titleBar)),
@@ -228,7 +226,7 @@ NotebookEditorPage::NotebookEditorPage(AppState &state, Navigator &navigator, Me
     connect(m_back, &QToolButton::clicked, this, &NotebookEditorPage::closeRequested);
     connect(m_addPage, &QToolButton::clicked, this, [this] { addPage(); });
     connect(m_toolbarAddPage, &QToolButton::clicked, this, [this] { addPage(); });
-    connect(&m_state, &AppState::changed, this, [this] { rebuild(false); });
+    connect(&m_context.state, &AppState::changed, this, [this] { rebuild(false); });
     for (LinkedTotalRow *row : summaryRows()) {
         row->claimIntroduction = [this] { return claimLinkIntro(); };
         row->claimSpotlight = [this] { return claimLinkSpotlight(); };
@@ -259,7 +257,7 @@ void NotebookEditorPage::connectView(QObject *view)
 QCoro::Task<> NotebookEditorPage::load()
 {
     QPointer<NotebookEditorPage> self(this);
-    AppDatabase *database = &m_state.database();
+    AppDatabase *database = &m_context.state.database();
     try {
         auto read = database->notebookContents(m_notebookId);
         NotebookContents contents = co_await std::move(read);
@@ -282,7 +280,7 @@ QCoro::Task<> NotebookEditorPage::load()
         m_strip->scrollToCurrent();
     } catch (const AppError &error) {
         if (self)
-            m_messages.showMessage(QStringLiteral("تعذر فتح الدفتر: ") + error.message());
+            m_context.messages.showMessage(QStringLiteral("تعذر فتح الدفتر: ") + error.message());
     }
 }
 
@@ -296,10 +294,10 @@ void NotebookEditorPage::setLoading(bool on)
 
 void NotebookEditorPage::rebuild(bool force)
 {
-    const Theme theme = Theme::fromState(m_state);
-    if (m_theme != theme || m_ink != m_state.inkColor()) {
+    const Theme theme = Theme::fromState(m_context.state);
+    if (m_theme != theme || m_ink != m_context.state.inkColor()) {
         m_theme = theme;
-        m_ink = m_state.inkColor();
+        m_ink = m_context.state.inkColor();
         applyTheme(theme);
     }
     if (m_loading) {
@@ -308,7 +306,7 @@ void NotebookEditorPage::rebuild(bool force)
     }
     m_root->setCurrentIndex(1);
     // The title follows edits made from the list while the editor is open.
-    for (const auto &listed : m_state.notebooks())
+    for (const auto &listed : m_context.state.notebooks())
         if (listed.id == m_notebookId && m_notebook && listed.title != m_notebook->title)
             m_notebook->title = listed.title;
     const QString title = m_notebook ? m_notebook->title : QString();
@@ -316,7 +314,7 @@ void NotebookEditorPage::rebuild(bool force)
     m_titleBarText->setText(title);
 
     View view = View::Paged;
-    if (m_state.continuousNotebook())
+    if (m_context.state.continuousNotebook())
         view = View::Continuous;
     else if (m_embedded && width() >= kSpreadWidth)
         view = View::Spread;
@@ -478,7 +476,7 @@ void NotebookEditorPage::selectPage(int index)
 QCoro::Task<> NotebookEditorPage::addPage()
 {
     QPointer<NotebookEditorPage> self(this);
-    AppDatabase *database = m_database ? m_database : &m_state.database();
+    AppDatabase *database = m_database ? m_database : &m_context.state.database();
     const qint64 notebookId = m_notebookId;
     try {
         auto add = database->addNotebookPage(notebookId);
@@ -489,7 +487,7 @@ QCoro::Task<> NotebookEditorPage::addPage()
         const auto notebook = co_await std::move(readNotebook);
         if (!self)
             co_return;
-        m_state.scheduleListRefresh();
+        m_context.state.scheduleListRefresh();
         m_pages.setPages(pages);
         if (notebook)
             m_notebook = notebook;
@@ -501,7 +499,7 @@ QCoro::Task<> NotebookEditorPage::addPage()
         m_strip->scrollToCurrent();
     } catch (const AppError &error) {
         if (self)
-            m_messages.showMessage(QStringLiteral("تعذر إضافة الصفحة: ") + error.message());
+            m_context.messages.showMessage(QStringLiteral("تعذر إضافة الصفحة: ") + error.message());
     }
 }
 
@@ -511,7 +509,7 @@ QCoro::Task<> NotebookEditorPage::deletePage(int index)
         co_return;
     QPointer<NotebookEditorPage> self(this);
     const int pageNumber = m_pages.pages()[index];
-    const Theme theme = Theme::fromState(m_state);
+    const Theme theme = Theme::fromState(m_context.state);
     const bool several = m_pages.pages().size() > 1;
     QList<Choice> choices{{QStringLiteral("إلغاء")}};
     if (several)
@@ -525,7 +523,7 @@ QCoro::Task<> NotebookEditorPage::deletePage(int index)
     const int choice = co_await std::move(ask);
     if (!self || choice != 1)
         co_return;
-    AppDatabase *database = m_database ? m_database : &m_state.database();
+    AppDatabase *database = m_database ? m_database : &m_context.state.database();
     try {
         setLoading(true);
         auto drained = m_saveChain.drain();
@@ -552,14 +550,14 @@ QCoro::Task<> NotebookEditorPage::deletePage(int index)
             co_return;
         if (!deleted) {
             setLoading(false);
-            m_messages.showMessage(QStringLiteral("يجب أن يحتوي الدفتر على صفحة واحدة على الأقل."));
+            m_context.messages.showMessage(QStringLiteral("يجب أن يحتوي الدفتر على صفحة واحدة على الأقل."));
             co_return;
         }
         auto read = database->notebookContents(m_notebookId);
         const NotebookContents contents = co_await std::move(read);
         if (!self)
             co_return;
-        m_state.scheduleListRefresh();
+        m_context.state.scheduleListRefresh();
         m_pages = NotebookPages(m_notebookId, contents.pages, contents.rows);
         m_links = contents.links;
         if (contents.notebook)
@@ -573,7 +571,7 @@ QCoro::Task<> NotebookEditorPage::deletePage(int index)
             co_return;
         setLoading(false);
         rebuild(false);
-        m_messages.showMessage(QStringLiteral("تعذر حذف الصفحة: ") + error.message());
+        m_context.messages.showMessage(QStringLiteral("تعذر حذف الصفحة: ") + error.message());
     }
 }
 
@@ -599,9 +597,9 @@ void NotebookEditorPage::saveCell(RowPosition at, LedgerField field, const QStri
         self->rebuild(false);
     };
     // The state's token keeps the state's drain() waiting until this row is written or dropped.
-    auto write = [self, state = &m_state, database = m_database, messages = QPointer<MessageBar>(&m_messages), row,
-                     knownLastPage, pagesAdded,
-                     running = std::make_shared<OperationTracker::Token>(m_state.beginOperation())] {
+    auto write = [self, state = &m_context.state, database = m_database,
+                     messages = QPointer<MessageBar>(&m_context.messages), row, knownLastPage, pagesAdded,
+                     running = std::make_shared<OperationTracker::Token>(m_context.state.beginOperation())] {
         return writeQueuedRow(self, state, database, messages, row, knownLastPage, pagesAdded);
     };
     m_saveChain.enqueue(std::move(write));
@@ -780,7 +778,7 @@ bool NotebookEditorPage::claimLinkIntro()
 QCoro::Task<bool> NotebookEditorPage::claimLinkSpotlight()
 {
     // Once per account: the account's own settings remember it.
-    AppDatabase &database = m_state.database();
+    AppDatabase &database = m_context.state.database();
     try {
         auto read = database.settings();
         const auto settings = co_await std::move(read);
@@ -811,7 +809,7 @@ QCoro::Task<> NotebookEditorPage::onLinkPressed()
         }
         if (!self)
             co_return;
-        AppDatabase *database = m_database ? m_database : &m_state.database();
+        AppDatabase *database = m_database ? m_database : &m_context.state.database();
         auto read = database->notebookLinks(m_notebookId);
         auto links = co_await std::move(read);
         if (!self)
@@ -820,26 +818,26 @@ QCoro::Task<> NotebookEditorPage::onLinkPressed()
         updateLinkRows();
     } catch (const AppError &) {
         if (self)
-            m_messages.showMessage(QStringLiteral("تعذّر ربط الحركة. أعد فتح الدفتر للتحقق من حالتها."));
+            m_context.messages.showMessage(QStringLiteral("تعذّر ربط الحركة. أعد فتح الدفتر للتحقق من حالتها."));
     }
 }
 
 QCoro::Task<> NotebookEditorPage::startLink()
 {
     if (!m_links.isEmpty()) {
-        m_messages.showMessage(QStringLiteral("هذا الدفتر مرتبط بالفعل بحساب عميل."));
+        m_context.messages.showMessage(QStringLiteral("هذا الدفتر مرتبط بالفعل بحساب عميل."));
         co_return;
     }
     if (m_pages.notebookTotal() <= 0 || !m_notebook) {
-        m_messages.showMessage(QStringLiteral("أضف أصنافاً لها مجموع أولاً."));
+        m_context.messages.showMessage(QStringLiteral("أضف أصنافاً لها مجموع أولاً."));
         co_return;
     }
     QPointer<NotebookEditorPage> self(this);
-    auto bridge = m_state.database().bridgeCustomer(*m_notebook);
+    auto bridge = m_context.state.database().bridgeCustomer(*m_notebook);
     const qint64 customerId = co_await std::move(bridge);
     if (!self)
         co_return;
-    auto refresh = m_state.refresh(); // the customer may be new
+    auto refresh = m_context.state.refresh(); // the customer may be new
     co_await std::move(refresh);
     if (!self)
         co_return;
@@ -863,12 +861,12 @@ QCoro::Task<> NotebookEditorPage::manageLink(NotebookLink link)
     actions.append({QStringLiteral("فك الارتباط"), QStringLiteral(":/icons/notebook/link_off.svg"),
         QStringLiteral("تُحذف الحركة المرتبطة من حساب العميل ويُعاد حساب رصيده")});
     const SheetHeader header = linked
-        ? SheetHeader{QStringLiteral(":/icons/notebook/verified.svg"), Theme::fromState(m_state).linked,
+        ? SheetHeader{QStringLiteral(":/icons/notebook/verified.svg"), Theme::fromState(m_context.state).linked,
             QStringLiteral("أي تعديل على الأصناف يحدّث مبلغ الحركة في حساب العميل تلقائياً.")}
-        : SheetHeader{QStringLiteral(":/icons/notebook/link_off.svg"), Theme::fromState(m_state).error,
+        : SheetHeader{QStringLiteral(":/icons/notebook/link_off.svg"), Theme::fromState(m_context.state).error,
             QStringLiteral("حُذف العميل أو الحركة المرتبطة. فك الارتباط ثم أعد الترحيل إن احتجت، حتى لا "
                            "يُرحّل المبلغ مرتين.")};
-    auto sheet = showActionSheet(this, Theme::fromState(m_state),
+    auto sheet = showActionSheet(this, Theme::fromState(m_context.state),
         linked ? QStringLiteral("المجموع مرتبط بحساب العميل") : QStringLiteral("الربط مكسور"), actions, header);
     const int choice = co_await std::move(sheet);
     if (!self || choice < 0)
@@ -884,20 +882,17 @@ QCoro::Task<> NotebookEditorPage::manageLink(NotebookLink link)
         }
         co_return;
     }
-    auto unlink = m_state.database().unlinkMovement(link.movementId, true);
+    auto unlink = m_context.state.database().unlinkMovement(link.movementId, true);
     co_await std::move(unlink);
     if (!self)
         co_return;
-    auto refresh = m_state.refresh();
+    auto refresh = m_context.state.refresh();
     co_await std::move(refresh);
 }
 
 QCoro::Task<> NotebookEditorPage::openCustomerAccount(CustomerDetailArguments arguments)
 {
-    auto *page = new CustomerDetailScreen(m_state, m_navigator, m_messages, m_launcher, arguments);
-    connect(page, &CustomerDetailScreen::closeRequested, &m_navigator, &Navigator::pop);
-    QFuture<void> pageClosed = whenDestroyed(page);
-    m_navigator.push(page);
+    QFuture<void> pageClosed = m_context.navigator.openPage(m_context.routes.customerAccount(arguments));
     co_await pageClosed;
 }
 

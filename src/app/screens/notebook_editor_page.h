@@ -3,6 +3,7 @@
 #include "app_state/notebook_pages.h"
 #include "async/serial_queue.h"
 #include "data/ledger_queries.h"
+#include "screens/screen_context.h"
 #include "ui/theme.h"
 #include "widgets/ledger_link_button.h"
 
@@ -30,7 +31,6 @@ class MessageBar;
 class Navigator;
 class PageStrip;
 class UrlLauncher;
-struct CustomerDetailArguments;
 
 // The paper-like ledger of one notebook: numbered pages of 22 ruled rows (item, quantity, unit
 // price, line total). Every keystroke is written to the store through one serial chain while the
@@ -43,8 +43,8 @@ public:
     static constexpr int kSpreadWidth = 840;
     static constexpr int kNarrowPageWidth = 600;
 
-    NotebookEditorPage(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
-        qint64 notebookId, bool embedded = false, QWidget *parent = nullptr);
+    NotebookEditorPage(
+        const ScreenContext &context, qint64 notebookId, bool embedded = false, QWidget *parent = nullptr);
 
     QCoro::Task<> load();
     void selectPage(int index);
@@ -108,10 +108,7 @@ private:
     // Pushes a customer's account and finishes when it is closed.
     QCoro::Task<> openCustomerAccount(CustomerDetailArguments arguments);
 
-    AppState &m_state;
-    Navigator &m_navigator;
-    MessageBar &m_messages;
-    UrlLauncher &m_launcher;
+    const ScreenContext m_context;
     const qint64 m_notebookId;
     const bool m_embedded;
 

@@ -157,11 +157,9 @@ private:
 
 } // namespace
 
-NotebookListScreen::NotebookListScreen(AppState &state, Navigator &navigator, MessageBar &messages,
-    UrlLauncher &launcher, std::function<void()> addNotebook, QWidget *parent)
-    : QWidget(parent), m_state(state), m_navigator(navigator), m_messages(messages), m_launcher(launcher),
-      m_addNotebook(std::move(addNotebook)), m_listPane(new QWidget(this)), m_card(new LivingOverviewCard(m_listPane)),
-      m_add(new QPushButton(QStringLiteral("دفتر جديد"), m_listPane)),
+NotebookListScreen::NotebookListScreen(const ScreenContext &context, std::function<void()> addNotebook, QWidget *parent)
+    : QWidget(parent), m_context(context), m_addNotebook(std::move(addNotebook)), m_listPane(new QWidget(this)),
+      m_card(new LivingOverviewCard(m_listPane)), m_add(new QPushButton(QStringLiteral("دفتر جديد"), m_listPane)),
       m_section(new SectionLabel(QStringLiteral("قائمة الدفاتر"), m_add, m_listPane)),
       m_body(new QStackedWidget(m_listPane)),
       m_empty(new EmptyState(QStringLiteral(":/icons/accounts/book.svg"), QString(), QString(), m_body)),
@@ -214,7 +212,7 @@ NotebookListScreen::NotebookListScreen(AppState &state, Navigator &navigator, Me
         if (m_addNotebook)
             m_addNotebook();
     });
-    connect(&m_state, &AppState::changed, this, &NotebookListScreen::rebuild);
+    connect(&m_context.state, &AppState::changed, this, &NotebookListScreen::rebuild);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &NotebookListScreen::updateAnimation);
     updateLayoutMode();
     rebuild();
@@ -252,11 +250,11 @@ QString NotebookListScreen::placeholderHeading() const
 
 void NotebookListScreen::rebuild()
 {
-    const QList<NotebookRecord> notebooks = m_state.visibleNotebooks();
+    const QList<NotebookRecord> notebooks = m_context.state.visibleNotebooks();
     m_model->setNotebooks(notebooks);
     m_card->setCount(int(notebooks.size()));
     if (notebooks.isEmpty()) {
-        if (!m_state.searchText().trimmed().isEmpty())
+        if (!m_context.state.searchText().trimmed().isEmpty())
             m_empty->setTexts(QStringLiteral("لا توجد نتائج"), QStringLiteral("جرّب كلمة بحث أخرى أو امسح البحث."));
         else
             m_empty->setTexts(QStringLiteral("ابدأ بدفترك الأول"),
@@ -277,14 +275,13 @@ void NotebookListScreen::rebuild()
         m_editor = nullptr;
     }
     if (listed && !m_editor && wideLayout()) {
-        m_editor
-            = new NotebookEditorPage(m_state, m_navigator, m_messages, m_launcher, *m_selected, true, m_detailPane);
+        m_editor = new NotebookEditorPage(m_context, *m_selected, true, m_detailPane);
         m_editor->setObjectName(QStringLiteral("desktop-notebook-") + QString::number(*m_selected));
         m_detailPane->layout()->addWidget(m_editor);
     }
     m_placeholderArea->setVisible(!m_editor);
 
-    const Theme theme = Theme::fromState(m_state);
+    const Theme theme = Theme::fromState(m_context.state);
     if (m_appliedTheme != theme) {
         m_appliedTheme = theme;
         applyTheme(theme);
@@ -370,21 +367,19 @@ QCoro::Task<> NotebookListScreen::openNotebook(qint64 notebookId)
     }
     // Narrow: the editor is a page of its own; the list follows its changes through the state's
     // delayed refresh.
-    auto *page = new NotebookEditorPage(m_state, m_navigator, m_messages, m_launcher, notebookId, false);
-    connect(page, &NotebookEditorPage::closeRequested, &m_navigator, &Navigator::pop);
-    m_navigator.push(page);
+    m_context.navigator.openPage(m_context.routes.notebookEditor(notebookId));
 }
 
 QCoro::Task<> NotebookListScreen::manageNotebook(qint64 notebookId)
 {
     QPointer<NotebookListScreen> self(this);
-    const auto notebooks = m_state.notebooks();
+    const auto notebooks = m_context.state.notebooks();
     const auto it = std::find_if(
         notebooks.cbegin(), notebooks.cend(), [&](const NotebookRecord &n) { return n.id == notebookId; });
     if (it == notebooks.cend())
         co_return;
     const NotebookRecord notebook = *it;
-    auto sheet = showActionSheet(this, Theme::fromState(m_state), notebook.title,
+    auto sheet = showActionSheet(this, Theme::fromState(m_context.state), notebook.title,
         {QStringLiteral("تعديل الدفتر"), QStringLiteral("حذف الدفتر")},
         {QStringLiteral(":/icons/notebook/edit.svg"), QStringLiteral(":/icons/notebook/delete.svg")}, 1);
     const int choice = co_await std::move(sheet);
@@ -399,31 +394,31 @@ QCoro::Task<> NotebookListScreen::manageNotebook(qint64 notebookId)
 QCoro::Task<> NotebookListScreen::editNotebook(NotebookRecord notebook)
 {
     QPointer<NotebookListScreen> self(this);
-    auto form = showRecordFormDialog(this, Theme::fromState(m_state), QStringLiteral("تعديل الدفتر"),
+    auto form = showRecordFormDialog(this, Theme::fromState(m_context.state), QStringLiteral("تعديل الدفتر"),
         QStringLiteral("اسم الدفتر"), notebook.title, notebook.phone, notebook.notes);
     const auto data = co_await std::move(form);
     if (!self || !data)
         co_return;
     try {
-        auto update = m_state.updateNotebook(notebook.id, data->name, data->phone, data->notes);
+        auto update = m_context.state.updateNotebook(notebook.id, data->name, data->phone, data->notes);
         co_await std::move(update);
     } catch (const AppError &error) {
         if (self)
-            m_messages.showMessage(QStringLiteral("تعذر حفظ الدفتر: ") + error.message());
+            m_context.messages.showMessage(QStringLiteral("تعذر حفظ الدفتر: ") + error.message());
     }
 }
 
 QCoro::Task<> NotebookListScreen::deleteNotebook(NotebookRecord notebook)
 {
     QPointer<NotebookListScreen> self(this);
-    const Theme theme = Theme::fromState(m_state);
+    const Theme theme = Theme::fromState(m_context.state);
     auto confirm = confirmAction(this, theme, QStringLiteral("حذف الدفتر؟"),
         QStringLiteral("سيتم أرشفة «") + notebook.title + QStringLiteral("» مع صفحاته."), QStringLiteral("حذف"));
     const bool confirmed = co_await std::move(confirm);
     if (!confirmed || !self)
         co_return;
     try {
-        auto readLinks = m_state.database().notebookLinks(notebook.id);
+        auto readLinks = m_context.state.database().notebookLinks(notebook.id);
         const auto links = co_await std::move(readLinks);
         if (!self)
             co_return;
@@ -435,11 +430,11 @@ QCoro::Task<> NotebookListScreen::deleteNotebook(NotebookRecord notebook)
                 co_return;
             deleteMovements = *chosen;
         }
-        auto archive = m_state.archiveNotebook(notebook.id, deleteMovements);
+        auto archive = m_context.state.archiveNotebook(notebook.id, deleteMovements);
         co_await std::move(archive);
     } catch (const AppError &error) {
         if (self)
-            m_messages.showMessage(QStringLiteral("تعذر حذف الدفتر: ") + error.message());
+            m_context.messages.showMessage(QStringLiteral("تعذر حذف الدفتر: ") + error.message());
     }
 }
 

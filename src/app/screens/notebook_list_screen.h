@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/records.h"
+#include "screens/screen_context.h"
 #include "ui/theme.h"
 
 #include <QCoroTask>
@@ -33,8 +34,7 @@ class NotebookListScreen : public QWidget {
 public:
     static constexpr int kWideLayoutWidth = 850;
 
-    NotebookListScreen(AppState &state, Navigator &navigator, MessageBar &messages, UrlLauncher &launcher,
-        std::function<void()> addNotebook, QWidget *parent = nullptr);
+    NotebookListScreen(const ScreenContext &context, std::function<void()> addNotebook, QWidget *parent = nullptr);
 
     QCoro::Task<> openNotebook(qint64 notebookId);
     QCoro::Task<> manageNotebook(qint64 notebookId);
@@ -65,10 +65,7 @@ private:
     void updateAnimation();
     int windowWidth() const;
 
-    AppState &m_state;
-    Navigator &m_navigator;
-    MessageBar &m_messages;
-    UrlLauncher &m_launcher;
+    const ScreenContext m_context;
     std::function<void()> m_addNotebook;
     std::optional<qint64> m_selected;
     std::optional<Theme> m_appliedTheme;

@@ -1,5 +1,7 @@
 #include "ui/navigator.h"
 
+#include "async/when_destroyed.h"
+
 namespace varnelo {
 
 Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
@@ -20,6 +22,16 @@ void Navigator::push(QWidget *screen)
 {
     addWidget(screen);
     setCurrentWidget(screen);
+}
+
+QFuture<void> Navigator::openPage(QWidget *page)
+{
+    // Pages of different classes share the signal's name, not a base class.
+    if (page->metaObject()->indexOfSignal("closeRequested()") >= 0)
+        connect(page, SIGNAL(closeRequested()), this, SLOT(pop()));
+    QFuture<void> closed = whenDestroyed(page);
+    push(page);
+    return closed;
 }
 
 void Navigator::pop()

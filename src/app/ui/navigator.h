@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QStackedWidget>
 
 namespace varnelo {
@@ -11,8 +12,15 @@ public:
     explicit Navigator(QWidget *parent = nullptr);
     void setHome(QWidget *home);
     void push(QWidget *screen);
-    void pop();
+    // Pushes a page whose closeRequested() signal pops it; the future finishes once the page is
+    // gone, so a coroutine can await the page's end.
+    QFuture<void> openPage(QWidget *page);
     void popToHome();
+
+public Q_SLOTS:
+    void pop();
+
+public:
     bool homeIsTop() const { return count() <= 1; }
 };
 

@@ -2,6 +2,7 @@
 #include "async/blocking_wait.h"
 #include "platform/url_launcher.h"
 #include "screens/accounts_screen.h"
+#include "support/screen_context.h"
 #include "support/state_fixture.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -34,7 +35,8 @@ class TestAccountsScreen : public QObject {
         m_navigator = new Navigator(m_window.get());
         m_navigator->setHome(new QWidget);
         m_messages = new MessageBar(m_window.get());
-        auto *accounts = new AccountsScreen(*m_state, *m_navigator, *m_messages, m_launcher, m_window.get());
+        auto *accounts = new AccountsScreen(
+            contextFor(*m_window, *m_state, *m_navigator, *m_messages, m_launcher), m_window.get());
         m_window->resize(width, 800);
         accounts->resize(width, 800);
         m_window->show();

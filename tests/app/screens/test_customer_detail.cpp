@@ -3,6 +3,7 @@
 #include "platform/url_launcher.h"
 #include "screens/customer_detail_screen.h"
 #include "support/dialogs.h"
+#include "support/screen_context.h"
 #include "support/state_fixture.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -51,7 +52,8 @@ class TestCustomerDetail : public QObject {
         m_window = std::make_unique<QWidget>();
         auto *navigator = new Navigator(m_window.get());
         auto *messages = new MessageBar(m_window.get());
-        auto *detail = new CustomerDetailScreen(*m_state, *navigator, *messages, m_launcher, arguments, m_window.get());
+        auto *detail = new CustomerDetailScreen(
+            contextFor(*m_window, *m_state, *navigator, *messages, m_launcher), arguments, m_window.get());
         detail->resize(600, 800);
         m_window->resize(600, 800);
         m_window->show();

@@ -5,6 +5,7 @@
 #include "platform/url_launcher.h"
 #include "screens/notebook_editor_page.h"
 #include "support/dialogs.h"
+#include "support/screen_context.h"
 #include "support/state_fixture.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -73,8 +74,8 @@ class TestNotebookEditor : public QObject {
         m_window->setLayoutDirection(Qt::RightToLeft);
         auto *navigator = new Navigator(m_window.get());
         m_messages = new MessageBar(m_window.get());
-        auto *editor
-            = new NotebookEditorPage(*m_state, *navigator, *m_messages, m_launcher, id, embedded, m_window.get());
+        auto *editor = new NotebookEditorPage(
+            contextFor(*m_window, *m_state, *navigator, *m_messages, m_launcher), id, embedded, m_window.get());
         m_window->resize(size);
         editor->resize(size);
         m_window->show();

@@ -3,6 +3,7 @@
 #include "screens/customer_detail_screen.h"
 #include "screens/notebook_editor_page.h"
 #include "support/dialogs.h"
+#include "support/screen_context.h"
 #include "support/state_fixture.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -45,7 +46,8 @@ class TestNotebookLinks : public QObject {
         m_window->setLayoutDirection(Qt::RightToLeft);
         m_navigator = new Navigator(m_window.get());
         m_messages = new MessageBar(m_window.get());
-        auto *editor = new NotebookEditorPage(*m_state, *m_navigator, *m_messages, m_launcher, id);
+        auto *editor
+            = new NotebookEditorPage(contextFor(*m_window, *m_state, *m_navigator, *m_messages, m_launcher), id);
         m_navigator->setHome(editor);
         m_window->resize(700, 900);
         m_navigator->resize(700, 900);
@@ -200,7 +202,7 @@ private Q_SLOTS:
         m_navigator = new Navigator(m_window.get());
         m_messages = new MessageBar(m_window.get());
         auto *account = new CustomerDetailScreen(
-            *m_state, *m_navigator, *m_messages, m_launcher, CustomerDetailArguments{customer});
+            contextFor(*m_window, *m_state, *m_navigator, *m_messages, m_launcher), CustomerDetailArguments{customer});
         m_navigator->setHome(account);
         m_window->resize(700, 900);
         m_window->show();

@@ -3,6 +3,7 @@
 #include "screens/notebook_editor_page.h"
 #include "screens/notebook_list_screen.h"
 #include "support/dialogs.h"
+#include "support/screen_context.h"
 #include "support/state_fixture.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -35,7 +36,8 @@ class TestNotebookList : public QObject {
         m_navigator->setHome(new QWidget);
         auto *messages = new MessageBar(m_window.get());
         auto *list = new NotebookListScreen(
-            *m_state, *m_navigator, *messages, m_launcher, [this] { ++m_addRequests; }, m_window.get());
+            contextFor(*m_window, *m_state, *m_navigator, *messages, m_launcher), [this] { ++m_addRequests; },
+            m_window.get());
         m_window->resize(width, 800);
         list->resize(width, 800);
         m_window->show();

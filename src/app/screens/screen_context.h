@@ -1,0 +1,59 @@
+#pragma once
+
+#include "models/money.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace varnelo {
+
+class AppState;
+class MessageBar;
+class Navigator;
+class ThemeController;
+class UrlLauncher;
+
+// How a customer's account is opened.
+struct CustomerDetailArguments {
+    CustomerDetailArguments(qint64 id = 0, bool inList = false) : customerId(id), embedded(inList) { }
+
+    qint64 customerId = 0;
+    bool embedded = false; // beside the list: no back button
+    // A notebook whose total is to be linked to this customer: the link form opens after the first load.
+    std::optional<qint64> linkNotebookId;
+    MinorUnits linkAmountMinor = 0;
+    QString linkDescription;
+    std::optional<qint64> revealMovementId; // scrolled into view after the first load
+    // The statement print flow after the first load; the statement document arrives with its own
+    // change, until then the flag is accepted and does nothing.
+    bool printStatementOnOpen = false;
+};
+
+// Pages that screens open on one another, each built by a function that the owner of the screens
+// registers (screen_routes.cpp), so that no screen includes another it merely opens.
+struct ScreenRoutes {
+    std::function<QWidget *(const CustomerDetailArguments &)> customerAccount;
+    std::function<QWidget *(qint64 notebookId)> notebookEditor;
+};
+
+// What every screen works with: the state it shows and changes, the navigator that pushes its
+// pages, the message bar, the URL launcher, the theme that follows the state and the routes to
+// other pages. Handed to each screen's constructor; everything in it outlives the screens.
+struct ScreenContext {
+    AppState &state;
+    Navigator &navigator;
+    MessageBar &messages;
+    UrlLauncher &launcher;
+    ThemeController &theme;
+    const ScreenRoutes &routes;
+};
+
+// The routes of the program's own pages (a pushed customer account, a pushed notebook editor),
+// built over `context`, which must outlive them.
+ScreenRoutes standardRoutes(const ScreenContext &context);
+
+} // namespace varnelo

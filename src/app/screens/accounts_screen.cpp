@@ -11,6 +11,7 @@
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
+#include "ui/theme_controller.h"
 #include "widgets/balance_overview_card.h"
 #include "widgets/common.h"
 #include "widgets/record_form_dialog.h"
@@ -191,6 +192,9 @@ AccountsScreen::AccountsScreen(const ScreenContext &context, QWidget *parent)
     });
     m_lastDefaultCurrency = m_context.state.defaultCurrency();
     updateLayoutMode();
+    // Restyling redraws icons: only a changed theme restyles, not every search keystroke.
+    connect(&m_context.theme, &ThemeController::themeChanged, this, &AccountsScreen::applyTheme);
+    applyTheme(m_context.theme.theme());
     rebuild();
     reloadBalances();
 }
@@ -302,12 +306,6 @@ void AccountsScreen::rebuild()
     }
     m_detailText->setVisible(!m_selected);
     updateCard();
-    // Restyling redraws icons: only a changed theme is applied, not every search keystroke.
-    const Theme theme = Theme::fromState(m_context.state);
-    if (m_appliedTheme != theme) {
-        m_appliedTheme = theme;
-        applyTheme(theme);
-    }
 }
 
 void AccountsScreen::applyTheme(const Theme &theme)

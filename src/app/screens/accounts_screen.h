@@ -71,7 +71,6 @@ private:
     int m_page = 0;
     bool m_hidden = false;
     QString m_lastDefaultCurrency;
-    std::optional<Theme> m_appliedTheme;
 
     QWidget *m_listPane;
     BalanceOverviewCard *m_card;

@@ -9,6 +9,7 @@
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
+#include "ui/theme_controller.h"
 #include "widgets/animated_header_icon_button.h"
 #include "widgets/common.h"
 #include "widgets/record_form_dialog.h"
@@ -177,6 +178,7 @@ HomeShell::HomeShell(const ScreenContext &context, QWidget *parent)
 
     connect(&m_context.state, &AppState::changed, this, &HomeShell::rebuild);
     updateLayoutMode();
+    connect(&m_context.theme, &ThemeController::themeChanged, this, &HomeShell::applyTheme);
     rebuild();
 }
 
@@ -272,11 +274,10 @@ void HomeShell::rebuild()
     if (m_searchField->text() != m_context.state.searchText() && m_searchOpen)
         m_searchField->setText(m_context.state.searchText());
     showTabContent(tab);
-    // Icons are redrawn only when the theme or the selected tab changed, not on every keystroke.
-    const std::pair<int, Theme> look{tab, Theme::fromState(m_context.state)};
-    if (m_styled != look) {
-        m_styled = look;
-        applyTheme(look.second);
+    // The bars' icons show the selected tab: redrawn when it changed, not on every keystroke.
+    if (m_styledTab != tab) {
+        m_styledTab = tab;
+        applyTheme(m_context.theme.theme());
     }
 }
 

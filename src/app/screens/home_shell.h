@@ -58,7 +58,7 @@ private:
     const ScreenContext m_context;
     bool m_searchOpen = false;
     int m_shownTab = -1;
-    std::optional<std::pair<int, Theme>> m_styled; // the tab and theme the bars were last drawn for
+    int m_styledTab = -1; // the tab the bars were last drawn for
 
     QWidget *m_rail;
     QWidget *m_bottomBar;

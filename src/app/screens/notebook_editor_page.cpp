@@ -6,6 +6,7 @@
 #include "ui/dialogs.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
+#include "ui/theme_controller.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/continuous_ledger_view.h"
 #include "widgets/ledger_cell.h"
@@ -233,6 +234,8 @@ NotebookEditorPage::NotebookEditorPage(const ScreenContext &context, qint64 note
         connect(row, &LinkedTotalRow::linkPressed, this, [this] { onLinkPressed(); });
     }
 
+    connect(&m_context.theme, &ThemeController::themeChanged, this, &NotebookEditorPage::applyTheme);
+    applyTheme(m_context.theme.theme());
     m_root->setCurrentIndex(0);
     rebuild(false);
     load();
@@ -294,12 +297,6 @@ void NotebookEditorPage::setLoading(bool on)
 
 void NotebookEditorPage::rebuild(bool force)
 {
-    const Theme theme = Theme::fromState(m_context.state);
-    if (m_theme != theme || m_ink != m_context.state.inkColor()) {
-        m_theme = theme;
-        m_ink = m_context.state.inkColor();
-        applyTheme(theme);
-    }
     if (m_loading) {
         m_root->setCurrentIndex(0);
         return;
@@ -335,9 +332,9 @@ void NotebookEditorPage::rebuild(bool force)
 
 void NotebookEditorPage::applyTheme(const Theme &theme)
 {
-    m_pager->view()->applyTheme(theme, m_ink);
+    m_pager->view()->applyTheme(theme, m_context.state.inkColor());
     for (auto &half : m_halves) {
-        half.view->applyTheme(theme, m_ink);
+        half.view->applyTheme(theme, m_context.state.inkColor());
         half.heading->setFont(theme.font(TypeScale::label, true));
         half.remove->setFont(theme.font(TypeScale::small));
         half.remove->setIcon(tintedIcon(QStringLiteral(":/icons/notebook/delete.svg"), theme.error));
@@ -353,8 +350,8 @@ void NotebookEditorPage::applyTheme(const Theme &theme)
         half.onePageCard->findChild<QLabel *>(QStringLiteral("sparkle"))
             ->setPixmap(tintedIcon(QStringLiteral(":/icons/notebook/sparkle.svg"), theme.primary, 96).pixmap(44, 44));
     }
-    m_continuous->applyTheme(theme, m_ink);
-    m_strip->applyTheme(theme, m_ink);
+    m_continuous->applyTheme(theme, m_context.state.inkColor());
+    m_strip->applyTheme(theme, m_context.state.inkColor());
     m_back->setIcon(tintedIcon(QStringLiteral(":/icons/notebook/back.svg"), theme.onSurface));
     const QIcon addIcon = tintedIcon(QStringLiteral(":/icons/notebook/note_add.svg"), theme.primary);
     m_addPage->setIcon(addIcon);
@@ -370,6 +367,7 @@ void NotebookEditorPage::applyTheme(const Theme &theme)
     QPalette progress = m_progress->palette();
     progress.setColor(QPalette::Highlight, theme.primary);
     m_progress->setPalette(progress);
+    update(); // the embedded card is painted
 }
 
 void NotebookEditorPage::showViews(bool force, bool animate)
@@ -451,12 +449,12 @@ void NotebookEditorPage::resizeEvent(QResizeEvent *event)
 void NotebookEditorPage::paintEvent(QPaintEvent *)
 {
     // Beside the list the editor stands on a card of its own.
-    if (!m_embedded || !m_theme)
+    if (!m_embedded)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_theme->card);
+    painter.setBrush(m_context.theme.theme().card);
     painter.drawRoundedRect(QRectF(rect()), Radius::sheet, Radius::sheet);
 }
 

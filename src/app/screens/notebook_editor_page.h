@@ -120,8 +120,6 @@ private:
     AppDatabase *m_database = nullptr; // the database the rows were read from
     SerialQueue m_saveChain;
     View m_view = View::Paged;
-    std::optional<Theme> m_theme;
-    QColor m_ink;
     std::optional<RowPosition> m_pinnedRow; // the continuous row being typed into stays listed
     bool m_linkIntroClaimed = false;
 

@@ -7,6 +7,7 @@
 #include "ui/dialogs.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
+#include "ui/theme_controller.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/common.h"
 #include "widgets/living_overview_card.h"
@@ -215,6 +216,8 @@ NotebookListScreen::NotebookListScreen(const ScreenContext &context, std::functi
     connect(&m_context.state, &AppState::changed, this, &NotebookListScreen::rebuild);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &NotebookListScreen::updateAnimation);
     updateLayoutMode();
+    connect(&m_context.theme, &ThemeController::themeChanged, this, &NotebookListScreen::applyTheme);
+    applyTheme(m_context.theme.theme());
     rebuild();
 }
 
@@ -280,12 +283,6 @@ void NotebookListScreen::rebuild()
         m_detailPane->layout()->addWidget(m_editor);
     }
     m_placeholderArea->setVisible(!m_editor);
-
-    const Theme theme = Theme::fromState(m_context.state);
-    if (m_appliedTheme != theme) {
-        m_appliedTheme = theme;
-        applyTheme(theme);
-    }
 }
 
 void NotebookListScreen::applyTheme(const Theme &theme)

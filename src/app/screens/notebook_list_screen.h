@@ -68,7 +68,6 @@ private:
     const ScreenContext m_context;
     std::function<void()> m_addNotebook;
     std::optional<qint64> m_selected;
-    std::optional<Theme> m_appliedTheme;
 
     QWidget *m_listPane;
     LivingOverviewCard *m_card;

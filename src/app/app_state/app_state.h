@@ -87,9 +87,9 @@ public:
     QCoro::Task<> refresh();
     void scheduleListRefresh();
     bool listRefreshPending() const { return m_listRefresh.isActive(); }
-    // Finishes when no operation of the state is running any more and stops a scheduled refresh.
-    // The owner awaits it before destroying the state; operations still awaiting the store then
-    // end with an error instead of resuming into a destroyed object.
+    // Stops a scheduled refresh and finishes when no operation of the state is running any more.
+    // The owner awaits it before destroying the state. An operation that outlives the state all
+    // the same ends with an error (Running::check) instead of resuming into a destroyed object.
     QCoro::Task<> drain();
     // Held by work that runs on the state's behalf outside it (the editor's queued row writes), so
     // that drain() waits for it too.

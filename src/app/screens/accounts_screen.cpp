@@ -383,7 +383,7 @@ QCoro::Task<> AccountsScreen::addCustomer()
 {
     QPointer<AccountsScreen> self(this);
     auto form = showRecordFormDialog(
-        this, Theme::fromState(m_context.state), QStringLiteral("إضافة عميل"), QStringLiteral("اسم العميل"));
+        this, m_context.theme.theme(), QStringLiteral("إضافة عميل"), QStringLiteral("اسم العميل"));
     const auto data = co_await std::move(form);
     if (!self || !data)
         co_return;
@@ -414,7 +414,7 @@ QCoro::Task<> AccountsScreen::manageCustomer(qint64 customerId)
     if (it == customers.cend())
         co_return;
     const CustomerRecord customer = *it;
-    const Theme theme = Theme::fromState(m_context.state);
+    const Theme theme = m_context.theme.theme();
     auto sheet
         = showActionSheet(this, theme, customer.name, {QStringLiteral("تعديل العميل"), QStringLiteral("حذف العميل")});
     const int choice = co_await std::move(sheet);

@@ -13,6 +13,7 @@
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
+#include "ui/theme_controller.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/common.h"
 #include "widgets/movement_form_dialog.h"
@@ -225,7 +226,7 @@ QCoro::Task<> CustomerDetailScreen::load()
 
 void CustomerDetailScreen::rebuild()
 {
-    const Theme theme = Theme::fromState(m_context.state);
+    const Theme theme = m_context.theme.theme();
     m_tiles.clear();
     while (QLayoutItem *item = m_contentLayout->takeAt(0)) {
         delete item->widget();
@@ -377,8 +378,7 @@ QCoro::Task<> CustomerDetailScreen::newMovement(std::optional<FinancialMovement>
     std::optional<MovementLink> link;
     if (linking)
         link = MovementLink{m_args.linkAmountMinor, m_args.linkDescription};
-    auto form
-        = showMovementForm(this, Theme::fromState(m_context.state), existing, m_context.state.defaultCurrency(), link);
+    auto form = showMovementForm(this, m_context.theme.theme(), existing, m_context.state.defaultCurrency(), link);
     const auto data = co_await std::move(form);
     if (!self || !data)
         co_return;
@@ -421,7 +421,7 @@ QCoro::Task<> CustomerDetailScreen::manageMovement(qint64 movementId)
     if (it == m_movements.cend())
         co_return;
     const FinancialMovement movement = *it;
-    const Theme theme = Theme::fromState(m_context.state);
+    const Theme theme = m_context.theme.theme();
     auto sheet = showActionSheet(this, theme,
         movement.description.isEmpty() ? movementKindLabel(movement.kind) : movement.description,
         {QStringLiteral("تعديل الحركة"), QStringLiteral("حذف الحركة")});

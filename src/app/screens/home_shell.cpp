@@ -350,7 +350,7 @@ QCoro::Task<> HomeShell::quickAdd()
         co_return;
     }
     auto form = showRecordFormDialog(
-        this, Theme::fromState(m_context.state), QStringLiteral("إضافة عميل"), QStringLiteral("اسم العميل"));
+        this, m_context.theme.theme(), QStringLiteral("إضافة عميل"), QStringLiteral("اسم العميل"));
     const auto data = co_await std::move(form);
     if (!self || !data)
         co_return;
@@ -366,7 +366,7 @@ QCoro::Task<> HomeShell::quickAdd()
 QCoro::Task<> HomeShell::addNotebook()
 {
     QPointer<HomeShell> self(this);
-    const Theme theme = Theme::fromState(m_context.state);
+    const Theme theme = m_context.theme.theme();
     auto form
         = showRecordFormDialog(this, theme, QStringLiteral("إنشاء دفتر جديد"), QStringLiteral("اسم الدفتر أو الشخص"));
     const auto data = co_await std::move(form);

@@ -507,7 +507,7 @@ QCoro::Task<> NotebookEditorPage::deletePage(int index)
         co_return;
     QPointer<NotebookEditorPage> self(this);
     const int pageNumber = m_pages.pages()[index];
-    const Theme theme = Theme::fromState(m_context.state);
+    const Theme theme = m_context.theme.theme();
     const bool several = m_pages.pages().size() > 1;
     QList<Choice> choices{{QStringLiteral("إلغاء")}};
     if (several)
@@ -859,12 +859,12 @@ QCoro::Task<> NotebookEditorPage::manageLink(NotebookLink link)
     actions.append({QStringLiteral("فك الارتباط"), QStringLiteral(":/icons/notebook/link_off.svg"),
         QStringLiteral("تُحذف الحركة المرتبطة من حساب العميل ويُعاد حساب رصيده")});
     const SheetHeader header = linked
-        ? SheetHeader{QStringLiteral(":/icons/notebook/verified.svg"), Theme::fromState(m_context.state).linked,
+        ? SheetHeader{QStringLiteral(":/icons/notebook/verified.svg"), m_context.theme.theme().linked,
             QStringLiteral("أي تعديل على الأصناف يحدّث مبلغ الحركة في حساب العميل تلقائياً.")}
-        : SheetHeader{QStringLiteral(":/icons/notebook/link_off.svg"), Theme::fromState(m_context.state).error,
+        : SheetHeader{QStringLiteral(":/icons/notebook/link_off.svg"), m_context.theme.theme().error,
             QStringLiteral("حُذف العميل أو الحركة المرتبطة. فك الارتباط ثم أعد الترحيل إن احتجت، حتى لا "
                            "يُرحّل المبلغ مرتين.")};
-    auto sheet = showActionSheet(this, Theme::fromState(m_context.state),
+    auto sheet = showActionSheet(this, m_context.theme.theme(),
         linked ? QStringLiteral("المجموع مرتبط بحساب العميل") : QStringLiteral("الربط مكسور"), actions, header);
     const int choice = co_await std::move(sheet);
     if (!self || choice < 0)

@@ -376,7 +376,7 @@ QCoro::Task<> NotebookListScreen::manageNotebook(qint64 notebookId)
     if (it == notebooks.cend())
         co_return;
     const NotebookRecord notebook = *it;
-    auto sheet = showActionSheet(this, Theme::fromState(m_context.state), notebook.title,
+    auto sheet = showActionSheet(this, m_context.theme.theme(), notebook.title,
         {QStringLiteral("تعديل الدفتر"), QStringLiteral("حذف الدفتر")},
         {QStringLiteral(":/icons/notebook/edit.svg"), QStringLiteral(":/icons/notebook/delete.svg")}, 1);
     const int choice = co_await std::move(sheet);
@@ -391,7 +391,7 @@ QCoro::Task<> NotebookListScreen::manageNotebook(qint64 notebookId)
 QCoro::Task<> NotebookListScreen::editNotebook(NotebookRecord notebook)
 {
     QPointer<NotebookListScreen> self(this);
-    auto form = showRecordFormDialog(this, Theme::fromState(m_context.state), QStringLiteral("تعديل الدفتر"),
+    auto form = showRecordFormDialog(this, m_context.theme.theme(), QStringLiteral("تعديل الدفتر"),
         QStringLiteral("اسم الدفتر"), notebook.title, notebook.phone, notebook.notes);
     const auto data = co_await std::move(form);
     if (!self || !data)
@@ -408,7 +408,7 @@ QCoro::Task<> NotebookListScreen::editNotebook(NotebookRecord notebook)
 QCoro::Task<> NotebookListScreen::deleteNotebook(NotebookRecord notebook)
 {
     QPointer<NotebookListScreen> self(this);
-    const Theme theme = Theme::fromState(m_context.state);
+    const Theme theme = m_context.theme.theme();
     auto confirm = confirmAction(this, theme, QStringLiteral("حذف الدفتر؟"),
         QStringLiteral("سيتم أرشفة «") + notebook.title + QStringLiteral("» مع صفحاته."), QStringLiteral("حذف"));
     const bool confirmed = co_await std::move(confirm);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "screens/screen_context.h"
+#include "ui/message_bar.h"
+#include "ui/navigator.h"
 #include "ui/theme_controller.h"
 
 #include <QObject>
@@ -27,5 +29,25 @@ inline const ScreenContext &contextFor(
     holder->routes = standardRoutes(*holder->context);
     return *holder->context;
 }
+
+// A right-to-left window holding a navigator and a message bar, with the context that screens
+// placed in it are built over.
+class ScreenWindow : public QWidget {
+public:
+    ScreenWindow(AppState &state, UrlLauncher &launcher)
+        : m_navigator(new Navigator(this)), m_messages(new MessageBar(this)),
+          m_context(contextFor(*this, state, *m_navigator, *m_messages, launcher))
+    {
+        setLayoutDirection(Qt::RightToLeft);
+    }
+    Navigator &navigator() const { return *m_navigator; }
+    MessageBar &messages() const { return *m_messages; }
+    const ScreenContext &context() const { return m_context; }
+
+private:
+    Navigator *m_navigator;
+    MessageBar *m_messages;
+    const ScreenContext &m_context;
+};
 
 } // namespace varnelo::test

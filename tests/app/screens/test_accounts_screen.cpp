@@ -21,7 +21,7 @@ class TestAccountsScreen : public QObject {
     StateFixture m_fixture;
     AppDatabase *m_db = nullptr;
     AppState *m_state = nullptr;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<ScreenWindow> m_window;
     Navigator *m_navigator = nullptr;
     struct NoLauncher final : UrlLauncher {
         bool open(const QUrl &) override { return false; }
@@ -30,13 +30,11 @@ class TestAccountsScreen : public QObject {
 
     AccountsScreen &screen(int width = 1200)
     {
-        m_window = std::make_unique<QWidget>();
-        m_window->setLayoutDirection(Qt::RightToLeft);
-        m_navigator = new Navigator(m_window.get());
+        m_window = std::make_unique<ScreenWindow>(*m_state, m_launcher);
+        m_navigator = &m_window->navigator();
         m_navigator->setHome(new QWidget);
-        m_messages = new MessageBar(m_window.get());
-        auto *accounts = new AccountsScreen(
-            contextFor(*m_window, *m_state, *m_navigator, *m_messages, m_launcher), m_window.get());
+        m_messages = &m_window->messages();
+        auto *accounts = new AccountsScreen(m_window->context(), m_window.get());
         m_window->resize(width, 800);
         accounts->resize(width, 800);
         m_window->show();

@@ -41,7 +41,7 @@ class TestCustomerDetail : public QObject {
     StateFixture m_fixture;
     AppDatabase *m_db = nullptr;
     AppState *m_state = nullptr;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<ScreenWindow> m_window;
     RecordingUrlLauncher m_launcher;
     qint64 m_customer = 0;
 
@@ -49,11 +49,8 @@ class TestCustomerDetail : public QObject {
     {
         if (arguments.customerId == 0)
             arguments = CustomerDetailArguments{m_customer, true};
-        m_window = std::make_unique<QWidget>();
-        auto *navigator = new Navigator(m_window.get());
-        auto *messages = new MessageBar(m_window.get());
-        auto *detail = new CustomerDetailScreen(
-            contextFor(*m_window, *m_state, *navigator, *messages, m_launcher), arguments, m_window.get());
+        m_window = std::make_unique<ScreenWindow>(*m_state, m_launcher);
+        auto *detail = new CustomerDetailScreen(m_window->context(), arguments, m_window.get());
         detail->resize(600, 800);
         m_window->resize(600, 800);
         m_window->show();

@@ -54,7 +54,7 @@ class TestNotebookEditor : public QObject {
     StateFixture m_fixture;
     AppDatabase *m_db = nullptr;
     AppState *m_state = nullptr;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<ScreenWindow> m_window;
     RecordingUrlLauncher m_launcher;
     MessageBar *m_messages = nullptr;
 
@@ -70,12 +70,9 @@ class TestNotebookEditor : public QObject {
 
     NotebookEditorPage *open(qint64 id, bool embedded = false, QSize size = {600, 900})
     {
-        m_window = std::make_unique<QWidget>();
-        m_window->setLayoutDirection(Qt::RightToLeft);
-        auto *navigator = new Navigator(m_window.get());
-        m_messages = new MessageBar(m_window.get());
-        auto *editor = new NotebookEditorPage(
-            contextFor(*m_window, *m_state, *navigator, *m_messages, m_launcher), id, embedded, m_window.get());
+        m_window = std::make_unique<ScreenWindow>(*m_state, m_launcher);
+        m_messages = &m_window->messages();
+        auto *editor = new NotebookEditorPage(m_window->context(), id, embedded, m_window.get());
         m_window->resize(size);
         editor->resize(size);
         m_window->show();

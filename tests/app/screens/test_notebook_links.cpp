@@ -27,7 +27,7 @@ class TestNotebookLinks : public QObject {
     StateFixture m_fixture;
     AppDatabase *m_db = nullptr;
     AppState *m_state = nullptr;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<ScreenWindow> m_window;
     Navigator *m_navigator = nullptr;
     MessageBar *m_messages = nullptr;
     RecordingUrlLauncher m_launcher;
@@ -42,12 +42,10 @@ class TestNotebookLinks : public QObject {
 
     NotebookEditorPage *open(qint64 id)
     {
-        m_window = std::make_unique<QWidget>();
-        m_window->setLayoutDirection(Qt::RightToLeft);
-        m_navigator = new Navigator(m_window.get());
-        m_messages = new MessageBar(m_window.get());
-        auto *editor
-            = new NotebookEditorPage(contextFor(*m_window, *m_state, *m_navigator, *m_messages, m_launcher), id);
+        m_window = std::make_unique<ScreenWindow>(*m_state, m_launcher);
+        m_navigator = &m_window->navigator();
+        m_messages = &m_window->messages();
+        auto *editor = new NotebookEditorPage(m_window->context(), id);
         m_navigator->setHome(editor);
         m_window->resize(700, 900);
         m_navigator->resize(700, 900);
@@ -198,11 +196,10 @@ private Q_SLOTS:
         const qint64 id = notebook(QStringLiteral("حسن"), 10000);
         const qint64 customer = blockingWait(m_state->createCustomer(QStringLiteral("حسن"), QString()));
         blockingWait(m_db->linkMovement(id, customer, "SDG", QStringLiteral("حسن • المجموع الكلي للدفتر"), 1));
-        m_window = std::make_unique<QWidget>();
-        m_navigator = new Navigator(m_window.get());
-        m_messages = new MessageBar(m_window.get());
-        auto *account = new CustomerDetailScreen(
-            contextFor(*m_window, *m_state, *m_navigator, *m_messages, m_launcher), CustomerDetailArguments{customer});
+        m_window = std::make_unique<ScreenWindow>(*m_state, m_launcher);
+        m_navigator = &m_window->navigator();
+        m_messages = &m_window->messages();
+        auto *account = new CustomerDetailScreen(m_window->context(), CustomerDetailArguments{customer});
         m_navigator->setHome(account);
         m_window->resize(700, 900);
         m_window->show();

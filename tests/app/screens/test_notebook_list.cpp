@@ -23,21 +23,18 @@ class TestNotebookList : public QObject {
     StateFixture m_fixture;
     AppDatabase *m_db = nullptr;
     AppState *m_state = nullptr;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<ScreenWindow> m_window;
     Navigator *m_navigator = nullptr;
     RecordingUrlLauncher m_launcher;
     int m_addRequests = 0;
 
     NotebookListScreen &screen(int width = 1200)
     {
-        m_window = std::make_unique<QWidget>();
-        m_window->setLayoutDirection(Qt::RightToLeft);
-        m_navigator = new Navigator(m_window.get());
+        m_window = std::make_unique<ScreenWindow>(*m_state, m_launcher);
+        m_navigator = &m_window->navigator();
         m_navigator->setHome(new QWidget);
-        auto *messages = new MessageBar(m_window.get());
         auto *list = new NotebookListScreen(
-            contextFor(*m_window, *m_state, *m_navigator, *messages, m_launcher), [this] { ++m_addRequests; },
-            m_window.get());
+            m_window->context(), [this] { ++m_addRequests; }, m_window.get());
         m_window->resize(width, 800);
         list->resize(width, 800);
         m_window->show();

@@ -1,10 +1,28 @@
-# One layer of the app library: an object library whose objects end up in the shared `app`
-# library. Dependencies between layers are declared with target_link_libraries so that a
-# layer can only include what lies below it.
+# One layer of the app library: an object library (or, without sources, an interface library)
+# whose objects end up in the shared `app` library. A layer sees the headers of its own folders and
+# of the layers it depends on, nothing else: each layer's include root is a folder of its own under
+# the build tree holding links to its source folders only, so an include of a higher layer fails to
+# build. (Windows builds, where links need privileges, share the source root instead; the Linux
+# build enforces the direction.)
 function(varnelo_layer name)
-  cmake_parse_arguments(L "" "" "SOURCES;DEPENDS" ${ARGN})
-  add_library(${name} OBJECT ${L_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src/app ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${L_DEPENDS})
-  target_precompile_headers(${name} PRIVATE <QString> <QList> <QVariant>)
+  cmake_parse_arguments(L "" "" "FOLDERS;SOURCES;DEPENDS" ${ARGN})
+  if(WIN32)
+    set(root ${PROJECT_SOURCE_DIR}/src/app)
+  else()
+    set(root ${CMAKE_BINARY_DIR}/layers/${name})
+    file(MAKE_DIRECTORY ${root})
+    foreach(folder IN LISTS L_FOLDERS)
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/app/${folder} ${root}/${folder} SYMBOLIC)
+    endforeach()
+  endif()
+  if(L_SOURCES)
+    add_library(${name} OBJECT ${L_SOURCES})
+    target_include_directories(${name} PUBLIC ${root})
+    target_link_libraries(${name} PUBLIC ${L_DEPENDS})
+    target_precompile_headers(${name} PRIVATE <QString> <QList> <QVariant>)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${root})
+    target_link_libraries(${name} INTERFACE ${L_DEPENDS})
+  endif()
 endfunction()

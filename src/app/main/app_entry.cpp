@@ -4,7 +4,6 @@
 #include "data/app_database.h"
 #include "main/main_window.h"
 #include "main/screenshot_tool.h"
-#include "main/varnelo_startup.h"
 #include "models/app_error.h"
 #include "platform/app_paths.h"
 #include "platform/clock.h"
@@ -13,6 +12,7 @@
 #include "platform/qt/dialog_file_picker.h"
 #include "platform/url_launcher.h"
 #include "platform/window_manager.h"
+#include "startup/varnelo_startup.h"
 #include "widgets/app_startup_gate.h"
 
 #include <QApplication>

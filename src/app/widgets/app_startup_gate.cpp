@@ -1,6 +1,6 @@
 #include "widgets/app_startup_gate.h"
 
-#include "main/varnelo_startup.h"
+#include "startup/varnelo_startup.h"
 #include "ui/theme.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/app_startup_tasks.h"
+#include "startup/app_startup_tasks.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
-#include "main/varnelo_startup.h"
+#include "startup/varnelo_startup.h"
 #include "support/memory_secure_store.h"
 #include "support/test_database.h"
 

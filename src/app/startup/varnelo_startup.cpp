@@ -1,4 +1,4 @@
-#include "main/varnelo_startup.h"
+#include "startup/varnelo_startup.h"
 
 #include "app_state/app_state.h"
 #include "async/with_timeout.h"

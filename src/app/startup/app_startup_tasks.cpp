@@ -1,4 +1,4 @@
-#include "main/app_startup_tasks.h"
+#include "startup/app_startup_tasks.h"
 
 #include "async/with_timeout.h"
 

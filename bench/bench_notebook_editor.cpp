@@ -46,7 +46,7 @@ struct EditorBench {
         blockingWait(state->initialize());
         blockingWait(state->setContinuousNotebook(continuous));
         // A trader who has seen the link spotlight already: it would cover the window.
-        blockingWait(db->setSetting(NotebookEditorPage::kSpotlightSeenKey, QStringLiteral("1")));
+        blockingWait(db->setSetting(NotebookLinkFlow::kSpotlightSeenKey, QStringLiteral("1")));
         const qint64 id = blockingWait(state->createNotebook(QStringLiteral("دفتر كبير"), QString()));
         blockingWait(db->run([id](SqliteConnection &c) {
             c.transaction([&] {

@@ -21,7 +21,8 @@ inline QDialog *visibleDialog()
 inline QDialog *openDialog()
 {
     QDialog *found = nullptr;
-    QTest::qWaitFor([&] { return (found = visibleDialog()) != nullptr; }, 1000);
+    if (!QTest::qWaitFor([&] { return (found = visibleDialog()) != nullptr; }, 1000))
+        return nullptr;
     return found;
 }
 
@@ -45,7 +46,7 @@ inline QPushButton *button(QDialog *dialog, const QString &text)
 inline QPushButton *buttonStartingWith(const QString &label)
 {
     QPushButton *found = nullptr;
-    QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
             if (QDialog *dialog = visibleDialog())
                 for (auto *b : dialog->findChildren<QPushButton *>())
@@ -54,7 +55,7 @@ inline QPushButton *buttonStartingWith(const QString &label)
             return false;
         },
         1000);
-    return found;
+    return shown ? found : nullptr;
 }
 
 // Presses the buttons of the dialogs that open next, one dialog after another; each press waits

@@ -245,12 +245,13 @@ QCoro::Task<> AppState::archiveNotebook(qint64 id, bool deleteMovements)
 }
 
 QCoro::Task<> AppState::saveEntry(qint64 notebookId, int pageNumber, int rowIndex, QString itemName, double quantity,
-    MinorUnits unitPriceMinor, QString notes, AppDatabase *source)
+    MinorUnits unitPriceMinor, QString notes, AppDatabase *source, bool addMissingPages)
 {
     const Running op = running();
     if (source && source != m_database)
         co_return;
-    co_await m_database->saveLedgerEntry(notebookId, pageNumber, rowIndex, itemName, quantity, unitPriceMinor, notes);
+    co_await m_database->saveLedgerEntry(
+        notebookId, pageNumber, rowIndex, itemName, quantity, unitPriceMinor, notes, addMissingPages);
     op.check();
     scheduleListRefresh();
 }

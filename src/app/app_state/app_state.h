@@ -103,9 +103,10 @@ public:
     QCoro::Task<> updateNotebook(qint64 id, QString title, QString phone, QString notes);
     QCoro::Task<> archiveNotebook(qint64 id, bool deleteMovements);
     // A write of the notebook editor. It is dropped when `source` (the database the editor loaded
-    // its rows from) is no longer the current one: the account changed while it was open.
+    // its rows from) is no longer the current one: the account changed while it was open. With
+    // `addMissingPages` (a row below the last page) the pages up to the row's are added with it.
     QCoro::Task<> saveEntry(qint64 notebookId, int pageNumber, int rowIndex, QString itemName, double quantity,
-        MinorUnits unitPriceMinor, QString notes, AppDatabase *source = nullptr);
+        MinorUnits unitPriceMinor, QString notes, AppDatabase *source = nullptr, bool addMissingPages = false);
 
     // ---- preferences
     QCoro::Task<> setDarkMode(bool on);

@@ -263,10 +263,14 @@ QCoro::Task<QList<LedgerEntry>> AppDatabase::allEntries(qint64 notebookId)
 }
 
 QCoro::Task<> AppDatabase::saveLedgerEntry(qint64 notebookId, int pageNumber, int rowIndex, QString itemName,
-    double quantity, MinorUnits unitPriceMinor, QString notes)
+    double quantity, MinorUnits unitPriceMinor, QString notes, bool addMissingPages)
 {
     return run([=](SqliteConnection &db) {
-        queries::saveLedgerEntry(db, notebookId, pageNumber, rowIndex, itemName, quantity, unitPriceMinor, notes);
+        db.transaction([&] {
+            if (addMissingPages)
+                queries::addPagesUpTo(db, notebookId, pageNumber);
+            queries::saveLedgerEntry(db, notebookId, pageNumber, rowIndex, itemName, quantity, unitPriceMinor, notes);
+        });
     });
 }
 

@@ -69,8 +69,9 @@ public:
     // Notebook rows
     QCoro::Task<QList<LedgerEntry>> entriesForPage(qint64 notebookId, int pageNumber);
     QCoro::Task<QList<LedgerEntry>> allEntries(qint64 notebookId);
+    // With `addMissingPages`, the pages up to the row's own are added first, in the same transaction.
     QCoro::Task<> saveLedgerEntry(qint64 notebookId, int pageNumber, int rowIndex, QString itemName, double quantity,
-        MinorUnits unitPriceMinor, QString notes);
+        MinorUnits unitPriceMinor, QString notes, bool addMissingPages = false);
     QCoro::Task<QMap<int, MinorUnits>> pageTotals(qint64 notebookId);
     QCoro::Task<MinorUnits> notebookTotal(qint64 notebookId);
 

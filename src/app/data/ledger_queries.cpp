@@ -325,6 +325,26 @@ QList<LedgerEntry> allEntries(SqliteConnection &db, qint64 notebookId)
         {notebookId});
 }
 
+namespace {
+constexpr int kMaxPagesAddedByARow = 1000;
+} // namespace
+
+void addPagesUpTo(SqliteConnection &db, qint64 notebookId, int pageNumber)
+{
+    const int last = int(db.scalar(QStringLiteral("SELECT COALESCE(MAX(page_number), 0) FROM notebook_pages "
+                                                  "WHERE notebook_id = ?"),
+                               {notebookId})
+                             .toLongLong());
+    if (pageNumber <= last)
+        return;
+    if (pageNumber < 1 || pageNumber - last > kMaxPagesAddedByARow)
+        throw StateError(QStringLiteral("رقم الصفحة غير صالح: ") + QString::number(pageNumber));
+    const QString now = db.nowText();
+    for (int page = last + 1; page <= pageNumber; ++page)
+        db.execute(QStringLiteral("INSERT INTO notebook_pages(notebook_id, page_number, created_at) VALUES (?, ?, ?)"),
+            {notebookId, page, now});
+}
+
 void saveLedgerEntry(SqliteConnection &db, qint64 notebookId, int pageNumber, int rowIndex, const QString &itemName,
     double quantity, MinorUnits unitPriceMinor, const QString &notes)
 {

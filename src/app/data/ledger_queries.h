@@ -74,8 +74,13 @@ bool deleteNotebookPage(SqliteConnection &db, qint64 notebookId, int pageNumber,
 // Notebook rows
 QList<LedgerEntry> entriesForPage(SqliteConnection &db, qint64 notebookId, int pageNumber);
 QList<LedgerEntry> allEntries(SqliteConnection &db, qint64 notebookId);
+// Inserts, replaces or (when it became empty) deletes the row and brings the notebook's links up to
+// date.
 void saveLedgerEntry(SqliteConnection &db, qint64 notebookId, int pageNumber, int rowIndex, const QString &itemName,
     double quantity, MinorUnits unitPriceMinor, const QString &notes);
+// Adds the pages after the last one up to `pageNumber` (the continuous sheet writes below the last
+// page); a page more than 1000 beyond the last is refused.
+void addPagesUpTo(SqliteConnection &db, qint64 notebookId, int pageNumber);
 QMap<int, MinorUnits> pageTotals(SqliteConnection &db, qint64 notebookId);
 MinorUnits notebookTotal(SqliteConnection &db, qint64 notebookId);
 

@@ -1,8 +1,10 @@
 #include "screens/notebook_editor_page.h"
 
 #include "app_state/app_state.h"
+#include "app_state/notebook_session.h"
 #include "async/when_destroyed.h"
 #include "models/app_error.h"
+#include "screens/notebook_link_flow.h"
 #include "ui/dialogs.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -40,41 +42,6 @@ QToolButton *toolButton(const QString &tooltip, QWidget *parent)
     return button;
 }
 
-// Writes one row as the last step of the serial chain. It may run after the editor closed, so it
-// holds only what outlives the editor and checks the editor before touching it.
-QCoro::Task<> writeQueuedRow(QPointer<NotebookEditorPage> editor, AppState *state, AppDatabase *database,
-    QPointer<MessageBar> messages, LedgerEntry row, int knownLastPage,
-    std::function<void(QList<int>, std::optional<NotebookRecord>)> pagesAdded)
-{
-    try {
-        if (&state->database() != database)
-            co_return; // another account is open now: this row belongs to the one that was closed
-        if (row.pageNumber > knownLastPage) {
-            // Only the continuous sheet writes below the last page: add pages until the row's page exists.
-            auto read = database->pageNumbers(row.notebookId);
-            QList<int> pages = co_await std::move(read);
-            for (int guard = 0; (pages.isEmpty() || pages.last() < row.pageNumber) && guard < 1000; ++guard) {
-                auto add = database->addNotebookPage(row.notebookId);
-                co_await std::move(add);
-                auto again = database->pageNumbers(row.notebookId);
-                pages = co_await std::move(again);
-            }
-            auto readRecord = database->notebook(row.notebookId);
-            const auto record = co_await std::move(readRecord);
-            if (&state->database() != database)
-                co_return;
-            if (editor)
-                pagesAdded(pages, record);
-        }
-        auto save = state->saveEntry(row.notebookId, row.pageNumber, row.rowIndex, row.itemName, row.quantity,
-            row.unitPriceMinor, row.notes, database);
-        co_await std::move(save);
-    } catch (const AppError &error) {
-        if (messages)
-            messages->showMessage(QStringLiteral("تعذر حفظ السطر: ") + error.message());
-    }
-}
-
 } // namespace
 
 NotebookEditorPage::NotebookEditorPage(const ScreenContext &context, qint64 notebookId, bool embedded, QWidget *parent)
@@ -90,6 +57,17 @@ NotebookEditorPage::NotebookEditorPage(const ScreenContext &context, qint64 note
       m_pager(new LedgerPager(m_views)), m_spread(new QWidget(m_views)), m_continuous(new ContinuousLedgerView(m_views))
 {
     setProperty("notebookId", notebookId);
+    // Row writes outlive the editor; their failures go to the message bar while it exists.
+    m_session = new NotebookSession(
+        m_context.state, notebookId,
+        [messages = QPointer<MessageBar>(&m_context.messages)](const QString &message) {
+            if (messages)
+                messages->showMessage(message);
+        },
+        this);
+    m_linkFlow = new NotebookLinkFlow(m_context, *m_session, this);
+    connect(m_linkFlow, &NotebookLinkFlow::linksChanged, this, &NotebookEditorPage::updateLinkRows);
+    connect(m_linkFlow, &NotebookLinkFlow::reloadRequested, this, [this] { load(); });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_root);
@@ -229,8 +207,8 @@ NotebookEditorPage::NotebookEditorPage(const ScreenContext &context, qint64 note
     connect(m_toolbarAddPage, &QToolButton::clicked, this, [this] { addPage(); });
     connect(&m_context.state, &AppState::changed, this, [this] { rebuild(false); });
     for (LinkedTotalRow *row : summaryRows()) {
-        row->claimIntroduction = [this] { return claimLinkIntro(); };
-        row->claimSpotlight = [this] { return claimLinkSpotlight(); };
+        row->claimIntroduction = [this] { return m_linkFlow->claimIntroduction(); };
+        row->claimSpotlight = [this] { return m_linkFlow->claimSpotlight(); };
         connect(row, &LinkedTotalRow::linkPressed, this, [this] { onLinkPressed(); });
     }
 
@@ -260,23 +238,18 @@ void NotebookEditorPage::connectView(QObject *view)
 QCoro::Task<> NotebookEditorPage::load()
 {
     QPointer<NotebookEditorPage> self(this);
-    AppDatabase *database = &m_context.state.database();
     try {
-        auto read = database->notebookContents(m_notebookId);
-        NotebookContents contents = co_await std::move(read);
+        auto read = m_session->load();
+        const bool found = co_await std::move(read);
         if (!self)
             co_return;
-        if (!contents.notebook) {
+        if (!found) {
             // Gone (archived elsewhere, or another account): a pushed editor closes, an embedded one waits.
             if (!m_embedded)
                 Q_EMIT closeRequested();
             co_return;
         }
-        m_database = database;
-        m_notebook = contents.notebook;
-        m_pages = NotebookPages(m_notebookId, contents.pages, contents.rows);
-        m_links = contents.links;
-        if (m_current < 0 || m_current >= m_pages.pages().size())
+        if (m_current < 0 || m_current >= pages().pages().size())
             m_current = 0;
         m_loading = false;
         rebuild(true);
@@ -304,9 +277,9 @@ void NotebookEditorPage::rebuild(bool force)
     m_root->setCurrentIndex(1);
     // The title follows edits made from the list while the editor is open.
     for (const auto &listed : m_context.state.notebooks())
-        if (listed.id == m_notebookId && m_notebook && listed.title != m_notebook->title)
-            m_notebook->title = listed.title;
-    const QString title = m_notebook ? m_notebook->title : QString();
+        if (listed.id == m_notebookId)
+            m_session->followTitle(listed.title);
+    const QString title = notebook() ? notebook()->title : QString();
     m_title->setText(title);
     m_titleBarText->setText(title);
 
@@ -323,7 +296,7 @@ void NotebookEditorPage::rebuild(bool force)
     m_addPage->setVisible(paged);
     m_toolbarAddPage->setVisible(paged);
     m_titleBar->setVisible(paged && !m_embedded);
-    m_strip->setPages(m_pages.pages(), m_current);
+    m_strip->setPages(pages().pages(), m_current);
     m_views->setCurrentWidget(view == View::Paged ? static_cast<QWidget *>(m_pager)
             : view == View::Spread                ? m_spread
                                                   : static_cast<QWidget *>(m_continuous));
@@ -372,13 +345,13 @@ void NotebookEditorPage::applyTheme(const Theme &theme)
 
 void NotebookEditorPage::showViews(bool force, bool animate)
 {
-    if (m_pages.pages().isEmpty())
+    if (pages().pages().isEmpty())
         return;
-    m_titleBarPage->setText(QStringLiteral("ص ") + QString::number(m_pages.pages().value(m_current)));
+    m_titleBarPage->setText(QStringLiteral("ص ") + QString::number(pages().pages().value(m_current)));
     switch (m_view) {
-    case View::Paged: m_pager->showIndex(m_pages, m_current, animate, force); break;
+    case View::Paged: m_pager->showIndex(pages(), m_current, animate, force); break;
     case View::Spread: {
-        const int count = int(m_pages.pages().size());
+        const int count = int(pages().pages().size());
         if (count == 1) {
             fillSpreadHalf(0, 0);
             fillSpreadHalf(1, std::nullopt);
@@ -390,7 +363,7 @@ void NotebookEditorPage::showViews(bool force, bool animate)
         }
         for (auto &half : m_halves)
             if (half.pageIndex)
-                half.view->showPage(m_pages, m_pages.pages()[*half.pageIndex], force);
+                half.view->showPage(pages(), pages().pages()[*half.pageIndex], force);
         break;
     }
     case View::Continuous:
@@ -410,29 +383,29 @@ void NotebookEditorPage::fillSpreadHalf(int half, std::optional<int> pageIndex)
     h.view->setVisible(pageIndex.has_value());
     h.onePageCard->setVisible(!pageIndex);
     if (pageIndex)
-        h.heading->setText(QStringLiteral("صفحة ") + QString::number(m_pages.pages()[*pageIndex]));
+        h.heading->setText(QStringLiteral("صفحة ") + QString::number(pages().pages()[*pageIndex]));
 }
 
 void NotebookEditorPage::updateContinuousRows(bool force)
 {
-    QList<RowPosition> positions = m_pages.continuousPositions();
+    QList<RowPosition> positions = pages().continuousPositions();
     // The row being typed into stays in the sheet until the focus leaves it, even when it became empty.
     if (m_pinnedRow && !positions.contains(*m_pinnedRow)) {
         const auto at = std::lower_bound(positions.begin(), positions.end(), *m_pinnedRow,
             [](RowPosition a, RowPosition b) { return std::pair(a.page, a.row) < std::pair(b.page, b.row); });
         positions.insert(at, *m_pinnedRow);
     }
-    m_continuous->showRows(&m_pages, positions, force);
+    m_continuous->showRows(&pages(), positions, force);
 }
 
 void NotebookEditorPage::updateFigures()
 {
     switch (m_view) {
-    case View::Paged: m_pager->view()->updateFigures(m_pages); break;
+    case View::Paged: m_pager->view()->updateFigures(pages()); break;
     case View::Spread:
         for (auto &half : m_halves)
             if (half.pageIndex)
-                half.view->updateFigures(m_pages);
+                half.view->updateFigures(pages());
         break;
     case View::Continuous: updateContinuousRows(false); break;
     }
@@ -462,11 +435,11 @@ void NotebookEditorPage::paintEvent(QPaintEvent *)
 
 void NotebookEditorPage::selectPage(int index)
 {
-    if (index < 0 || index >= m_pages.pages().size() || m_loading)
+    if (index < 0 || index >= pages().pages().size() || m_loading)
         return;
     const bool animate = index != m_current && m_view == View::Paged;
     m_current = index;
-    m_strip->setPages(m_pages.pages(), m_current);
+    m_strip->setPages(pages().pages(), m_current);
     m_strip->scrollToCurrent();
     showViews(false, animate);
 }
@@ -474,25 +447,15 @@ void NotebookEditorPage::selectPage(int index)
 QCoro::Task<> NotebookEditorPage::addPage()
 {
     QPointer<NotebookEditorPage> self(this);
-    AppDatabase *database = m_database ? m_database : &m_context.state.database();
-    const qint64 notebookId = m_notebookId;
     try {
-        auto add = database->addNotebookPage(notebookId);
+        auto add = m_session->addPage();
         const int added = co_await std::move(add);
-        auto readPages = database->pageNumbers(notebookId);
-        const QList<int> pages = co_await std::move(readPages);
-        auto readNotebook = database->notebook(notebookId);
-        const auto notebook = co_await std::move(readNotebook);
         if (!self)
             co_return;
-        m_context.state.scheduleListRefresh();
-        m_pages.setPages(pages);
-        if (notebook)
-            m_notebook = notebook;
-        const int index = int(pages.indexOf(added));
+        const int index = int(pages().pages().indexOf(added));
         const int previous = m_current;
-        m_current = index >= 0 ? index : int(pages.size()) - 1;
-        m_strip->setPages(m_pages.pages(), m_current);
+        m_current = index >= 0 ? index : int(pages().pages().size()) - 1;
+        m_strip->setPages(pages().pages(), m_current);
         showViews(false, m_view == View::Paged && previous != m_current);
         m_strip->scrollToCurrent();
     } catch (const AppError &error) {
@@ -503,12 +466,12 @@ QCoro::Task<> NotebookEditorPage::addPage()
 
 QCoro::Task<> NotebookEditorPage::deletePage(int index)
 {
-    if (index < 0 || index >= m_pages.pages().size() || m_loading)
+    if (index < 0 || index >= pages().pages().size() || m_loading)
         co_return;
     QPointer<NotebookEditorPage> self(this);
-    const int pageNumber = m_pages.pages()[index];
+    const int pageNumber = pages().pages()[index];
     const Theme theme = m_context.theme.theme();
-    const bool several = m_pages.pages().size() > 1;
+    const bool several = pages().pages().size() > 1;
     QList<Choice> choices{{QStringLiteral("إلغاء")}};
     if (several)
         choices.append({QStringLiteral("حذف الصفحة"), Choice::Style::Destructive});
@@ -521,17 +484,16 @@ QCoro::Task<> NotebookEditorPage::deletePage(int index)
     const int choice = co_await std::move(ask);
     if (!self || choice != 1)
         co_return;
-    AppDatabase *database = m_database ? m_database : &m_context.state.database();
     try {
         setLoading(true);
-        auto drained = m_saveChain.drain();
+        auto drained = m_session->waitForSaves();
         co_await std::move(drained);
         if (!self)
             co_return;
         // A link of this very page asks what happens to its movement; a whole-notebook link follows the total.
         bool deleteMovements = false;
         if (std::any_of(
-                m_links.cbegin(), m_links.cend(), [&](const NotebookLink &l) { return l.page == pageNumber; })) {
+                links().cbegin(), links().cend(), [&](const NotebookLink &l) { return l.page == pageNumber; })) {
             auto choose = linkedDeleteChoice(this, theme);
             const auto chosen = co_await std::move(choose);
             if (!self)
@@ -542,7 +504,7 @@ QCoro::Task<> NotebookEditorPage::deletePage(int index)
             }
             deleteMovements = *chosen;
         }
-        auto remove = database->deleteNotebookPage(m_notebookId, pageNumber, deleteMovements);
+        auto remove = m_session->deletePage(pageNumber, deleteMovements);
         const bool deleted = co_await std::move(remove);
         if (!self)
             co_return;
@@ -551,16 +513,7 @@ QCoro::Task<> NotebookEditorPage::deletePage(int index)
             m_context.messages.showMessage(QStringLiteral("يجب أن يحتوي الدفتر على صفحة واحدة على الأقل."));
             co_return;
         }
-        auto read = database->notebookContents(m_notebookId);
-        const NotebookContents contents = co_await std::move(read);
-        if (!self)
-            co_return;
-        m_context.state.scheduleListRefresh();
-        m_pages = NotebookPages(m_notebookId, contents.pages, contents.rows);
-        m_links = contents.links;
-        if (contents.notebook)
-            m_notebook = contents.notebook;
-        m_current = std::clamp(m_current, 0, std::max(0, int(contents.pages.size()) - 1));
+        m_current = std::clamp(m_current, 0, std::max(0, int(pages().pages().size()) - 1));
         m_loading = false;
         rebuild(true);
         m_strip->scrollToCurrent(false);
@@ -577,174 +530,23 @@ QCoro::Task<> NotebookEditorPage::deletePage(int index)
 
 void NotebookEditorPage::saveCell(RowPosition at, LedgerField field, const QString &text)
 {
-    if (m_loading || !m_database)
+    if (m_loading || !m_session->loaded())
         return;
-    const int knownLastPage = m_pages.lastPage();
-    const LedgerEntry row = m_pages.applyCell(at, field, text);
+    const int knownLastPage = pages().lastPage();
+    m_session->applyCell(at, field, text);
     if (m_view == View::Continuous)
         m_pinnedRow = at;
+    if (pages().lastPage() != knownLastPage)
+        rebuild(false); // the continuous sheet wrote below the last page
     updateFigures();
-
-    QPointer<NotebookEditorPage> self(this);
-    auto pagesAdded = [self](QList<int> pages, std::optional<NotebookRecord> notebook) {
-        if (!self)
-            return;
-        self->m_pages.setPages(pages);
-        if (notebook)
-            self->m_notebook = notebook;
-        self->rebuild(false);
-    };
-    // The state's token keeps the state's drain() waiting until this row is written or dropped.
-    auto write = [self, state = &m_context.state, database = m_database,
-                     messages = QPointer<MessageBar>(&m_context.messages), row, knownLastPage, pagesAdded,
-                     running = std::make_shared<OperationTracker::Token>(m_context.state.beginOperation())] {
-        return writeQueuedRow(self, state, database, messages, row, knownLastPage, pagesAdded);
-    };
-    m_saveChain.enqueue(std::move(write));
 }
 
 QCoro::Task<> NotebookEditorPage::waitForSaves()
 {
-    auto drained = m_saveChain.drain();
-    co_await std::move(drained);
-}
-
-// ---- keyboard navigation
-
-QList<LedgerPageView *> NotebookEditorPage::spreadViews() const
-{
-    QList<LedgerPageView *> views;
-    for (const auto &half : m_halves)
-        if (half.pageIndex)
-            views.append(half.view);
-    return views;
-}
-
-LedgerCell *NotebookEditorPage::cell(RowPosition at, LedgerField field) const
-{
-    switch (m_view) {
-    case View::Paged: return m_pager->view()->page() == at.page ? m_pager->view()->cell(at.row, field) : nullptr;
-    case View::Spread:
-        for (LedgerPageView *view : spreadViews())
-            if (view->page() == at.page)
-                return view->cell(at.row, field);
-        return nullptr;
-    case View::Continuous: return m_continuous->cell(int(m_continuous->positions().indexOf(at)), field);
-    }
-    return nullptr;
-}
-
-QString NotebookEditorPage::totalText(RowPosition at) const
-{
-    if (m_view == View::Continuous) {
-        const MinorUnits total = m_pages.entry(at).totalMinor();
-        return total == 0 ? QString() : formatMinorNumber(total);
-    }
-    if (m_view == View::Paged)
-        return m_pager->view()->page() == at.page ? m_pager->view()->totalText(at.row) : QString();
-    for (LedgerPageView *view : spreadViews())
-        if (view->page() == at.page)
-            return view->totalText(at.row);
-    return {};
-}
-
-LinkedTotalRow *NotebookEditorPage::summaryOf(int page) const
-{
-    if (m_view == View::Continuous)
-        return m_continuous->summary();
-    if (m_view == View::Paged)
-        return m_pager->view()->page() == page ? m_pager->view()->summary() : nullptr;
-    for (LedgerPageView *view : spreadViews())
-        if (view->page() == page)
-            return view->summary();
-    return nullptr;
-}
-
-void NotebookEditorPage::focusCell(RowPosition at, LedgerField field)
-{
-    if (m_view == View::Continuous) {
-        m_continuous->focusCell(int(m_continuous->positions().indexOf(at)), field, true);
-        return;
-    }
-    if (LedgerCell *target = cell(at, field)) {
-        target->setFocus(Qt::OtherFocusReason);
-        target->selectAll();
-    }
-}
-
-void NotebookEditorPage::focusAfterPageChange(int pageIndex, int row, LedgerField field)
-{
-    if (pageIndex < 0 || pageIndex >= m_pages.pages().size())
-        return;
-    const int page = m_pages.pages()[pageIndex];
-    selectPage(pageIndex);
-    // After the frame: the page's cells are in place by then.
-    QTimer::singleShot(0, this, [this, page, row, field] { focusCell({page, row}, field); });
-}
-
-void NotebookEditorPage::moveCellFocus(RowPosition at, LedgerField field, int step)
-{
-    if (m_view == View::Continuous) {
-        const int index = int(m_continuous->positions().indexOf(at)) + step;
-        if (index >= 0 && index < m_continuous->positions().size())
-            m_continuous->focusCell(index, field, true);
-        return;
-    }
-    const int row = at.row + step;
-    if (row >= 0 && row < kRowsPerPage) {
-        focusCell({at.page, row}, field);
-        return;
-    }
-    // Beyond the page's edge: the same field on the neighbouring page, if there is one.
-    const int pageIndex = int(m_pages.pages().indexOf(at.page)) + step;
-    if (pageIndex >= 0 && pageIndex < m_pages.pages().size())
-        focusAfterPageChange(pageIndex, step < 0 ? kRowsPerPage - 1 : 0, field);
-}
-
-void NotebookEditorPage::advanceCellFocus(RowPosition at, LedgerField field)
-{
-    if (field == LedgerField::Name) {
-        focusCell(at, LedgerField::Quantity);
-        return;
-    }
-    if (field == LedgerField::Quantity) {
-        focusCell(at, LedgerField::Price);
-        return;
-    }
-    if (m_view == View::Continuous) {
-        const int index = int(m_continuous->positions().indexOf(at)) + 1;
-        if (index < m_continuous->positions().size())
-            m_continuous->focusCell(index, LedgerField::Name, true);
-        return;
-    }
-    if (at.row < kRowsPerPage - 1) {
-        focusCell({at.page, at.row + 1}, LedgerField::Name);
-        return;
-    }
-    const int pageIndex = int(m_pages.pages().indexOf(at.page)) + 1;
-    if (pageIndex < m_pages.pages().size())
-        focusAfterPageChange(pageIndex, 0, LedgerField::Name);
+    return m_session->waitForSaves();
 }
 
 // ---- links to customers' accounts
-
-std::optional<NotebookLink> NotebookEditorPage::shownLink() const
-{
-    for (const auto &link : m_links)
-        if (link.page == 0)
-            return link;
-    if (!m_links.isEmpty())
-        return m_links.first();
-    return std::nullopt;
-}
-
-LedgerLinkStatus NotebookEditorPage::linkStatus() const
-{
-    const auto link = shownLink();
-    if (!link)
-        return LedgerLinkStatus::Unlinked;
-    return link->broken ? LedgerLinkStatus::Broken : LedgerLinkStatus::Linked;
-}
 
 QList<LinkedTotalRow *> NotebookEditorPage::summaryRows() const
 {
@@ -754,144 +556,14 @@ QList<LinkedTotalRow *> NotebookEditorPage::summaryRows() const
 
 void NotebookEditorPage::updateLinkRows()
 {
-    const LedgerLinkStatus status = linkStatus();
+    const LedgerLinkStatus status = m_linkFlow->status();
     auto totalUnder = [this](LedgerPageView *view) {
-        return m_pages.lastPage() == view->page() ? m_pages.notebookTotal() : m_pages.pageTotal(view->page());
+        return pages().lastPage() == view->page() ? pages().notebookTotal() : pages().pageTotal(view->page());
     };
     m_pager->view()->summary()->setLink(status, totalUnder(m_pager->view()) > 0);
     for (const auto &half : m_halves)
         half.view->summary()->setLink(status, half.pageIndex && totalUnder(half.view) > 0);
-    m_continuous->summary()->setLink(status, m_pages.notebookTotal() > 0);
-}
-
-bool NotebookEditorPage::claimLinkIntro()
-{
-    // One introduction per editor, whichever total's button asks first.
-    if (m_linkIntroClaimed)
-        return false;
-    m_linkIntroClaimed = true;
-    return true;
-}
-
-QCoro::Task<bool> NotebookEditorPage::claimLinkSpotlight()
-{
-    // Once per account: the account's own settings remember it.
-    AppDatabase &database = m_context.state.database();
-    try {
-        auto read = database.settings();
-        const auto settings = co_await std::move(read);
-        if (settings.value(kSpotlightSeenKey) == QLatin1String("1"))
-            co_return false;
-        auto write = database.setSetting(kSpotlightSeenKey, QStringLiteral("1"));
-        co_await std::move(write);
-        co_return true;
-    } catch (const AppError &) {
-        co_return false;
-    }
-}
-
-QCoro::Task<> NotebookEditorPage::onLinkPressed()
-{
-    QPointer<NotebookEditorPage> self(this);
-    try {
-        auto drained = m_saveChain.drain();
-        co_await std::move(drained);
-        if (!self)
-            co_return;
-        if (const auto link = shownLink()) {
-            auto manage = manageLink(*link);
-            co_await std::move(manage);
-        } else {
-            auto start = startLink();
-            co_await std::move(start);
-        }
-        if (!self)
-            co_return;
-        AppDatabase *database = m_database ? m_database : &m_context.state.database();
-        auto read = database->notebookLinks(m_notebookId);
-        auto links = co_await std::move(read);
-        if (!self)
-            co_return;
-        m_links = links;
-        updateLinkRows();
-    } catch (const AppError &) {
-        if (self)
-            m_context.messages.showMessage(QStringLiteral("تعذّر ربط الحركة. أعد فتح الدفتر للتحقق من حالتها."));
-    }
-}
-
-QCoro::Task<> NotebookEditorPage::startLink()
-{
-    if (!m_links.isEmpty()) {
-        m_context.messages.showMessage(QStringLiteral("هذا الدفتر مرتبط بالفعل بحساب عميل."));
-        co_return;
-    }
-    if (m_pages.notebookTotal() <= 0 || !m_notebook) {
-        m_context.messages.showMessage(QStringLiteral("أضف أصنافاً لها مجموع أولاً."));
-        co_return;
-    }
-    QPointer<NotebookEditorPage> self(this);
-    auto bridge = m_context.state.database().bridgeCustomer(*m_notebook);
-    const qint64 customerId = co_await std::move(bridge);
-    if (!self)
-        co_return;
-    auto refresh = m_context.state.refresh(); // the customer may be new
-    co_await std::move(refresh);
-    if (!self)
-        co_return;
-    CustomerDetailArguments arguments{customerId};
-    arguments.linkNotebookId = m_notebookId;
-    arguments.linkAmountMinor = m_pages.notebookTotal();
-    arguments.linkDescription
-        = m_notebook->title.trimmed() + QStringLiteral(" • ") + QStringLiteral("المجموع الكلي للدفتر");
-    auto account = openCustomerAccount(arguments);
-    co_await std::move(account);
-}
-
-QCoro::Task<> NotebookEditorPage::manageLink(NotebookLink link)
-{
-    QPointer<NotebookEditorPage> self(this);
-    const bool linked = !link.broken;
-    QList<SheetAction> actions;
-    if (linked)
-        actions.append({QStringLiteral("الانتقال إلى الحركة في حساب العميل"),
-            QStringLiteral(":/icons/notebook/open.svg"), QString()});
-    actions.append({QStringLiteral("فك الارتباط"), QStringLiteral(":/icons/notebook/link_off.svg"),
-        QStringLiteral("تُحذف الحركة المرتبطة من حساب العميل ويُعاد حساب رصيده")});
-    const SheetHeader header = linked
-        ? SheetHeader{QStringLiteral(":/icons/notebook/verified.svg"), m_context.theme.theme().linked,
-            QStringLiteral("أي تعديل على الأصناف يحدّث مبلغ الحركة في حساب العميل تلقائياً.")}
-        : SheetHeader{QStringLiteral(":/icons/notebook/link_off.svg"), m_context.theme.theme().error,
-            QStringLiteral("حُذف العميل أو الحركة المرتبطة. فك الارتباط ثم أعد الترحيل إن احتجت، حتى لا "
-                           "يُرحّل المبلغ مرتين.")};
-    auto sheet = showActionSheet(this, m_context.theme.theme(),
-        linked ? QStringLiteral("المجموع مرتبط بحساب العميل") : QStringLiteral("الربط مكسور"), actions, header);
-    const int choice = co_await std::move(sheet);
-    if (!self || choice < 0)
-        co_return;
-    if (linked && choice == 0) {
-        CustomerDetailArguments arguments{link.customerId};
-        arguments.revealMovementId = link.movementId;
-        auto account = openCustomerAccount(arguments);
-        co_await std::move(account);
-        if (self) {
-            auto reload = load();
-            co_await std::move(reload);
-        }
-        co_return;
-    }
-    auto unlink = m_context.state.database().unlinkMovement(link.movementId, true);
-    co_await std::move(unlink);
-    if (!self)
-        co_return;
-    auto refresh = m_context.state.refresh();
-    co_await std::move(refresh);
-}
-
-QCoro::Task<> NotebookEditorPage::openCustomerAccount(CustomerDetailArguments arguments)
-{
-    QFuture<void> pageClosed = m_context.navigator.openPage(m_context.routes.customerAccount(arguments));
-    co_await pageClosed;
+    m_continuous->summary()->setLink(status, pages().notebookTotal() > 0);
 }
 
 } // namespace varnelo

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "app_state/notebook_pages.h"
-#include "async/serial_queue.h"
+#include "app_state/notebook_session.h"
 #include "data/ledger_queries.h"
+#include "screens/notebook_link_flow.h"
 #include "screens/screen_context.h"
 #include "ui/theme.h"
 #include "widgets/ledger_link_button.h"
@@ -32,7 +33,9 @@ class Navigator;
 class PageStrip;
 class UrlLauncher;
 
-// The paper-like ledger of one notebook: numbered pages of 22 ruled rows (item, quantity, unit
+// The paper-like ledger of one notebook (the view; its rows and writes live in a NotebookSession,
+// the link button's flows in a NotebookLinkFlow, keyboard navigation in
+// notebook_editor_navigation.cpp): numbered pages of 22 ruled rows (item, quantity, unit
 // price, line total). Every keystroke is written to the store through one serial chain while the
 // totals on screen are recomputed at once from the rows in memory. Shown page by page, as a
 // two-page spread when embedded in a wide window, or as one continuous sheet.
@@ -57,19 +60,17 @@ public:
     // Finishes when every write queued so far has ended.
     QCoro::Task<> waitForSaves();
     // The link button under every total: link the notebook's total to a customer, or manage the link.
-    QCoro::Task<> onLinkPressed();
-    // The notebook's link as shown: the whole-notebook link, else the first; none without links.
-    std::optional<NotebookLink> shownLink() const;
-    LedgerLinkStatus linkStatus() const;
-    static inline const QString kSpotlightSeenKey = QStringLiteral("ui_link_spotlight_seen");
+    QCoro::Task<> onLinkPressed() { return m_linkFlow->onLinkPressed(); }
+    std::optional<NotebookLink> shownLink() const { return m_linkFlow->shownLink(); }
+    LedgerLinkStatus linkStatus() const { return m_linkFlow->status(); }
 
     // What a user sees, for tests and the windows around it.
     qint64 notebookId() const { return m_notebookId; }
     bool embedded() const { return m_embedded; }
     bool loading() const { return m_loading; }
-    const std::optional<NotebookRecord> &notebook() const { return m_notebook; }
-    const NotebookPages &pages() const { return m_pages; }
-    const QList<NotebookLink> &links() const { return m_links; }
+    const std::optional<NotebookRecord> &notebook() const { return m_session->notebook(); }
+    const NotebookPages &pages() const { return m_session->pages(); }
+    const QList<NotebookLink> &links() const { return m_session->links(); }
     int currentIndex() const { return m_current; }
     View view() const { return m_view; }
     // The cell of a row on screen, or null when it is not built.
@@ -101,27 +102,17 @@ private:
     void fillSpreadHalf(int half, std::optional<int> pageIndex);
     QList<LinkedTotalRow *> summaryRows() const;
     void updateLinkRows();
-    bool claimLinkIntro();
-    QCoro::Task<bool> claimLinkSpotlight();
-    QCoro::Task<> startLink();
-    QCoro::Task<> manageLink(NotebookLink link);
-    // Pushes a customer's account and finishes when it is closed.
-    QCoro::Task<> openCustomerAccount(CustomerDetailArguments arguments);
 
     const ScreenContext m_context;
     const qint64 m_notebookId;
     const bool m_embedded;
 
+    NotebookSession *m_session; // the rows, totals and writes, without widgets
+    NotebookLinkFlow *m_linkFlow; // the link button's flows
     bool m_loading = true;
-    std::optional<NotebookRecord> m_notebook;
-    NotebookPages m_pages;
     int m_current = 0;
-    QList<NotebookLink> m_links;
-    AppDatabase *m_database = nullptr; // the database the rows were read from
-    SerialQueue m_saveChain;
     View m_view = View::Paged;
     std::optional<RowPosition> m_pinnedRow; // the continuous row being typed into stays listed
-    bool m_linkIntroClaimed = false;
 
     QStackedWidget *m_root;
     QProgressBar *m_progress;

@@ -267,6 +267,19 @@ private Q_SLOTS:
         QCOMPARE(q::notebookTotal(db, n), 700);
     }
 
+    void pagesAreAddedUpToARowBelowTheLast()
+    {
+        TestDatabase t;
+        auto &db = t.db();
+        const qint64 n = q::createNotebook(db, "دفتر", "", "");
+        q::addPagesUpTo(db, n, 3);
+        q::addPagesUpTo(db, n, 2); // already there
+        QCOMPARE(q::pageNumbers(db, n), QList<int>({1, 2, 3}));
+        // A page far beyond the last is refused and adds nothing.
+        QVERIFY_THROWS_EXCEPTION(StateError, q::addPagesUpTo(db, n, 5000));
+        QCOMPARE(q::pageNumbers(db, n), QList<int>({1, 2, 3}));
+    }
+
     void deletingALinkedPage()
     {
         TestDatabase t;

@@ -169,7 +169,7 @@ private Q_SLOTS:
         QTRY_VERIFY((spotlight = m_window->findChild<LinkSpotlight *>()) != nullptr);
         QVERIFY(spotlight->hole().intersects(
             QRectF(row->linkButton()->mapTo(m_window.get(), QPoint()), row->linkButton()->size())));
-        QCOMPARE(blockingWait(m_db->settings()).value(NotebookEditorPage::kSpotlightSeenKey), QStringLiteral("1"));
+        QCOMPARE(blockingWait(m_db->settings()).value(NotebookLinkFlow::kSpotlightSeenKey), QStringLiteral("1"));
         QTest::mouseClick(spotlight, Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(!row->linkButton()->expanded());
         QTRY_COMPARE(row->labelOpacity(), 1.0);

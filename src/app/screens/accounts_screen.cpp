@@ -148,23 +148,19 @@ private:
 } // namespace
 
 AccountsScreen::AccountsScreen(const ScreenContext &context, QWidget *parent)
-    : QWidget(parent), m_context(context), m_listPane(new QWidget(this)), m_card(new BalanceOverviewCard(m_listPane)),
-      m_heading(new QLabel(QStringLiteral("العملاء"), m_listPane)), m_count(new QLabel(m_listPane)),
-      m_add(new QPushButton(QStringLiteral("إضافة عميل"), m_listPane)), m_body(new QStackedWidget(m_listPane)),
-      m_empty(new EmptyState(QStringLiteral(":/icons/tabs/accounts.svg"), QString(), QString(), m_body)),
-      m_list(new RecordListView(CustomerListModel::IdRole, m_body)), m_model(new CustomerListModel(this)),
-      m_detailPane(new QWidget(this)), m_detailText(new QLabel(kChooseCustomer, m_detailPane))
+    : MasterDetailScreen(
+        context, new RecordListView(CustomerListModel::IdRole), QStringLiteral(":/icons/tabs/accounts.svg"), parent),
+      m_card(new BalanceOverviewCard(listPane())), m_heading(new QLabel(QStringLiteral("العملاء"), listPane())),
+      m_count(new QLabel(listPane())), m_add(new QPushButton(QStringLiteral("إضافة عميل"), listPane())),
+      m_model(new CustomerListModel(this)), m_detailText(new QLabel(kChooseCustomer))
 {
-    auto *list = static_cast<RecordListView *>(m_list);
+    auto *list = static_cast<RecordListView *>(listView());
     list->setModel(m_model);
     list->setItemDelegate(new CustomerTileDelegate(list));
     list->onOpen = [this](qint64 id) { openCustomer(id); };
     list->onManage = [this](qint64 id) { manageCustomer(id); };
 
-    auto *pane = new QVBoxLayout(m_listPane);
-    pane->setContentsMargins(16, 4, 16, 0);
-    pane->setSpacing(12);
-    pane->addWidget(m_card);
+    listLayout()->insertWidget(0, m_card);
     auto *header = new QHBoxLayout;
     header->addWidget(m_heading);
     header->addWidget(m_count);
@@ -172,15 +168,10 @@ AccountsScreen::AccountsScreen(const ScreenContext &context, QWidget *parent)
     m_add->setObjectName(QStringLiteral("capsule"));
     m_add->setIcon(QIcon());
     header->addWidget(m_add);
-    pane->addLayout(header);
-    m_body->addWidget(m_empty);
-    m_body->addWidget(m_list);
-    pane->addWidget(m_body, 1);
-
-    auto *detail = new QVBoxLayout(m_detailPane);
+    listLayout()->insertLayout(1, header);
     m_detailText->setAlignment(Qt::AlignCenter);
     m_detailText->setWordWrap(true);
-    detail->addWidget(m_detailText);
+    setPlaceholder(m_detailText);
 
     connect(m_add, &QPushButton::clicked, this, &AccountsScreen::addCustomer);
     connect(m_card, &BalanceOverviewCard::nextCardRequested, this, &AccountsScreen::showNextCard);
@@ -191,7 +182,7 @@ AccountsScreen::AccountsScreen(const ScreenContext &context, QWidget *parent)
         m_card->setAnimated(isVisible() && appState == Qt::ApplicationActive && !prefersReducedMotion());
     });
     m_lastDefaultCurrency = m_context.state.defaultCurrency();
-    updateLayoutMode();
+    placePanes();
     // Restyling redraws icons: only a changed theme restyles, not every search keystroke.
     connect(&m_context.theme, &ThemeController::themeChanged, this, &AccountsScreen::applyTheme);
     applyTheme(m_context.theme.theme());
@@ -215,19 +206,24 @@ QList<CustomerBalance> AccountsScreen::cards() const
     return ordered;
 }
 
-QString AccountsScreen::emptyTitle() const
-{
-    return m_body->currentWidget() == m_empty ? m_empty->title() : QString();
-}
-
-bool AccountsScreen::wideLayout() const
-{
-    return window()->width() >= kWideLayoutWidth;
-}
-
 QString AccountsScreen::detailText() const
 {
-    return m_detailPane->isVisible() && m_detailText->isVisibleTo(m_detailPane) ? m_detailText->text() : QString();
+    return m_detailText->isVisible() ? m_detailText->text() : QString();
+}
+
+CustomerDetailScreen *AccountsScreen::detailScreen() const
+{
+    return static_cast<CustomerDetailScreen *>(detail());
+}
+
+QWidget *AccountsScreen::createDetail(qint64 id, QWidget *pane)
+{
+    return new CustomerDetailScreen(m_context, CustomerDetailArguments{id, true}, pane);
+}
+
+qint64 AccountsScreen::detailId(QWidget *detail) const
+{
+    return static_cast<CustomerDetailScreen *>(detail)->customerId();
 }
 
 QCoro::Task<> AccountsScreen::reloadBalances()
@@ -277,41 +273,23 @@ void AccountsScreen::rebuild()
     const QList<CustomerRecord> customers = m_context.state.visibleCustomers();
     m_model->setCustomers(customers);
     m_count->setText(QStringLiteral("%1 عميل").arg(customers.size()));
-    const bool searching = !m_context.state.searchText().trimmed().isEmpty();
-    if (customers.isEmpty()) {
-        if (searching)
-            m_empty->setTexts(QStringLiteral("لا توجد نتائج"), QStringLiteral("لا يوجد عميل يطابق البحث."));
-        else
-            m_empty->setTexts(QStringLiteral("أضف أول عميل"),
-                QStringLiteral("افتح العميل لإضافة الديون التي له أو التي عليه ومتابعة سجل الحركات."));
-        m_body->setCurrentWidget(m_empty);
-    } else {
-        m_body->setCurrentWidget(m_list);
-    }
-    // A selected customer that left the list (archived, filtered out) is no longer shown.
-    if (m_selected && std::none_of(customers.cbegin(), customers.cend(), [&](const CustomerRecord &c) {
-            return c.id == *m_selected;
-        }))
-        m_selected.reset();
-    static_cast<CustomerTileDelegate *>(m_list->itemDelegate())->selected = m_selected;
-    // The account beside the list belongs to one customer: another customer gets a fresh screen.
-    if (m_detail && (!m_selected || m_detail->property("customerId").toLongLong() != *m_selected)) {
-        m_detail->deleteLater();
-        m_detail = nullptr;
-    }
-    if (m_selected && !m_detail) {
-        m_detail = new CustomerDetailScreen(m_context, CustomerDetailArguments{*m_selected, true}, m_detailPane);
-        m_detail->setProperty("customerId", *m_selected);
-        m_detailPane->layout()->addWidget(m_detail);
-    }
-    m_detailText->setVisible(!m_selected);
+    if (m_context.state.searchText().trimmed().isEmpty())
+        showRecords(!customers.isEmpty(), QStringLiteral("أضف أول عميل"),
+            QStringLiteral("افتح العميل لإضافة الديون التي له أو التي عليه ومتابعة سجل الحركات."));
+    else
+        showRecords(!customers.isEmpty(), QStringLiteral("لا توجد نتائج"), QStringLiteral("لا يوجد عميل يطابق البحث."));
+    const auto selected = selectedId();
+    const auto isSelected = [&](const CustomerRecord &c) { return c.id == selected; };
+    syncSelection(selected && std::any_of(customers.cbegin(), customers.cend(), isSelected),
+        selected && std::any_of(m_context.state.customers().cbegin(), m_context.state.customers().cend(), isSelected));
+    static_cast<CustomerTileDelegate *>(listView()->itemDelegate())->selected = selectedId();
     updateCard();
 }
 
 void AccountsScreen::applyTheme(const Theme &theme)
 {
     m_card->applyTheme(theme);
-    static_cast<CustomerTileDelegate *>(m_list->itemDelegate())->setTheme(theme);
+    static_cast<CustomerTileDelegate *>(listView()->itemDelegate())->setTheme(theme);
     m_heading->setFont(theme.font(TypeScale::heading, true));
     m_count->setFont(theme.font(TypeScale::caption));
     QColor pill = theme.primary;
@@ -319,33 +297,15 @@ void AccountsScreen::applyTheme(const Theme &theme)
     m_count->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 10px;")
                                .arg(pill.name(QColor::HexArgb), theme.primary.name()));
     styleCapsuleButton(m_add, theme);
-    m_empty->applyTheme(theme);
-    m_detailPane->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(theme.hint.name(QColor::HexArgb)));
+    m_detailText->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
     QFont detail = theme.font(TypeScale::display, true);
     m_detailText->setFont(detail);
-    m_list->viewport()->update();
+    listView()->viewport()->update();
 }
 
-void AccountsScreen::updateLayoutMode()
+void AccountsScreen::layoutChanged(bool wide)
 {
-    // Two panes side by side in a wide window, the list alone otherwise. Placed by hand: the list
-    // pane stands at the start side (the right, in right to left).
-    const bool wide = wideLayout();
-    m_detailPane->setVisible(wide);
     m_card->setFixedHeight(wide ? kCompactCardHeight : kCardHeight);
-    if (wide) {
-        const int gap = 6;
-        m_listPane->setGeometry(width() - kListPaneWidth, 0, kListPaneWidth, height());
-        m_detailPane->setGeometry(0, 0, width() - kListPaneWidth - gap, height());
-    } else {
-        m_listPane->setGeometry(rect());
-    }
-}
-
-void AccountsScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    updateLayoutMode();
 }
 
 void AccountsScreen::showEvent(QShowEvent *event)
@@ -363,7 +323,7 @@ void AccountsScreen::hideEvent(QHideEvent *event)
 QCoro::Task<> AccountsScreen::openCustomer(qint64 customerId)
 {
     if (wideLayout()) {
-        m_selected = customerId;
+        select(customerId);
         rebuild();
         co_return;
     }
@@ -393,7 +353,7 @@ QCoro::Task<> AccountsScreen::addCustomer()
         if (!self)
             co_return;
         if (wideLayout()) {
-            m_selected = id;
+            select(id);
             rebuild();
         } else {
             // The pushed account is not awaited here.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/records.h"
-#include "screens/screen_context.h"
+#include "screens/master_detail_screen.h"
 #include "ui/theme.h"
 
 #include <QCoroTask>
@@ -28,10 +28,9 @@ class CustomerListModel;
 // The customers tab: the net position per currency over all customers, the customer list, and
 // adding, editing and archiving customers. In a wide window the selected customer's account
 // stands beside the list.
-class AccountsScreen : public QWidget {
+class AccountsScreen : public MasterDetailScreen {
     Q_OBJECT
 public:
-    static constexpr int kWideLayoutWidth = 850;
     static constexpr int kListPaneWidth = 370;
 
     AccountsScreen(const ScreenContext &context, QWidget *parent = nullptr);
@@ -45,17 +44,19 @@ public:
 
     // What a user sees, for tests.
     BalanceOverviewCard *overviewCard() const { return m_card; }
-    QListView *customerList() const { return m_list; }
-    QString emptyTitle() const;
+    QListView *customerList() const { return listView(); }
     QString detailText() const;
-    bool wideLayout() const;
-    CustomerDetailScreen *detailScreen() const { return m_detail; }
-    std::optional<qint64> selectedCustomerId() const { return m_selected; }
+    CustomerDetailScreen *detailScreen() const;
+    std::optional<qint64> selectedCustomerId() const { return selectedId(); }
     QList<CustomerBalance> cards() const;
     int balancePage() const { return m_page; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    int listPaneWidth(int) const override { return kListPaneWidth; }
+    int paneGap() const override { return 6; }
+    QWidget *createDetail(qint64 id, QWidget *pane) override;
+    qint64 detailId(QWidget *detail) const override;
+    void layoutChanged(bool wide) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -63,26 +64,17 @@ private:
     void rebuild();
     void applyTheme(const Theme &theme);
     void updateCard();
-    void updateLayoutMode();
 
-    const ScreenContext m_context;
     std::optional<QList<CustomerBalance>> m_balances; // none until the query finished
-    std::optional<qint64> m_selected;
     int m_page = 0;
     bool m_hidden = false;
     QString m_lastDefaultCurrency;
 
-    QWidget *m_listPane;
     BalanceOverviewCard *m_card;
     QLabel *m_heading, *m_count;
     QPushButton *m_add;
-    QStackedWidget *m_body;
-    EmptyState *m_empty;
-    QListView *m_list;
     CustomerListModel *m_model;
-    QWidget *m_detailPane;
-    QLabel *m_detailText;
-    CustomerDetailScreen *m_detail = nullptr; // the account beside the list, keyed by customer
+    QLabel *m_detailText; // the placeholder beside the list
 };
 
 } // namespace varnelo

@@ -39,6 +39,7 @@ public:
     void messageOnWhatsApp();
     void setQuery(const QString &query);
 
+    qint64 customerId() const { return m_customerId; }
     bool loading() const { return m_loading; }
     const QList<CustomerBalance> &balances() const { return m_balances; }
     const QList<FinancialMovement> &movements() const { return m_movements; }

@@ -159,19 +159,18 @@ private:
 } // namespace
 
 NotebookListScreen::NotebookListScreen(const ScreenContext &context, std::function<void()> addNotebook, QWidget *parent)
-    : QWidget(parent), m_context(context), m_addNotebook(std::move(addNotebook)), m_listPane(new QWidget(this)),
-      m_card(new LivingOverviewCard(m_listPane)), m_add(new QPushButton(QStringLiteral("دفتر جديد"), m_listPane)),
-      m_section(new SectionLabel(QStringLiteral("قائمة الدفاتر"), m_add, m_listPane)),
-      m_body(new QStackedWidget(m_listPane)),
-      m_empty(new EmptyState(QStringLiteral(":/icons/accounts/book.svg"), QString(), QString(), m_body)),
-      m_list(new RecordListView(NotebookListModel::IdRole, m_body)), m_model(new NotebookListModel(this)),
-      m_detailPane(new QWidget(this)), m_placeholderArea(new QWidget(m_detailPane)),
+    : MasterDetailScreen(
+        context, new RecordListView(NotebookListModel::IdRole), QStringLiteral(":/icons/accounts/book.svg"), parent),
+      m_addNotebook(std::move(addNotebook)), m_card(new LivingOverviewCard(listPane())),
+      m_add(new QPushButton(QStringLiteral("دفتر جديد"), listPane())),
+      m_section(new SectionLabel(QStringLiteral("قائمة الدفاتر"), m_add, listPane())),
+      m_model(new NotebookListModel(this)), m_placeholderArea(new QWidget),
       m_placeholder(new QWidget(m_placeholderArea)), m_placeholderIcon(new QLabel(m_placeholder)),
       m_placeholderHeading(new QLabel(QStringLiteral("اختر دفتراً لعرض معاملاته"), m_placeholder)),
       m_placeholderText(
           new QLabel(QStringLiteral("ستبقى قائمة الدفاتر ظاهرة بجانب جدول الدفتر لتسهيل التنقل."), m_placeholder))
 {
-    auto *list = static_cast<RecordListView *>(m_list);
+    auto *list = static_cast<RecordListView *>(listView());
     list->setModel(m_model);
     list->setItemDelegate(new NotebookCardDelegate(list));
     list->onOpen = [this](qint64 id) { openNotebook(id); };
@@ -179,18 +178,11 @@ NotebookListScreen::NotebookListScreen(const ScreenContext &context, std::functi
     // Free space after the last card, so that it never sits against the window's edge.
     list->setStyleSheet(QStringLiteral("QListView { padding-bottom: 80px; background: transparent; }"));
 
-    auto *pane = new QVBoxLayout(m_listPane);
-    pane->setContentsMargins(16, 4, 16, 0);
-    pane->setSpacing(12);
-    pane->addWidget(m_card);
-    pane->addWidget(m_section);
-    m_body->addWidget(m_empty);
-    m_body->addWidget(m_list);
-    pane->addWidget(m_body, 1);
+    listLayout()->insertWidget(0, m_card);
+    listLayout()->insertWidget(1, m_section);
 
     // The detail pane: the embedded editor, or a card inviting to choose a notebook.
-    auto *detail = new QVBoxLayout(m_detailPane);
-    detail->setContentsMargins(0, 8, 8, 8);
+    setDetailMargins(QMargins(0, 8, 8, 8));
     auto *placeholder = new QVBoxLayout(m_placeholder);
     placeholder->setContentsMargins(32, 32, 32, 32);
     placeholder->setSpacing(12);
@@ -207,7 +199,7 @@ NotebookListScreen::NotebookListScreen(const ScreenContext &context, std::functi
     centred->addStretch();
     centred->addWidget(m_placeholder, 0, Qt::AlignHCenter);
     centred->addStretch();
-    detail->addWidget(m_placeholderArea);
+    setPlaceholder(m_placeholderArea);
 
     connect(m_add, &QPushButton::clicked, this, [this] {
         if (m_addNotebook)
@@ -215,35 +207,32 @@ NotebookListScreen::NotebookListScreen(const ScreenContext &context, std::functi
     });
     connect(&m_context.state, &AppState::changed, this, &NotebookListScreen::rebuild);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &NotebookListScreen::updateAnimation);
-    updateLayoutMode();
+    placePanes();
     connect(&m_context.theme, &ThemeController::themeChanged, this, &NotebookListScreen::applyTheme);
     applyTheme(m_context.theme.theme());
     rebuild();
 }
 
-int NotebookListScreen::listPaneWidth(int windowWidth)
+int NotebookListScreen::listPaneWidthFor(int windowWidth)
 {
     return windowWidth >= 1400 ? 310 : windowWidth >= 1100 ? 280 : 258;
 }
 
-int NotebookListScreen::windowWidth() const
+NotebookEditorPage *NotebookListScreen::editor() const
 {
-    return window()->width();
+    return static_cast<NotebookEditorPage *>(detail());
 }
 
-bool NotebookListScreen::wideLayout() const
+QWidget *NotebookListScreen::createDetail(qint64 id, QWidget *pane)
 {
-    return windowWidth() >= kWideLayoutWidth;
+    auto *editor = new NotebookEditorPage(m_context, id, true, pane);
+    editor->setObjectName(QStringLiteral("desktop-notebook-") + QString::number(id));
+    return editor;
 }
 
-int NotebookListScreen::currentListPaneWidth() const
+qint64 NotebookListScreen::detailId(QWidget *detail) const
 {
-    return m_listPane->width();
-}
-
-QString NotebookListScreen::emptyTitle() const
-{
-    return m_body->currentWidget() == m_empty ? m_empty->title() : QString();
+    return static_cast<NotebookEditorPage *>(detail)->notebookId();
 }
 
 QString NotebookListScreen::placeholderHeading() const
@@ -256,42 +245,25 @@ void NotebookListScreen::rebuild()
     const QList<NotebookRecord> notebooks = m_context.state.visibleNotebooks();
     m_model->setNotebooks(notebooks);
     m_card->setCount(int(notebooks.size()));
-    if (notebooks.isEmpty()) {
-        if (!m_context.state.searchText().trimmed().isEmpty())
-            m_empty->setTexts(QStringLiteral("لا توجد نتائج"), QStringLiteral("جرّب كلمة بحث أخرى أو امسح البحث."));
-        else
-            m_empty->setTexts(QStringLiteral("ابدأ بدفترك الأول"),
-                QStringLiteral("أنشئ دفترًا للشخص أو المحل، ثم أضف الأصناف والأسعار مباشرة في الجدول."));
-        m_body->setCurrentWidget(m_empty);
-    } else {
-        m_body->setCurrentWidget(m_list);
-    }
-    static_cast<NotebookCardDelegate *>(m_list->itemDelegate())->selected = m_selected;
-
-    // The selection is kept while its notebook is hidden (searched away, archived); only a listed
-    // notebook is shown, and another notebook gets a fresh editor.
-    const bool listed = m_selected && std::any_of(notebooks.cbegin(), notebooks.cend(), [&](const NotebookRecord &n) {
-        return n.id == *m_selected;
-    });
-    if (m_editor && (!listed || m_editor->notebookId() != *m_selected)) {
-        m_editor->deleteLater();
-        m_editor = nullptr;
-    }
-    if (listed && !m_editor && wideLayout()) {
-        m_editor = new NotebookEditorPage(m_context, *m_selected, true, m_detailPane);
-        m_editor->setObjectName(QStringLiteral("desktop-notebook-") + QString::number(*m_selected));
-        m_detailPane->layout()->addWidget(m_editor);
-    }
-    m_placeholderArea->setVisible(!m_editor);
+    if (m_context.state.searchText().trimmed().isEmpty())
+        showRecords(!notebooks.isEmpty(), QStringLiteral("ابدأ بدفترك الأول"),
+            QStringLiteral("أنشئ دفترًا للشخص أو المحل، ثم أضف الأصناف والأسعار مباشرة في الجدول."));
+    else
+        showRecords(
+            !notebooks.isEmpty(), QStringLiteral("لا توجد نتائج"), QStringLiteral("جرّب كلمة بحث أخرى أو امسح البحث."));
+    const auto selected = selectedId();
+    const auto isSelected = [&](const NotebookRecord &n) { return n.id == selected; };
+    syncSelection(selected && std::any_of(notebooks.cbegin(), notebooks.cend(), isSelected),
+        selected && std::any_of(m_context.state.notebooks().cbegin(), m_context.state.notebooks().cend(), isSelected));
+    static_cast<NotebookCardDelegate *>(listView()->itemDelegate())->selected = selectedId();
 }
 
 void NotebookListScreen::applyTheme(const Theme &theme)
 {
     m_card->applyTheme(theme);
-    static_cast<NotebookCardDelegate *>(m_list->itemDelegate())->setTheme(theme);
+    static_cast<NotebookCardDelegate *>(listView()->itemDelegate())->setTheme(theme);
     m_section->applyTheme(theme);
     styleCapsuleButton(m_add, theme);
-    m_empty->applyTheme(theme);
     m_placeholderIcon->setPixmap(
         tintedIcon(QStringLiteral(":/icons/accounts/book.svg"), theme.primary, 128).pixmap(64, 64));
     m_placeholderHeading->setFont(theme.font(TypeScale::headline, true));
@@ -300,41 +272,13 @@ void NotebookListScreen::applyTheme(const Theme &theme)
                                                 "QLabel { color: %2; }")
                                      .arg(theme.card.name(), theme.onSurface.name()));
     m_placeholderText->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
-    // The embedded editor stands on the card colour with rounded corners.
-    m_list->viewport()->update();
+    listView()->viewport()->update();
 }
 
-void NotebookListScreen::updateLayoutMode()
+void NotebookListScreen::layoutChanged(bool wide)
 {
-    // Placed by hand: the list pane at the start side (the right, in right to left).
-    const bool wide = wideLayout();
-    m_detailPane->setVisible(wide);
     m_card->setCompact(wide);
-    m_listPane->layout()->setContentsMargins(wide ? 10 : 16, 4, wide ? 10 : 16, 0);
-    if (wide) {
-        const int paneWidth = listPaneWidth(windowWidth());
-        const int gap = 4;
-        m_listPane->setGeometry(width() - paneWidth, 0, paneWidth, height());
-        m_detailPane->setGeometry(0, 0, std::max(0, width() - paneWidth - gap), height());
-    } else {
-        m_listPane->setGeometry(rect());
-    }
-}
-
-void NotebookListScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const bool hadEditor = m_editor != nullptr;
-    updateLayoutMode();
-    // Crossing into the wide layout shows the selected notebook beside the list again; leaving it
-    // drops the embedded editor.
-    if (!wideLayout() && m_editor) {
-        m_editor->deleteLater();
-        m_editor = nullptr;
-        m_placeholderArea->setVisible(true);
-    } else if (wideLayout() && !hadEditor && m_selected) {
-        rebuild();
-    }
+    listLayout()->setContentsMargins(wide ? 10 : 16, 4, wide ? 10 : 16, 0);
 }
 
 void NotebookListScreen::updateAnimation()
@@ -357,9 +301,8 @@ void NotebookListScreen::hideEvent(QHideEvent *event)
 QCoro::Task<> NotebookListScreen::openNotebook(qint64 notebookId)
 {
     if (wideLayout()) {
-        m_selected = notebookId;
+        select(notebookId);
         rebuild();
-        m_list->viewport()->update();
         co_return;
     }
     // Narrow: the editor is a page of its own; the list follows its changes through the state's

@@ -2,6 +2,7 @@
 #include "async/blocking_wait.h"
 #include "platform/url_launcher.h"
 #include "screens/accounts_screen.h"
+#include "screens/customer_detail_screen.h"
 #include "support/screen_context.h"
 #include "support/state_fixture.h"
 #include "ui/message_bar.h"
@@ -142,6 +143,21 @@ private Q_SLOTS:
         blockingWait(m_db->createTransaction(id, QDateTime::currentDateTime(), "", 70000, "SDG", 1));
         m_navigator->pop();
         QTRY_COMPARE(accounts.overviewCard()->receivableText(), QStringLiteral("700"));
+    }
+
+    void aSearchHidesTheSelectedCustomerWithoutForgettingIt()
+    {
+        const qint64 first = customerWith("حسن", {});
+        customerWith("عثمان", {});
+        AccountsScreen &accounts = screen(1200);
+        accounts.openCustomer(first);
+        QVERIFY(accounts.detailScreen());
+        m_state->setSearchText(QStringLiteral("عثمان"));
+        QVERIFY(!accounts.detailScreen());
+        QCOMPARE(accounts.detailText(), QStringLiteral("اختر عميلاً لعرض أرصدته وحركاته"));
+        m_state->setSearchText(QString());
+        QVERIFY(accounts.detailScreen());
+        QCOMPARE(accounts.detailScreen()->customerId(), first);
     }
 
     void archivingTheCustomerShownBesideTheList()

@@ -38,7 +38,6 @@ public:
         : m_navigator(new Navigator(this)), m_messages(new MessageBar(this)),
           m_context(contextFor(*this, state, *m_navigator, *m_messages, launcher))
     {
-        setLayoutDirection(Qt::RightToLeft);
     }
     Navigator &navigator() const { return *m_navigator; }
     MessageBar &messages() const { return *m_messages; }

@@ -57,7 +57,6 @@ int runVarneloApp(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnelo"));
     QApplication::setOrganizationName(QStringLiteral("Varnelo"));
-    QApplication::setLayoutDirection(Qt::RightToLeft);
     loadBundledFonts();
 
     QCommandLineParser options;

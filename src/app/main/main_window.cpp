@@ -36,7 +36,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_root(new QStack
 {
     setWindowTitle(QStringLiteral("فارنيلو"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
-    setLayoutDirection(Qt::RightToLeft);
     setCentralWidget(m_root);
     m_messages = new MessageBar(this);
 }

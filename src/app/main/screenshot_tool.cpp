@@ -138,7 +138,6 @@ QStringList renderCellScreenshots(AppState &state, const QString &folder)
             metrics.clear();
             metrics.setEnabled(centred);
             QWidget window;
-            window.setLayoutDirection(Qt::RightToLeft);
             auto *view = new LedgerPageView(&window);
             view->applyTheme(Theme::fromState(state), state.inkColor());
             const QSize size(560, ledger_metrics::kReservedHeight + kRowsPerPage * rowHeight);
@@ -169,7 +168,6 @@ QStringList renderLinkScreenshots(MainWindow &window, AppState &state, const QSt
     // The button's three states and the introduction's expanded pill, at 2×.
     {
         QWidget card;
-        card.setLayoutDirection(Qt::RightToLeft);
         card.setAutoFillBackground(true);
         auto *layout = new QVBoxLayout(&card);
         const struct {

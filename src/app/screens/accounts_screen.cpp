@@ -10,6 +10,7 @@
 #include "ui/dialogs.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
+#include "ui/painting.h"
 #include "ui/theme.h"
 #include "ui/theme_controller.h"
 #include "widgets/balance_overview_card.h"
@@ -124,19 +125,16 @@ public:
         const QRect text(card.left() + 44, card.top() + 12, pill.left() - 12 - (card.left() + 44), card.height() - 24);
         painter->setPen(m_theme.onSurface);
         painter->setFont(m_theme.font(TypeScale::emphasis, true));
-        painter->drawText(QRect(text.left(), text.top(), text.width(), text.height() / 2),
-            Qt::AlignRight | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+        drawLeadingText(*painter, QRect(text.left(), text.top(), text.width(), text.height() / 2),
+            index.data(Qt::DisplayRole).toString());
         const QString phone = index.data(CustomerListModel::PhoneRole).toString();
         painter->setPen(m_theme.hint);
         painter->setFont(m_theme.font(TypeScale::small));
         const QRect second(text.left(), text.top() + text.height() / 2, text.width(), text.height() / 2);
         if (phone.isEmpty()) {
-            painter->drawText(second, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("لا يوجد رقم هاتف"));
+            drawLeadingText(*painter, second, QStringLiteral("لا يوجد رقم هاتف"));
         } else {
-            // A phone number reads left to right even in a right-to-left row.
-            QTextOption ltr(Qt::AlignRight | Qt::AlignVCenter);
-            ltr.setTextDirection(Qt::LeftToRight);
-            painter->drawText(second, phone, ltr);
+            drawLeftToRightText(*painter, second, phone); // a phone number reads left to right
         }
         painter->restore();
     }

@@ -7,6 +7,7 @@
 #include "ui/dialogs.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
+#include "ui/painting.h"
 #include "ui/theme_controller.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/common.h"
@@ -118,9 +119,7 @@ public:
         const QRectF second(text.left(), text.top() + text.height() / 2, text.width(), text.height() / 2);
         painter->setPen(m_theme.onSurface);
         painter->setFont(m_theme.font(TypeScale::emphasis, true));
-        painter->drawText(first, Qt::AlignRight | Qt::AlignVCenter,
-            QFontMetricsF(painter->font())
-                .elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, first.width()));
+        drawLeadingText(*painter, first, index.data(Qt::DisplayRole).toString());
 
         const QString pages
             = QString::number(index.data(NotebookListModel::PagesRole).toInt()) + QStringLiteral(" صفحة");
@@ -142,12 +141,9 @@ public:
         painter->setPen(m_theme.hint);
         painter->setFont(m_theme.font(TypeScale::small));
         if (phone.isEmpty()) {
-            painter->drawText(phoneArea, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("لا يوجد رقم هاتف"));
+            drawLeadingText(*painter, phoneArea, QStringLiteral("لا يوجد رقم هاتف"));
         } else {
-            // A phone number reads left to right even in a right-to-left row.
-            QTextOption ltr(Qt::AlignRight | Qt::AlignVCenter);
-            ltr.setTextDirection(Qt::LeftToRight);
-            painter->drawText(phoneArea, phone, ltr);
+            drawLeftToRightText(*painter, phoneArea, phone); // a phone number reads left to right
         }
         painter->restore();
     }

@@ -26,7 +26,6 @@ QString cardSheet(const Theme &theme)
 QDialog *createFormDialog(QWidget *parent, const Theme &theme, const QString &title, int width, QVBoxLayout *&layout)
 {
     auto *dialog = new QDialog(parent);
-    dialog->setLayoutDirection(Qt::RightToLeft);
     dialog->setWindowTitle(title);
     dialog->setFixedWidth(width);
     dialog->setStyleSheet(cardSheet(theme) + theme.styleSheet());
@@ -44,7 +43,6 @@ QCoro::Task<bool> confirmAction(
     QWidget *parent, const Theme &theme, QString title, QString message, QString actionName, bool destructive)
 {
     QPointer<QDialog> dialog = new QDialog(parent);
-    dialog->setLayoutDirection(Qt::RightToLeft);
     dialog->setWindowTitle(title);
     dialog->setStyleSheet(cardSheet(theme));
     dialog->setFixedWidth(kDialogWidth);
@@ -90,7 +88,6 @@ QCoro::Task<int> showActionSheet(
 {
     QPointer<QDialog> dialog = new QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog);
     QDialog &sheet = *dialog;
-    sheet.setLayoutDirection(Qt::RightToLeft);
     sheet.setStyleSheet(cardSheet(theme));
     auto *layout = new QVBoxLayout(&sheet);
     layout->setContentsMargins(18, 16, 18, 18);

@@ -24,7 +24,6 @@ AppStartupGate::AppStartupGate(Load load, QString temporaryFolder, QWidget *pare
 {
     setObjectName(QStringLiteral("screen"));
     setAttribute(Qt::WA_StyledBackground);
-    setLayoutDirection(Qt::RightToLeft);
     const Theme theme = Theme::startup();
     setStyleSheet(theme.styleSheet());
 

@@ -1,5 +1,6 @@
 #include "widgets/continuous_ledger_view.h"
 
+#include "ui/painting.h"
 #include "widgets/ledger_cell_input.h"
 #include "widgets/ledger_page_view.h"
 #include "widgets/linked_total_row.h"
@@ -65,8 +66,8 @@ protected:
             tintedIcon(QStringLiteral(":/icons/notebook/unfold.svg"), theme.primary, 32).pixmap(16, 16));
         painter.setPen(theme.hint);
         painter.setFont(theme.pixelFont(12 * v.m_scale, true));
-        painter.drawText(QRectF(table.left(), 0, table.width() - 26, ContinuousLedgerView::kIntroHeight),
-            Qt::AlignRight | Qt::AlignVCenter, v.countText());
+        drawLeadingText(
+            painter, QRectF(table.left(), 0, table.width() - 26, ContinuousLedgerView::kIntroHeight), v.countText());
 
         QPainterPath sheet;
         sheet.addRoundedRect(table, kCorner, kCorner);

@@ -1,6 +1,7 @@
 #include "widgets/ledger_link_button.h"
 
 #include "platform/reduced_motion.h"
+#include "ui/painting.h"
 #include "ui/theme.h"
 #include "widgets/link_spotlight.h"
 
@@ -246,8 +247,8 @@ void LedgerLinkButton::paintEvent(QPaintEvent *)
         ink.setAlphaF(std::clamp(m_expand * 1.4 - 0.4, 0.0, 1.0));
         painter.setPen(ink);
         painter.setFont(introFont());
-        painter.drawText(QRectF(pill.left() + 6, pill.top(), icon.left() - 4 - pill.left() - 6, pill.height()),
-            Qt::AlignRight | Qt::AlignVCenter, kIntroText);
+        drawLeadingText(
+            painter, QRectF(pill.left() + 6, pill.top(), icon.left() - 4 - pill.left() - 6, pill.height()), kIntroText);
         if (m_sweep > 0) {
             // A light band sweeping across the pill.
             const double x = pill.left() - 30 + (pill.width() + 60) * m_sweep;

@@ -30,7 +30,6 @@ LinkSpotlight::LinkSpotlight(QWidget *window, QRect button)
 {
     setObjectName(QStringLiteral("linkSpotlight"));
     setAccessibleName(QStringLiteral("إغلاق التلميح"));
-    setLayoutDirection(Qt::RightToLeft);
     setFocusPolicy(Qt::StrongFocus);
     setGeometry(window->rect());
 

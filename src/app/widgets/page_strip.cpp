@@ -104,7 +104,7 @@ void PageStrip::setPages(const QList<int> &pages, int currentIndex)
         delete m_chips.takeLast();
     while (m_chips.size() < pages.size()) {
         auto *chip = new QToolButton(m_row);
-        chip->setLayoutDirection(Qt::RightToLeft);
+        chip->setLayoutDirection(Qt::RightToLeft); // a chip in the left-to-right strip reads right to left
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         chip->setIconSize(QSize(16, 16));
         chip->setToolTip(QStringLiteral("اضغط مطولاً لحذف الصفحة"));

@@ -88,6 +88,29 @@ private Q_SLOTS:
         QCOMPARE(list.notebookList()->model()->rowCount(), 1);
     }
 
+    void cardTextsStandAtTheLeadingSide()
+    {
+        // A short title and the no-phone label begin at the right, beside the book icon, not at the
+        // chevron; the label is whole, not cut at its start, even in the narrowest list pane.
+        blockingWait(m_state->createNotebook(QStringLiteral("حسن"), QString()));
+        NotebookListScreen &list = screen(900);
+        QListView *view = list.notebookList();
+        const QRect card = view->visualRect(view->model()->index(0, 0))
+                               .translated(view->viewport()->mapTo(m_window.get(), QPoint()));
+        const QImage image = m_window->grab().toImage();
+        const QColor ink = m_window->context().theme.theme().onSurface;
+        double sum = 0;
+        int count = 0;
+        for (int y = card.top(); y < card.center().y(); ++y)
+            for (int x = card.left(); x <= card.right(); ++x)
+                if (QColor(image.pixel(x, y)) == ink) {
+                    sum += x;
+                    ++count;
+                }
+        QVERIFY(count > 20);
+        QVERIFY2(sum / count > card.center().x(), "the title's ink lies in the card's left half");
+    }
+
     void listPaneWidthFollowsTheWindow_data()
     {
         QTest::addColumn<int>("window");

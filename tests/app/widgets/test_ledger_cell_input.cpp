@@ -26,7 +26,6 @@ class TestLedgerCellInput : public QObject {
         if (!m_page) {
             m_page = std::make_unique<QWidget>();
             m_page->resize(400, 200);
-            m_page->setLayoutDirection(Qt::RightToLeft);
             m_page->setStyleSheet(ledgerCellStyleSheet(Theme::startup()));
             m_page->show();
         }

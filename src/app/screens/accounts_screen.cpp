@@ -292,8 +292,9 @@ void AccountsScreen::applyTheme(const Theme &theme)
     m_count->setFont(theme.font(TypeScale::caption));
     QColor pill = theme.primary;
     pill.setAlphaF(0.12);
-    m_count->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 10px;")
-                               .arg(pill.name(QColor::HexArgb), theme.primary.name()));
+    m_count->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; padding: 2px 10px;")
+                               .arg(pill.name(QColor::HexArgb), theme.primary.name())
+                               .arg(Radius::chip));
     styleCapsuleButton(m_add, theme);
     m_detailText->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
     QFont detail = theme.font(TypeScale::display, true);

@@ -240,15 +240,17 @@ void CustomerDetailScreen::rebuild()
     }
     m_title->setText(m_customer->name);
     m_title->setFont(theme.font(TypeScale::headline, true));
-    m_add->setStyleSheet(
-        QStringLiteral("QToolButton#addMovement { background: %1; border-radius: 18px; }").arg(theme.primary.name()));
+    m_add->setStyleSheet(QStringLiteral("QToolButton#addMovement { background: %1; border-radius: %2px; }")
+                             .arg(theme.primary.name())
+                             .arg(Radius::tile));
     m_add->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/add.svg"), theme.onPrimary));
     m_add->raise();
 
     // Contact card: the phone (left to right), call and WhatsApp, then the notes.
     if (!m_customer->phone.isEmpty() || !m_customer->notes.isEmpty()) {
         auto *card = new QFrame(m_content);
-        card->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 18px; }").arg(theme.card.name()));
+        card->setStyleSheet(
+            QStringLiteral("QFrame { background: %1; border-radius: %2px; }").arg(theme.card.name()).arg(Radius::tile));
         auto *box = new QVBoxLayout(card);
         if (!m_customer->phone.isEmpty()) {
             auto *row = new QHBoxLayout;
@@ -264,7 +266,8 @@ void CustomerDetailScreen::rebuild()
             whatsapp->setToolTip(QStringLiteral("مراسلة عبر واتساب"));
             whatsapp->setIcon(tintedIcon(QStringLiteral(":/icons/social/whatsapp.svg"), theme.chatLink));
             whatsapp->setIconSize(QSize(22, 22));
-            whatsapp->setStyleSheet(QStringLiteral("background: #1A25D366; border-radius: 12px; padding: 6px;"));
+            whatsapp->setStyleSheet(
+                QStringLiteral("background: #1A25D366; border-radius: %1px; padding: 6px;").arg(Radius::control));
             row->addWidget(callButton);
             row->addWidget(whatsapp);
             connect(callButton, &QToolButton::clicked, this, &CustomerDetailScreen::call);
@@ -290,8 +293,9 @@ void CustomerDetailScreen::rebuild()
         card->setObjectName(QStringLiteral("balanceCard"));
         QColor tint = theme.primary;
         tint.setAlphaF(0.10);
-        card->setStyleSheet(QStringLiteral("QFrame#balanceCard { background: %1; border-radius: 18px; }")
-                                .arg(tint.name(QColor::HexArgb)));
+        card->setStyleSheet(QStringLiteral("QFrame#balanceCard { background: %1; border-radius: %2px; }")
+                                .arg(tint.name(QColor::HexArgb))
+                                .arg(Radius::tile));
         auto *grid = new QVBoxLayout(card);
         auto *name = new QLabel(CurrencyOption::byCode(balance.currencyCode).name, card);
         name->setFont(theme.font(TypeScale::label, true));
@@ -333,8 +337,9 @@ void CustomerDetailScreen::rebuild()
         auto *tile = new MovementTile;
         tile->setParent(m_content);
         tile->setObjectName(QStringLiteral("movement"));
-        tile->setStyleSheet(
-            QStringLiteral("QFrame#movement { background: %1; border-radius: 16px; }").arg(theme.card.name()));
+        tile->setStyleSheet(QStringLiteral("QFrame#movement { background: %1; border-radius: %2px; }")
+                                .arg(theme.card.name())
+                                .arg(Radius::field));
         const qint64 id = movement.id;
         tile->onManage = [this, id] { manageMovement(id); };
         m_tiles.insert(id, tile);
@@ -345,7 +350,9 @@ void CustomerDetailScreen::rebuild()
         circle.setAlphaF(0.12);
         icon->setFixedSize(40, 40);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(circle.name(QColor::HexArgb)));
+        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                                .arg(circle.name(QColor::HexArgb))
+                                .arg(Radius::panel));
         icon->setPixmap(
             tintedIcon(QStringLiteral(":/icons/accounts/%1.svg").arg(movementKindIconName(movement.kind)), color, 40)
                 .pixmap(20, 20));

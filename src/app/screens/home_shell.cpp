@@ -286,9 +286,10 @@ void HomeShell::applyTheme(const Theme &theme)
     QColor selectedBackground = theme.primary;
     selectedBackground.setAlphaF(0.12);
     const QString item
-        = QStringLiteral("QToolButton { color: %1; border-radius: 16px; padding: 6px 2px; }"
+        = QStringLiteral("QToolButton { color: %1; border-radius: %4px; padding: 6px 2px; }"
                          "QToolButton:checked { color: %2; background: %3; font-weight: bold; }")
-              .arg(theme.hint.name(QColor::HexArgb), theme.primary.name(), selectedBackground.name(QColor::HexArgb));
+              .arg(theme.hint.name(QColor::HexArgb), theme.primary.name(), selectedBackground.name(QColor::HexArgb))
+              .arg(Radius::field);
     const QString bars
         = QStringLiteral("QWidget#rail, QWidget#bottomBar { background: %1; }").arg(theme.surface.name());
     m_rail->setStyleSheet(bars + item);
@@ -310,8 +311,9 @@ void HomeShell::applyTheme(const Theme &theme)
     logo.setDevicePixelRatio(2);
     m_railLogo->setPixmap(logo);
     m_railAdd->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/add.svg"), theme.onPrimary));
-    m_railAdd->setStyleSheet(
-        QStringLiteral("QToolButton#railAdd { background: %1; border-radius: 18px; }").arg(theme.primary.name()));
+    m_railAdd->setStyleSheet(QStringLiteral("QToolButton#railAdd { background: %1; border-radius: %2px; }")
+                                 .arg(theme.primary.name())
+                                 .arg(Radius::tile));
     m_railName->setFont(theme.font(TypeScale::micro));
     m_railName->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
     m_title->setFont(theme.font(TypeScale::displayLarge, true));

@@ -314,10 +314,11 @@ void NotebookEditorPage::applyTheme(const Theme &theme)
         half.remove->setStyleSheet(
             QStringLiteral("QToolButton { color: %1; padding: 2px 8px; }").arg(theme.error.name()));
         half.onePageCard->setStyleSheet(
-            QStringLiteral("QWidget#onePageCard { background: %1; border: 1px solid %2; border-radius: 18px; }"
+            QStringLiteral("QWidget#onePageCard { background: %1; border: 1px solid %2; border-radius: %5px; }"
                            "QLabel#cardTitle { color: %3; } QLabel#cardText { color: %4; }")
                 .arg(theme.card.name(), theme.divider.name(QColor::HexArgb), theme.onSurface.name(),
-                    theme.hint.name(QColor::HexArgb)));
+                    theme.hint.name(QColor::HexArgb))
+                .arg(Radius::tile));
         half.onePageCard->findChild<QLabel *>(QStringLiteral("cardTitle"))->setFont(theme.font(TypeScale::title, true));
         half.onePageCard->findChild<QLabel *>(QStringLiteral("cardText"))->setFont(theme.font(TypeScale::body));
         half.onePageCard->findChild<QLabel *>(QStringLiteral("sparkle"))

@@ -264,9 +264,10 @@ void NotebookListScreen::applyTheme(const Theme &theme)
         tintedIcon(QStringLiteral(":/icons/accounts/book.svg"), theme.primary, 128).pixmap(64, 64));
     m_placeholderHeading->setFont(theme.font(TypeScale::headline, true));
     m_placeholderText->setFont(theme.font(TypeScale::body));
-    m_placeholder->setStyleSheet(QStringLiteral("QWidget#placeholderCard { background: %1; border-radius: 24px; }"
+    m_placeholder->setStyleSheet(QStringLiteral("QWidget#placeholderCard { background: %1; border-radius: %3px; }"
                                                 "QLabel { color: %2; }")
-                                     .arg(theme.card.name(), theme.onSurface.name()));
+                                     .arg(theme.card.name(), theme.onSurface.name())
+                                     .arg(Radius::card));
     m_placeholderText->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
     listView()->viewport()->update();
 }

@@ -18,8 +18,9 @@ constexpr int kSheetMaxWidth = 560;
 
 QString cardSheet(const Theme &theme)
 {
-    return QStringLiteral("QDialog { background: %1; border-radius: 22px; } QLabel { color: %2; }")
-        .arg(theme.card.name(), theme.onSurface.name());
+    return QStringLiteral("QDialog { background: %1; border-radius: %3px; } QLabel { color: %2; }")
+        .arg(theme.card.name(), theme.onSurface.name())
+        .arg(Radius::sheet);
 }
 } // namespace
 

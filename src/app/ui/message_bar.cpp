@@ -42,9 +42,10 @@ MessageBar::MessageBar(QWidget *window)
 
 void MessageBar::applyTheme(const Theme &theme)
 {
-    setStyleSheet(QStringLiteral("QFrame#messageBar { background: %1; border-radius: 14px; }"
+    setStyleSheet(QStringLiteral("QFrame#messageBar { background: %1; border-radius: %3px; }"
                                  "QFrame#messageBar QLabel { color: %2; }")
-                      .arg(theme.primary.name(), theme.onPrimary.name()));
+                      .arg(theme.primary.name(), theme.onPrimary.name())
+                      .arg(Radius::pill));
     m_label->setFont(theme.font(TypeScale::body, true));
     m_action->setFont(theme.font(TypeScale::body, true));
     m_action->setStyleSheet(QStringLiteral("color: %1; border: none; padding: 4px 10px;").arg(theme.onPrimary.name()));

@@ -90,16 +90,19 @@ QString Theme::styleSheet() const
     return QStringLiteral(
         "QWidget#screen { background: %1; }"
         "QLabel { color: %2; }"
-        "QLineEdit { background: %3; border: none; border-radius: 15px; padding: 10px 14px; color: %2; }"
+        "QLineEdit { background: %3; border: none; border-radius: %10px; padding: 10px 14px; color: %2; }"
         "QLineEdit:focus { border: 1.5px solid %4; }"
-        "QPushButton#filled { background: %4; color: %5; border: none; border-radius: 16px;"
+        "QPushButton#filled { background: %4; color: %5; border: none; border-radius: %11px;"
         " min-height: 48px; min-width: 48px; padding: 0 18px; font-weight: bold; }"
         "QPushButton#filled:disabled { background: %6; color: %7; }"
-        "QToolButton { border: none; border-radius: 14px; padding: 6px; color: %2; }"
+        "QToolButton { border: none; border-radius: %12px; padding: 6px; color: %2; }"
         "QToolButton:hover { background: %8; }"
         "QToolTip { color: %2; background: %9; border: 1px solid %6; }")
         .arg(css(background), css(onSurface), css(input), css(primary), css(onPrimary), css(divider), css(hint),
-            css(QColor(onSurface.red(), onSurface.green(), onSurface.blue(), 18)), css(surface));
+            css(QColor(onSurface.red(), onSurface.green(), onSurface.blue(), 18)), css(surface))
+        .arg(Radius::button)
+        .arg(Radius::field)
+        .arg(Radius::pill);
 }
 
 void Theme::applyToApplication() const

@@ -157,9 +157,10 @@ void BalanceOverviewCard::applyTheme(const Theme &theme)
     m_ink = theme.onPrimary;
     const QString ink = theme.onPrimary.name();
     setStyleSheet(
-        QStringLiteral("QLabel { color: %1; } QToolButton { color: %1; border-radius: 12px; padding: 4px 10px;"
+        QStringLiteral("QLabel { color: %1; } QToolButton { color: %1; border-radius: %2px; padding: 4px 10px;"
                        " background: rgba(255,255,255,38); } QToolButton:disabled { color: %1; }")
-            .arg(ink));
+            .arg(ink)
+            .arg(Radius::control));
     m_title->setFont(theme.font(TypeScale::body, true));
     QFont net = theme.font(TypeScale::hero, true);
     m_net->setFont(net);

@@ -99,9 +99,10 @@ void styleCapsuleButton(QPushButton *button, const Theme &theme)
     button->setFont(theme.font(TypeScale::label, true));
     button->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/add.svg"), theme.onPrimary));
     button->setStyleSheet(
-        QStringLiteral("QPushButton#capsule { color: %1; border: none; border-radius: 18px; padding: 8px 16px;"
+        QStringLiteral("QPushButton#capsule { color: %1; border: none; border-radius: %4px; padding: 8px 16px;"
                        " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %2, stop:1 %3); }")
-            .arg(theme.onPrimary.name(), theme.primary.lighter(125).name(), theme.primary.name()));
+            .arg(theme.onPrimary.name(), theme.primary.lighter(125).name(), theme.primary.name())
+            .arg(Radius::tile));
 }
 
 } // namespace varnelo

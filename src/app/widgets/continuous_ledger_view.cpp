@@ -178,10 +178,11 @@ void ContinuousLedgerView::applyTheme(const Theme &theme, const QColor &ink)
     handle.setAlphaF(0.25);
     verticalScrollBar()->setStyleSheet(
         QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 0; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 40px; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: %2px; min-height: 40px; }"
                        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-            .arg(handle.name(QColor::HexArgb)));
+            .arg(handle.name(QColor::HexArgb))
+            .arg(Radius::tiny));
     m_sheet->summary()->applyTheme(theme);
     relayout();
 }

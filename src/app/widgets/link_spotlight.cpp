@@ -38,9 +38,10 @@ LinkSpotlight::LinkSpotlight(QWidget *window, QRect button)
     const QPalette colours = window->palette();
     m_card->setObjectName(QStringLiteral("spotlightCard"));
     m_card->setAttribute(Qt::WA_StyledBackground);
-    m_card->setStyleSheet(QStringLiteral("QWidget#spotlightCard { background: %1; border-radius: 18px; }"
+    m_card->setStyleSheet(QStringLiteral("QWidget#spotlightCard { background: %1; border-radius: %3px; }"
                                          "QLabel { color: %2; background: transparent; }")
-                              .arg(colours.color(QPalette::Button).name(), colours.color(QPalette::WindowText).name()));
+                              .arg(colours.color(QPalette::Button).name(), colours.color(QPalette::WindowText).name())
+                              .arg(Radius::tile));
     auto *layout = new QVBoxLayout(m_card);
     layout->setContentsMargins(18, 16, 18, 14);
     layout->setSpacing(8);
@@ -62,9 +63,10 @@ LinkSpotlight::LinkSpotlight(QWidget *window, QRect button)
     auto *understood = new QPushButton(QStringLiteral("فهمت"), m_card);
     understood->setFont(theme.font(TypeScale::body, true));
     understood->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: #1F1400; border: none; border-radius: 14px;"
+        QStringLiteral("QPushButton { background: %1; color: #1F1400; border: none; border-radius: %2px;"
                        " min-height: 32px; padding: 0 20px; }")
-            .arg(kGold.name()));
+            .arg(kGold.name())
+            .arg(Radius::pill));
     layout->addWidget(understood, 0, Qt::AlignLeading);
     connect(understood, &QPushButton::clicked, this, &LinkSpotlight::close);
     m_card->setFixedWidth(std::min(kCardMaxWidth, window->width() - 32));

@@ -53,11 +53,13 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
             tint.setAlphaF(0.12);
             kindButtons[i]->setStyleSheet(kind == k
                     ? QStringLiteral("border: 1.5px solid %1; background: %2; color: %1;"
-                                     " border-radius: 14px; font-weight: bold;")
+                                     " border-radius: %3px; font-weight: bold;")
                           .arg(color.name(), tint.name(QColor::HexArgb))
+                          .arg(Radius::pill)
                     : QStringLiteral("border: 1px solid %1; background: transparent;"
-                                     " border-radius: 14px; color: %1;")
-                          .arg(color.name()));
+                                     " border-radius: %2px; color: %1;")
+                          .arg(color.name())
+                          .arg(Radius::pill));
         }
     };
     for (int i = 0; i < kindButtons.size(); ++i)

@@ -139,10 +139,11 @@ void PageStrip::restyle()
         m_chips[i]->setIcon(current ? selected : plain);
         m_chips[i]->setFont(m_theme.font(TypeScale::small, current));
         m_chips[i]->setStyleSheet(
-            QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: 15px;"
+            QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
                            " padding: 4px 12px; }")
                 .arg(current ? m_theme.primary.name() : m_theme.card.name(),
-                    current ? m_ink.name() : m_theme.onSurface.name(), current ? m_theme.primary.name() : border));
+                    current ? m_ink.name() : m_theme.onSurface.name(), current ? m_theme.primary.name() : border)
+                .arg(Radius::button));
     }
 }
 

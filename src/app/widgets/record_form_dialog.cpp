@@ -78,8 +78,9 @@ QCoro::Task<std::optional<RecordFormData>> showRecordFormDialog(QWidget *parent,
     notes->setMaximumHeight(line * 4 + 20);
     notes->setTabChangesFocus(true);
     notes->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: 15px; padding: 6px 10px; }")
-            .arg(theme.input.name()));
+        QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: %2px; padding: 6px 10px; }")
+            .arg(theme.input.name())
+            .arg(Radius::button));
     layout->addWidget(notes);
 
     auto *cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);

@@ -16,6 +16,7 @@
 #include "widgets/linked_total_row.h"
 #include "widgets/movement_form_dialog.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -27,11 +28,58 @@ namespace varnelo {
 
 namespace {
 
-void settle(int milliseconds)
+constexpr int kSettleLimitMs = 5000;
+
+// True when no animation that ends is running in any window (looping ones, like the overview
+// card's sheen or the link button's pulse, never end and do not count).
+bool animationsSettled()
 {
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (const QAbstractAnimation *animation : top->findChildren<QAbstractAnimation *>())
+            if (animation->state() == QAbstractAnimation::Running && animation->loopCount() != -1)
+                return false;
+    return true;
+}
+
+// True when no screen in a window is still reading its data.
+bool screensLoaded()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (const auto *account : top->findChildren<CustomerDetailScreen *>())
+            if (account->loading())
+                return false;
+        for (const auto *editor : top->findChildren<NotebookEditorPage *>())
+            if (editor->loading())
+                return false;
+    }
+    return LedgerGlyphMetrics::shared().pendingCount() == 0;
+}
+
+// Runs the event loop until the screens have loaded, the animations have ended and `ready` (when
+// given) holds, looking again after every turn of events; a picture is taken as soon as the
+// window is still, not after a guessed pause.
+void settle(const std::function<bool()> &ready = {})
+{
+    const auto still = [&] { return screensLoaded() && animationsSettled() && (!ready || ready()); };
     QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (still())
+            loop.quit();
+    });
+    check.start(10);
+    QTimer::singleShot(kSettleLimitMs, &loop, &QEventLoop::quit);
     loop.exec();
+    QApplication::processEvents(); // the last frame is painted
+}
+
+// The dialog on screen, once one shows.
+QDialog *visibleDialog()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
 }
 
 // A customer's account beside the list, the same account pushed as a page, and its movement form.
@@ -47,9 +95,9 @@ QStringList renderAccountScreenshots(MainWindow &window, AppState &state, const 
     const qint64 first = state.customers().first().id;
     for (const QSize size : {QSize(1280, 800), QSize(420, 800)}) {
         window.resize(size);
-        settle(HomeShell::kCrossFadeMs + 80);
+        settle();
         accounts->openCustomer(first);
-        settle(250);
+        settle();
         const QString path = QDir(folder).filePath(
             QStringLiteral("account_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(theme));
         window.grab().save(path);
@@ -57,19 +105,17 @@ QStringList renderAccountScreenshots(MainWindow &window, AppState &state, const 
         if (size.width() == 1280 && accounts->detailScreen()) {
             auto form = showMovementForm(
                 accounts->detailScreen(), Theme::fromState(state), std::nullopt, state.defaultCurrency());
-            settle(150);
-            for (QWidget *top : QApplication::topLevelWidgets()) {
-                if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible()) {
-                    const QString formPath = QDir(folder).filePath(QStringLiteral("movement_form_%1.png").arg(theme));
-                    dialog->grab().save(formPath);
-                    written.append(formPath);
-                    dialog->reject();
-                }
+            settle([] { return visibleDialog() != nullptr; });
+            if (QDialog *dialog = visibleDialog()) {
+                const QString formPath = QDir(folder).filePath(QStringLiteral("movement_form_%1.png").arg(theme));
+                dialog->grab().save(formPath);
+                written.append(formPath);
+                dialog->reject();
             }
-            settle(50);
+            settle();
         }
         window.navigator()->popToHome();
-        settle(50);
+        settle();
     }
     state.setTab(0);
     return written;
@@ -97,9 +143,9 @@ QStringList renderNotebookScreenshots(MainWindow &window, AppState &state, const
     for (const Shot &shot : shots) {
         blockingWait(state.setContinuousNotebook(shot.continuous));
         window.resize(shot.size);
-        settle(HomeShell::kCrossFadeMs + 80);
+        settle();
         list->openNotebook(first);
-        settle(400);
+        settle();
         const QString path = QDir(folder).filePath(QStringLiteral("notebook_%1_%2x%3_%4.png")
                                                        .arg(QLatin1String(shot.name))
                                                        .arg(shot.size.width())
@@ -108,7 +154,7 @@ QStringList renderNotebookScreenshots(MainWindow &window, AppState &state, const
         window.grab().save(path);
         written.append(path);
         window.navigator()->popToHome();
-        settle(50);
+        settle();
     }
     blockingWait(state.setContinuousNotebook(wasContinuous));
     return written;
@@ -145,7 +191,7 @@ QStringList renderCellScreenshots(AppState &state, const QString &folder)
             view->resize(size);
             view->showPage(pages, 1, true);
             window.show();
-            settle(centred ? 400 : 50);
+            settle();
             QImage image(size * 2, QImage::Format_ARGB32);
             image.setDevicePixelRatio(2);
             image.fill(Theme::fromState(state).background);
@@ -185,7 +231,11 @@ QStringList renderLinkScreenshots(MainWindow &window, AppState &state, const QSt
         }
         card.resize(420, 4 * (LinkedTotalRow::kHeight + 8) + 20);
         card.show();
-        settle(LedgerLinkButton::kIntroDelayMs + LedgerLinkButton::kExpandMs + 150);
+        // The last row introduces itself: taken once it has widened.
+        settle([&card] {
+            const auto buttons = card.findChildren<LedgerLinkButton *>();
+            return !buttons.isEmpty() && buttons.last()->expanded();
+        });
         QImage image(card.size() * 2, QImage::Format_ARGB32);
         image.setDevicePixelRatio(2);
         card.render(&image);
@@ -200,9 +250,9 @@ QStringList renderLinkScreenshots(MainWindow &window, AppState &state, const QSt
         return written;
     state.setTab(0);
     window.resize(1280, 800);
-    settle(HomeShell::kCrossFadeMs + 80);
+    settle();
     list->openNotebook(state.notebooks().first().id);
-    settle(400);
+    settle();
     if (NotebookEditorPage *editor = list->editor()) {
         const auto rows = editor->findChildren<LinkedTotalRow *>();
         for (LinkedTotalRow *row : rows) {
@@ -211,7 +261,7 @@ QStringList renderLinkScreenshots(MainWindow &window, AppState &state, const QSt
             QWidget *button = row->linkButton();
             auto *spotlight = new LinkSpotlight(&window, QRect(button->mapTo(&window, QPoint()), button->size()));
             spotlight->show();
-            settle(100);
+            settle();
             const QString path = QDir(folder).filePath(QStringLiteral("link_spotlight_%1.png").arg(theme));
             window.grab().save(path);
             written.append(path);

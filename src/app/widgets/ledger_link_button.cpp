@@ -61,6 +61,9 @@ LedgerLinkButton::LedgerLinkButton(QWidget *parent) : QAbstractButton(parent)
     connect(&m_introDelay, &QTimer::timeout, this, [this] { startIntroduction(); });
     connect(&m_introEnd, &QTimer::timeout, this, [this] { stopIntroduction(); });
 
+    // Children of the button, so that whoever waits for the window's animations sees them.
+    for (QVariantAnimation *animation : {&m_expandAnimation, &m_pulseAnimation, &m_sweepAnimation})
+        animation->setParent(this);
     m_expandAnimation.setDuration(kExpandMs);
     m_expandAnimation.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_expandAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {

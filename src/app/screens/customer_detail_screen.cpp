@@ -127,7 +127,7 @@ CustomerDetailScreen::CustomerDetailScreen(
     scroll->setFrameShape(QFrame::NoFrame);
     m_content->setObjectName(QStringLiteral("screen"));
     m_contentLayout = new QVBoxLayout(m_content);
-    m_contentLayout->setContentsMargins(16, 4, 16, 24);
+    m_contentLayout->setContentsMargins(Spacing::l, Spacing::xs, Spacing::l, Spacing::xl);
     m_contentLayout->setSpacing(10);
     scroll->setWidget(m_content);
 

@@ -82,7 +82,7 @@ HomeShell::HomeShell(const ScreenContext &context, QWidget *parent)
     m_bottomBar->setAttribute(Qt::WA_StyledBackground);
     m_rail->setFixedWidth(kRailWidth);
     auto *rail = new QVBoxLayout(m_rail);
-    rail->setContentsMargins(8, 16, 8, 12);
+    rail->setContentsMargins(Spacing::s, Spacing::l, Spacing::s, Spacing::m);
     rail->setSpacing(6);
     m_railLogo->setFixedSize(kLogoSize, kLogoSize);
     rail->addWidget(m_railLogo, 0, Qt::AlignHCenter);

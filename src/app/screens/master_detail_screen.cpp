@@ -1,5 +1,6 @@
 #include "screens/master_detail_screen.h"
 
+#include "ui/theme.h"
 #include "ui/theme_controller.h"
 #include "widgets/common.h"
 #include "widgets/record_list_view.h"
@@ -15,8 +16,8 @@ MasterDetailScreen::MasterDetailScreen(
       m_body(new QStackedWidget(m_listPane)), m_empty(new EmptyState(emptyIcon, QString(), QString(), m_body)),
       m_list(list), m_detailPane(new QWidget(this))
 {
-    m_listLayout->setContentsMargins(16, 4, 16, 0);
-    m_listLayout->setSpacing(12);
+    m_listLayout->setContentsMargins(Spacing::l, Spacing::xs, Spacing::l, 0);
+    m_listLayout->setSpacing(Spacing::m);
     m_body->addWidget(m_empty);
     m_list->setParent(m_body);
     m_body->addWidget(m_list);

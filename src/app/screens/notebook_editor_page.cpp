@@ -112,7 +112,7 @@ NotebookEditorPage::NotebookEditorPage(const ScreenContext &context, qint64 note
 
     auto *content = new QVBoxLayout(m_content);
     content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(4);
+    content->setSpacing(Spacing::xs);
     content->addWidget(m_topBar);
     content->addWidget(m_toolbar);
     if (!m_embedded) {
@@ -132,14 +132,14 @@ NotebookEditorPage::NotebookEditorPage(const ScreenContext &context, qint64 note
 
     // The two-page spread: two halves side by side, the current page at the right.
     auto *spread = new QHBoxLayout(m_spread);
-    spread->setContentsMargins(0, 4, 0, 0);
+    spread->setContentsMargins(0, Spacing::xs, 0, 0);
     spread->setSpacing(14);
     for (int half = 0; half < 2; ++half) {
         SpreadHalf &h = m_halves[half];
         h.box = new QWidget(m_spread);
         auto *column = new QVBoxLayout(h.box);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(4);
+        column->setSpacing(Spacing::xs);
         auto *heading = new QHBoxLayout;
         h.heading = new QLabel(h.box);
         h.remove = new QToolButton(h.box);
@@ -160,7 +160,7 @@ NotebookEditorPage::NotebookEditorPage(const ScreenContext &context, qint64 note
         h.onePageCard = new QWidget(h.box);
         h.onePageCard->setObjectName(QStringLiteral("onePageCard"));
         auto *card = new QVBoxLayout(h.onePageCard);
-        card->setContentsMargins(24, 24, 24, 24);
+        card->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
         card->addStretch();
         auto *sparkle = new QLabel(h.onePageCard);
         sparkle->setObjectName(QStringLiteral("sparkle"));

@@ -181,7 +181,7 @@ NotebookListScreen::NotebookListScreen(const ScreenContext &context, std::functi
     setDetailMargins(QMargins(0, 8, 8, 8));
     auto *placeholder = new QVBoxLayout(m_placeholder);
     placeholder->setContentsMargins(32, 32, 32, 32);
-    placeholder->setSpacing(12);
+    placeholder->setSpacing(Spacing::m);
     placeholder->addWidget(m_placeholderIcon, 0, Qt::AlignHCenter);
     placeholder->addWidget(m_placeholderHeading);
     placeholder->addWidget(m_placeholderText);

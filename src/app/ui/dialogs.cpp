@@ -122,7 +122,7 @@ QCoro::Task<int> showActionSheet(
         button->setMinimumHeight(action.detail.isEmpty() ? 48 : 62);
         auto *row = new QHBoxLayout(button);
         row->setContentsMargins(12, 6, 12, 6);
-        row->setSpacing(12);
+        row->setSpacing(Spacing::m);
         if (!action.icon.isEmpty()) {
             auto *icon = new QLabel(button);
             icon->setPixmap(tintedIcon(action.icon, color, 40).pixmap(20, 20));

@@ -44,7 +44,7 @@ LinkSpotlight::LinkSpotlight(QWidget *window, QRect button)
                               .arg(Radius::tile));
     auto *layout = new QVBoxLayout(m_card);
     layout->setContentsMargins(18, 16, 18, 14);
-    layout->setSpacing(8);
+    layout->setSpacing(Spacing::s);
     auto *top = new QHBoxLayout;
     auto *icon = new QLabel(m_card);
     icon->setPixmap(tintedIcon(QStringLiteral(":/icons/notebook/add_link.svg"), kGold, 48).pixmap(24, 24));

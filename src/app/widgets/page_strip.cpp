@@ -59,7 +59,7 @@ PageStrip::PageStrip(QWidget *parent)
     auto *layout = new QHBoxLayout(m_row);
     layout->setDirection(QBoxLayout::RightToLeft);
     layout->setContentsMargins(6, 5, 6, 5);
-    layout->setSpacing(8);
+    layout->setSpacing(Spacing::s);
     m_row->setAutoFillBackground(false);
     setWidget(m_row);
     m_row->installEventFilter(this); // the fades follow every move and size change of the chips

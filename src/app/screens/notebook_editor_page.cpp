@@ -68,6 +68,20 @@ NotebookEditorPage::NotebookEditorPage(const ScreenContext &context, qint64 note
     m_linkFlow = new NotebookLinkFlow(m_context, *m_session, this);
     connect(m_linkFlow, &NotebookLinkFlow::linksChanged, this, &NotebookEditorPage::updateLinkRows);
     connect(m_linkFlow, &NotebookLinkFlow::reloadRequested, this, [this] { load(); });
+    buildBars();
+    buildSpread();
+    connectParts();
+    connect(&m_context.theme, &ThemeController::themeChanged, this, &NotebookEditorPage::applyTheme);
+    applyTheme(m_context.theme.theme());
+    m_root->setCurrentIndex(0);
+    rebuild(false);
+    load();
+}
+
+// The progress page, the top bar of a pushed editor or the toolbar of an embedded one, the page
+// strip and the title bar above the views.
+void NotebookEditorPage::buildBars()
+{
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_root);
@@ -129,7 +143,10 @@ NotebookEditorPage::NotebookEditorPage(const ScreenContext &context, qint64 note
     m_topBar->setVisible(!m_embedded);
     m_toolbar->setVisible(m_embedded);
     m_strip->setFades(m_embedded);
+}
 
+void NotebookEditorPage::buildSpread()
+{
     // The two-page spread: two halves side by side, the current page at the right.
     auto *spread = new QHBoxLayout(m_spread);
     spread->setContentsMargins(0, Spacing::xs, 0, 0);
@@ -184,13 +201,17 @@ NotebookEditorPage::NotebookEditorPage(const ScreenContext &context, qint64 note
         connect(cardAdd, &QPushButton::clicked, this, [this] { addPage(); });
         spread->addWidget(h.box, 1);
     }
+}
 
+// The views in their stack, and what each part of the editor answers to.
+void NotebookEditorPage::connectParts()
+{
     m_views->addWidget(m_pager);
     m_views->addWidget(m_spread);
     m_views->addWidget(m_continuous);
     connectView(m_pager->view());
     connectView(m_continuous);
-    m_continuous->setStorageKey(QStringLiteral("connected-notebook-") + QString::number(notebookId));
+    m_continuous->setStorageKey(QStringLiteral("connected-notebook-") + QString::number(m_notebookId));
     connect(m_continuous, &ContinuousLedgerView::cellFocusLeft, this, [this] {
         // The row being typed into may leave the sheet (it became empty) once the focus moved on.
         QTimer::singleShot(0, this, [this] {
@@ -211,12 +232,6 @@ NotebookEditorPage::NotebookEditorPage(const ScreenContext &context, qint64 note
         row->claimSpotlight = [this] { return m_linkFlow->claimSpotlight(); };
         connect(row, &LinkedTotalRow::linkPressed, this, [this] { onLinkPressed(); });
     }
-
-    connect(&m_context.theme, &ThemeController::themeChanged, this, &NotebookEditorPage::applyTheme);
-    applyTheme(m_context.theme.theme());
-    m_root->setCurrentIndex(0);
-    rebuild(false);
-    load();
 }
 
 void NotebookEditorPage::connectView(QObject *view)

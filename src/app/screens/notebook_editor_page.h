@@ -90,6 +90,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void buildBars();
+    void buildSpread();
+    void connectParts();
     void connectView(QObject *view);
     void rebuild(bool force);
     void applyTheme(const Theme &theme);

@@ -92,9 +92,9 @@ void AppState::Running::check() const
 
 QCoro::Task<> AppState::drain()
 {
-    m_listRefresh.stop();
     QFuture<void> idle = m_operations.idle();
     co_await idle;
+    m_listRefresh.stop(); // a write that ended meanwhile may have scheduled one
 }
 
 void AppState::resetPreferences()

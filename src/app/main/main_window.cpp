@@ -1,34 +1,17 @@
 #include "main/main_window.h"
 
-#include "app_state/app_state.h"
-#include "async/blocking_wait.h"
 #include "platform/reduced_motion.h"
-#include "screens/accounts_screen.h"
-#include "screens/customer_detail_screen.h"
 #include "screens/home_shell.h"
-#include "screens/notebook_editor_page.h"
-#include "screens/notebook_list_screen.h"
 #include "screens/screen_context.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/theme_controller.h"
-#include "widgets/ledger_glyph_metrics.h"
-#include "widgets/ledger_page_view.h"
-#include "widgets/link_spotlight.h"
-#include "widgets/linked_total_row.h"
-#include "widgets/movement_form_dialog.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QDir>
-#include <QEventLoop>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
-#include <QTimer>
-#include <QVBoxLayout>
 
 namespace varnelo {
 
@@ -38,6 +21,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_root(new QStack
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setCentralWidget(m_root);
     m_messages = new MessageBar(this);
+}
+
+MainWindow::~MainWindow()
+{
+    // The screens go before the context they were built over.
+    delete m_navigator;
 }
 
 void MainWindow::showGate(QWidget *gate)

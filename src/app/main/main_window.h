@@ -28,6 +28,7 @@ public:
     static constexpr int kThemeTransitionMs = 200;
 
     explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
     void showGate(QWidget *gate);
     // Builds the home shell over the loaded state and follows the state's theme from now on.
     HomeShell *showHome(AppState &state, UrlLauncher &launcher);

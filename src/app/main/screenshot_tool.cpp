@@ -283,13 +283,11 @@ QStringList renderScreenshots(MainWindow &window, AppState &state, const QString
         blockingWait(state.setDarkMode(dark));
         for (const int tab : {0, 1}) {
             state.setTab(tab);
-            // Let the light/dark transition and the tab's fade finish before the pictures are taken.
-            QEventLoop settle;
-            QTimer::singleShot(HomeShell::kCrossFadeMs + 80, &settle, &QEventLoop::quit);
-            settle.exec();
+            // The light/dark transition and the tab's fade end before the pictures are taken.
+            settle();
             for (const QSize size : {QSize(1280, 800), QSize(420, 800)}) {
                 window.resize(size);
-                QApplication::processEvents();
+                settle();
                 const QString path = QDir(folder).filePath(QStringLiteral("%1_%2x%3_%4.png")
                                                                .arg(tab == 0 ? "notebooks" : "accounts")
                                                                .arg(size.width())

@@ -266,8 +266,11 @@ void CustomerDetailScreen::rebuild()
             whatsapp->setToolTip(QStringLiteral("مراسلة عبر واتساب"));
             whatsapp->setIcon(tintedIcon(QStringLiteral(":/icons/social/whatsapp.svg"), theme.chatLink));
             whatsapp->setIconSize(QSize(22, 22));
-            whatsapp->setStyleSheet(
-                QStringLiteral("background: #1A25D366; border-radius: %1px; padding: 6px;").arg(Radius::control));
+            QColor chatTint = theme.chatLink;
+            chatTint.setAlpha(0x1A);
+            whatsapp->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px; padding: 6px;")
+                                        .arg(chatTint.name(QColor::HexArgb))
+                                        .arg(Radius::control));
             row->addWidget(callButton);
             row->addWidget(whatsapp);
             connect(callButton, &QToolButton::clicked, this, &CustomerDetailScreen::call);

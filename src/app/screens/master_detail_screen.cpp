@@ -84,12 +84,15 @@ void MasterDetailScreen::syncSelection(bool visible, bool exists)
 
 void MasterDetailScreen::syncDetail(bool visible)
 {
-    // Only a listed record is shown, and another record gets a fresh screen.
-    if (m_detail && (!visible || !m_selected || detailId(m_detail) != *m_selected)) {
+    // Only a listed record is shown, only in the wide layout (a narrow window pushes the record as
+    // a page of its own, and a hidden screen beside the list would hold stale rows), and another
+    // record gets a fresh screen.
+    const bool shown = visible && m_selected && wideLayout();
+    if (m_detail && (!shown || detailId(m_detail) != *m_selected)) {
         m_detail->deleteLater();
         m_detail = nullptr;
     }
-    if (visible && m_selected && !m_detail && wideLayout()) {
+    if (shown && !m_detail) {
         m_detail = createDetail(*m_selected, m_detailPane);
         m_detailPane->layout()->addWidget(m_detail);
     }

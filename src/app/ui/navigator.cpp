@@ -2,6 +2,8 @@
 
 #include "async/when_destroyed.h"
 
+#include <QMetaMethod>
+
 namespace varnelo {
 
 Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
@@ -27,11 +29,27 @@ void Navigator::push(QWidget *screen)
 QFuture<void> Navigator::openPage(QWidget *page)
 {
     // Pages of different classes share the signal's name, not a base class.
-    if (page->metaObject()->indexOfSignal("closeRequested()") >= 0)
-        connect(page, SIGNAL(closeRequested()), this, SLOT(pop()));
+    const int closeRequested = page->metaObject()->indexOfSignal("closeRequested()");
+    if (closeRequested >= 0)
+        connect(page, page->metaObject()->method(closeRequested), this,
+            metaObject()->method(metaObject()->indexOfSlot("closeSender()")));
     QFuture<void> closed = whenDestroyed(page);
     push(page);
     return closed;
+}
+
+void Navigator::closeSender()
+{
+    closePage(qobject_cast<QWidget *>(sender()));
+}
+
+void Navigator::closePage(QWidget *page)
+{
+    const int index = page ? indexOf(page) : -1;
+    if (index <= 0)
+        return;
+    while (count() > index)
+        pop();
 }
 
 void Navigator::pop()

@@ -10,6 +10,7 @@
 #include "widgets/living_overview_card.h"
 
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -108,7 +109,7 @@ private Q_SLOTS:
                     ++count;
                 }
         QVERIFY(count > 20);
-        QVERIFY2(sum / count > card.center().x(), "the title's ink lies in the card's left half");
+        QVERIFY2(sum / count > card.center().x(), "expected the title's ink in the card's right (leading) half");
     }
 
     void listPaneWidthFollowsTheWindow_data()
@@ -152,6 +153,24 @@ private Q_SLOTS:
         m_state->setSearchText(QString());
         QVERIFY(list.editor());
         QCOMPARE(*list.selectedNotebookId(), second);
+    }
+
+    void aNarrowWindowDropsTheEditorBesideTheList()
+    {
+        // A hidden editor would keep stale rows and write them over what was typed meanwhile.
+        const qint64 id = blockingWait(m_state->createNotebook(QStringLiteral("دفتر"), QString()));
+        NotebookListScreen &list = screen(1300);
+        blockingWait(list.openNotebook(id));
+        QPointer<NotebookEditorPage> embedded = list.editor();
+        QVERIFY(embedded);
+        m_window->resize(600, 800);
+        list.resize(600, 800);
+        QVERIFY(!list.editor());
+        QTRY_VERIFY(!embedded);
+        m_window->resize(1300, 800);
+        list.resize(1300, 800);
+        QVERIFY(list.editor());
+        QCOMPARE(list.editor()->notebookId(), id);
     }
 
     void narrowLayoutPushesTheEditor()

@@ -157,6 +157,8 @@ CustomerDetailScreen::CustomerDetailScreen(
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, [this] { load(); });
+    // The account is drawn in the theme's colours: a new theme draws it again.
+    connect(&m_context.theme, &ThemeController::themeChanged, this, &CustomerDetailScreen::rebuild);
     rebuild();
     load();
 }

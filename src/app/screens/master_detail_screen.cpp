@@ -89,6 +89,9 @@ void MasterDetailScreen::syncDetail(bool visible)
     // record gets a fresh screen.
     const bool shown = visible && m_selected && wideLayout();
     if (m_detail && (!shown || detailId(m_detail) != *m_selected)) {
+        // Out of sight at once; deleted once the events of its own coroutines have ended.
+        m_detailPane->layout()->removeWidget(m_detail);
+        m_detail->hide();
         m_detail->deleteLater();
         m_detail = nullptr;
     }

@@ -7,9 +7,11 @@
 #include "support/state_fixture.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
+#include "ui/theme_controller.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,6 +72,21 @@ private Q_SLOTS:
     {
         m_window.reset();
         m_fixture.drain(); // queued row writes and refreshes end before the next test's state
+    }
+
+    void theAccountFollowsASwitchToDarkMode()
+    {
+        blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "دفعة", 1250, "USD", 1));
+        CustomerDetailScreen &detail = screen();
+        QTRY_COMPARE(detail.movements().size(), 1);
+        const auto movementCard = [&] { return detail.findChild<QFrame *>(QStringLiteral("movement")); };
+        QVERIFY(movementCard());
+        const QString lightCard = m_window->context().theme.theme().card.name();
+        QVERIFY(movementCard()->styleSheet().contains(lightCard));
+        blockingWait(m_state->setDarkMode(true));
+        const QString darkCard = m_window->context().theme.theme().card.name();
+        QVERIFY(darkCard != lightCard);
+        QTRY_VERIFY(movementCard() && movementCard()->styleSheet().contains(darkCard));
     }
 
     void customerWithoutMovements()

@@ -1,6 +1,7 @@
 #include "main/app_entry.h"
 
 #include "app_state/app_state.h"
+#include "async/blocking_wait.h"
 #include "data/app_database.h"
 #include "main/main_window.h"
 #include "main/screenshot_tool.h"
@@ -134,6 +135,11 @@ int runVarneloApp(int argc, char **argv)
     // The first pass starts after the gate's first frame.
     QTimer::singleShot(0, gate, &AppStartupGate::startPass);
     const int status = QApplication::exec();
+    // Rows typed just before the window closed are written before the files close, and the
+    // screens go before the state they show.
+    if (AppState *state = startup.state())
+        blockingWait(state->drain());
+    window.releaseScreens();
     AppDatabase::shutdownAll();
     return status;
 }

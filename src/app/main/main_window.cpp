@@ -25,8 +25,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_root(new QStack
 
 MainWindow::~MainWindow()
 {
+    releaseScreens();
+}
+
+void MainWindow::releaseScreens()
+{
     // The screens go before the context they were built over.
     delete m_navigator;
+    m_navigator = nullptr;
 }
 
 void MainWindow::showGate(QWidget *gate)

@@ -29,6 +29,8 @@ public:
 
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+    // Deletes the screens (the program's end, before the state goes).
+    void releaseScreens();
     void showGate(QWidget *gate);
     // Builds the home shell over the loaded state and follows the state's theme from now on.
     HomeShell *showHome(AppState &state, UrlLauncher &launcher);

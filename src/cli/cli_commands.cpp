@@ -2,15 +2,23 @@
 
 #include "async/blocking_wait.h"
 #include "data/app_database.h"
+#include "data/backup_check.h"
+#include "data/backup_restore.h"
+#include "data/backup_rules.h"
 #include "data/demo_data.h"
+#include "data/file_export.h"
 #include "data/schema.h"
 #include "models/app_error.h"
+#include "platform/atomic_file.h"
+#include "platform/bounded_read.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace varnelo::cli {
 
@@ -24,10 +32,15 @@ void printError(const QString &message)
     std::fwrite(utf8.constData(), 1, std::size_t(utf8.size()), stderr);
 }
 
+// Output that does not reach its destination (a full disk behind a redirection, a closed pipe) is
+// a failure of the command, not a success with a short file.
 void printOut(const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    errno = 0;
+    const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) == std::size_t(bytes.size());
+    if (!written || std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw FileError(QStringLiteral("تعذرت الكتابة إلى المخرج القياسي: ")
+            + (errno ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("خطأ غير معروف.")));
 }
 
 int usage()
@@ -54,16 +67,17 @@ int exportCommand(const QStringList &args)
 {
     if (args.size() != 1 && args.size() != 2)
         return usage();
-    AppDatabase db{QFileInfo(args[0]).absoluteFilePath()};
-    const std::string json = blockingWait(db.exportBackup()).toJson();
+    // Read without writing: an export works on a file in a folder (or on a medium) without the
+    // right to write, and never upgrades the file it reads.
+    const std::string json = exportDatabaseFile(QFileInfo(args[0]).absoluteFilePath()).toJson();
     if (args.size() == 1) {
         printOut(QByteArray::fromRawData(json.data(), qsizetype(json.size())));
         return 0;
     }
-    QFile out(args[1]);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || out.write(json.data(), qint64(json.size())) != qint64(json.size())) {
-        printError(QStringLiteral("تعذر حفظ النسخة الاحتياطية: ") + out.errorString());
+    try {
+        writeFileAtomically(args[1], QByteArrayView(json.data(), qsizetype(json.size())));
+    } catch (const FileError &error) {
+        printError(QStringLiteral("تعذر حفظ النسخة الاحتياطية: ") + error.message());
         return 1;
     }
     return 0;
@@ -73,13 +87,12 @@ int restoreCommand(const QStringList &args)
 {
     if (args.size() != 2)
         return usage();
-    QFile in(args[1]);
-    if (!in.open(QIODevice::ReadOnly)) {
-        printError(QStringLiteral("تعذر فتح ملف النسخة الاحتياطية: ") + in.errorString());
-        return 1;
-    }
+    // The document is read and checked whole before the database file is opened: opening creates,
+    // upgrades or converts it, which a refused document must not cause.
+    const QByteArray bytes = readFileBounded(args[1], backup::kMaxBackupBytes);
+    const backup::CheckedBackup checked = backup::checkBackup(bytes);
     AppDatabase db{QFileInfo(args[0]).absoluteFilePath()};
-    blockingWait(db.restoreBackupBytes(in.readAll()));
+    blockingWait(db.run([&](SqliteConnection &c) { restoreCheckedBackup(c, bytes, checked); }));
     return 0;
 }
 
@@ -97,12 +110,8 @@ int seedCommand(const QStringList &args)
     }
     if (rest.size() != 1)
         return usage();
+    checkDemoScale(scale);
     AppDatabase db{QFileInfo(rest[0]).absoluteFilePath()};
-    const bool hasData = blockingWait(db.hasBusinessData());
-    if (hasData) {
-        printError(QStringLiteral("الملف فيه بيانات بالفعل؛ اختر ملفًا جديدًا للبيانات التجريبية."));
-        return 1;
-    }
     blockingWait(db.run([scale](SqliteConnection &c) { seedDemoData(c, scale); }));
     const DemoDataSize size = demoDataSize(scale);
     printOut(QStringLiteral("seeded %1 customers, %2 movements, %3 notebooks of %4 pages\n")

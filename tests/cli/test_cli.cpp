@@ -82,7 +82,7 @@ private Q_SLOTS:
         out.close();
         const Run run = cli({"restore", file, bad});
         QCOMPARE(run.status, 1);
-        QCOMPARE(run.err.trimmed(), QStringLiteral("النسخة الاحتياطية ناقصة أو تالفة."));
+        QVERIFY(run.err.startsWith(QStringLiteral("النسخة الاحتياطية ناقصة أو تالفة.")));
         QCOMPARE(fileBytes(file), before);
     }
 

@@ -2,6 +2,7 @@
 
 #include "models/app_error.h"
 #include "models/color_setting.h"
+#include "platform/atomic_file.h"
 #include "platform/secure_store.h"
 
 #include <QDateTime>
@@ -12,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -394,9 +394,11 @@ QCoro::Task<> AppState::importFontBytes(QByteArray bytes, QString extension)
         : QString(QStringLiteral("custom_arabic_font") + ext);
     QDir().mkpath(m_supportFolder);
     const QString path = QDir(m_supportFolder).filePath(name);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw StateError(QStringLiteral("تعذر حفظ ملف الخط: ") + file.errorString());
+    try {
+        writeFileAtomically(path, bytes);
+    } catch (const FileError &error) {
+        throw StateError(QStringLiteral("تعذر حفظ ملف الخط: ") + error.message());
+    }
     if (loadCustomFont(path))
         m_customFontPath = path;
     else

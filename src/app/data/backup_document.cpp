@@ -147,6 +147,28 @@ void appendInteger(std::string &out, std::int64_t value)
     out.append(buffer, result.ptr);
 }
 
+BackupTable readTable(SqliteConnection &db, const QString &name)
+{
+    // The names are our own constants.
+    SqliteStatement stmt = db.prepare(QStringLiteral("SELECT * FROM ") + quoteIdentifier(name));
+    std::vector<std::string> columns;
+    const int count = stmt.columnCount();
+    for (int c = 0; c < count; ++c)
+        columns.push_back(stmt.columnName(c).toStdString());
+    BackupTable table(name.toStdString(), std::move(columns));
+    while (stmt.step()) {
+        for (int c = 0; c < count; ++c) {
+            switch (stmt.columnType(c)) {
+            case SQLITE_INTEGER: table.appendInteger(stmt.intValue(c)); break;
+            case SQLITE_FLOAT: table.appendReal(stmt.doubleValue(c)); break;
+            case SQLITE_NULL: table.appendNull(); break;
+            default: table.appendText(stmt.utf8Value(c)); break;
+            }
+        }
+    }
+    return table;
+}
+
 } // namespace
 
 void appendJsonString(std::string &out, std::string_view utf8)
@@ -220,30 +242,21 @@ std::string BackupDocument::toJson() const
     return out;
 }
 
-BackupDocument readBackupDocument(SqliteConnection &db)
+BackupDocument readBackupDocument(SqliteConnection &db, const std::function<void(const QString &)> &afterTable)
 {
     BackupDocument document;
     document.createdAt = db.nowText();
-    for (const auto &name : businessAndSettingsTables()) {
-        // The names are our own constants.
-        SqliteStatement stmt = db.prepare(QStringLiteral("SELECT * FROM ") + quoteIdentifier(name));
-        std::vector<std::string> columns;
-        const int count = stmt.columnCount();
-        for (int c = 0; c < count; ++c)
-            columns.push_back(stmt.columnName(c).toStdString());
-        BackupTable table(name.toStdString(), std::move(columns));
-        while (stmt.step()) {
-            for (int c = 0; c < count; ++c) {
-                switch (stmt.columnType(c)) {
-                case SQLITE_INTEGER: table.appendInteger(stmt.intValue(c)); break;
-                case SQLITE_FLOAT: table.appendReal(stmt.doubleValue(c)); break;
-                case SQLITE_NULL: table.appendNull(); break;
-                default: table.appendText(stmt.utf8Value(c)); break;
-                }
+    // One read transaction: every table comes from the same moment, even while another program
+    // restores or writes, so the document never pairs rows that never existed together.
+    db.transaction(
+        [&] {
+            for (const auto &name : businessAndSettingsTables()) {
+                document.tables.push_back(readTable(db, name));
+                if (afterTable)
+                    afterTable(name);
             }
-        }
-        document.tables.push_back(std::move(table));
-    }
+        },
+        SqliteConnection::Lock::Read);
     return document;
 }
 

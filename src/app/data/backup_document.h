@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,8 +68,10 @@ public:
     std::string toJson() const;
 };
 
-// Reads every table of the database into a document (one job on the database thread).
-BackupDocument readBackupDocument(SqliteConnection &db);
+// Reads every table of the database into a document, all from one snapshot (one job on the
+// database thread). afterTable, for tests, runs between the tables inside the snapshot.
+BackupDocument readBackupDocument(
+    SqliteConnection &db, const std::function<void(const QString &table)> &afterTable = {});
 
 // Writes a JSON string literal; invalid UTF-8 in old data becomes U+FFFD so the text stays valid.
 void appendJsonString(std::string &out, std::string_view utf8);

@@ -6,11 +6,19 @@ namespace varnelo {
 
 class SqliteConnection;
 
-// Replaces the whole content of the database with a backup document (UTF-8 JSON bytes).
-// Unreadable documents fail with FormatError before anything is touched; a row that does not fit
-// the schema fails with DatabaseError and the transaction leaves the previous content in place.
-// Member names from the file are checked against the table's columns and never become SQL text
-// unchecked; every value is bound.
+namespace backup {
+struct CheckedBackup;
+}
+
+// Replaces the whole content of the database with a backup document (UTF-8 JSON bytes). The whole
+// document is checked first (checkBackup): a refused one fails with a FormatError before anything
+// is touched. The rows then go in, parents before children, in one transaction; a failure there
+// (a full disk) fails with a DatabaseError and leaves the previous content in place. Member names
+// from the file are matched against the known columns and never become SQL text; every value is
+// bound.
 void restoreBackup(SqliteConnection &db, const QByteArray &bytes);
+
+// The second half of restoreBackup, for a document that checkBackup has already passed.
+void restoreCheckedBackup(SqliteConnection &db, const QByteArray &bytes, const backup::CheckedBackup &checked);
 
 } // namespace varnelo

@@ -94,9 +94,16 @@ DemoDataSize demoDataSize(int scale)
     return {50 * scale, 2000 * scale, 5 * scale, 20};
 }
 
+void checkDemoScale(int scale)
+{
+    if (scale < 1 || scale > kMaxDemoScale)
+        throw StateError(QStringLiteral("حجم البيانات التجريبية يجب أن يكون بين 1 و%1.").arg(kMaxDemoScale));
+}
+
 void seedDemoData(SqliteConnection &db, int scale)
 {
-    const DemoDataSize size = demoDataSize(qMax(1, scale));
+    checkDemoScale(scale);
+    const DemoDataSize size = demoDataSize(scale);
     std::mt19937_64 random(20261214);
     auto pick = [&](int n) { return int(random() % std::uint64_t(n)); };
     const QDateTime now = QDateTime::currentDateTime();
@@ -105,7 +112,11 @@ void seedDemoData(SqliteConnection &db, int scale)
         return timestampText(now.addSecs(-qint64(random() % std::uint64_t(withinSeconds))));
     };
 
+    // The check and the fill are one transaction: two programs seeding one file at once cannot both
+    // find it empty.
     db.transaction([&] {
+        if (queries::hasBusinessData(db))
+            throw StateError(QStringLiteral("الملف فيه بيانات بالفعل؛ اختر ملفًا جديدًا للبيانات التجريبية."));
         SqliteStatement customer = db.prepare(
             QStringLiteral("INSERT INTO customers(name, phone, notes, archived, created_at) VALUES (?, ?, ?, ?, ?)"));
         QList<qint64> customerIds;

@@ -4,6 +4,9 @@ namespace varnelo {
 
 class SqliteConnection;
 
+// Scale 1000 is 50,000 customers and two million movements, far beyond any shop.
+inline constexpr int kMaxDemoScale = 1000;
+
 struct DemoDataSize {
     int customers = 0;
     int movements = 0;
@@ -16,7 +19,11 @@ struct DemoDataSize {
 // 500 notebooks, about 200,000 notebook rows).
 DemoDataSize demoDataSize(int scale);
 
-// Fills an open, empty database with a realistic Arabic data set: customers with Sudanese phones,
+// A StateError for a scale outside 1..kMaxDemoScale.
+void checkDemoScale(int scale);
+
+// Fills an open, empty database (a StateError when it holds data or the scale is outside
+// 1..kMaxDemoScale) with a realistic Arabic data set: customers with Sudanese phones,
 // movements in SDG and USD over the last two years, notebooks of grocery items, some of them
 // linked to their customer. The same scale always gives the same data.
 void seedDemoData(SqliteConnection &db, int scale);

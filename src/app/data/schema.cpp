@@ -2,7 +2,10 @@
 
 #include "data/legacy_conversion.h"
 #include "data/sqlite_connection.h"
+#include "models/app_error.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -190,37 +193,52 @@ void installCloudRevisionTriggers(SqliteConnection &db)
     });
 }
 
+void prepareDatabase(SqliteConnection &db)
+{
+    db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // Connection settings only, nothing is written to the file: a page cache large enough for
+    // a busy shop's data and memory-mapped reads, so that list queries are not system calls.
+    db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    db.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+    db.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    const int version = db.userVersion();
+    if (version != kSchemaVersion) {
+        db.transaction(
+            [&] {
+                // Read the version again under the lock: another program may have upgraded.
+                const int locked = db.userVersion();
+                if (locked == 0)
+                    createSchema(db);
+                else if (locked < kSchemaVersion)
+                    upgradeSchema(db);
+                db.setUserVersion(kSchemaVersion);
+            },
+            SqliteConnection::Lock::Exclusive);
+    }
+    ensurePerformanceIndexes(db);
+    installCloudRevisionTriggers(db);
+}
+
 void openDatabaseFile(SqliteConnection &db, const QString &path)
 {
     db.open(path);
     try {
-        db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-        // Connection settings only, nothing is written to the file: a page cache large enough for
-        // a busy shop's data and memory-mapped reads, so that list queries are not system calls.
-        db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
-        db.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
-        db.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
-        const int version = db.userVersion();
-        if (version != kSchemaVersion) {
-            db.transaction(
-                [&] {
-                    // Read the version again under the lock: another program may have upgraded.
-                    const int locked = db.userVersion();
-                    if (locked == 0)
-                        createSchema(db);
-                    else if (locked < kSchemaVersion)
-                        upgradeSchema(db);
-                    db.setUserVersion(kSchemaVersion);
-                },
-                SqliteConnection::Lock::Exclusive);
-        }
-        ensurePerformanceIndexes(db);
-        installCloudRevisionTriggers(db);
+        prepareDatabase(db);
         // Write-ahead logging with a synchronous commit: every saved keystroke is on disk when its
         // save returns, at a quarter of the cost of the rollback journal. Switched only after a
         // successful open, so a file that failed to open is left as it was.
         db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         db.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    } catch (const DatabaseError &error) {
+        db.close();
+        // A file in a folder without the right to write cannot even be opened: the write-ahead
+        // log lives beside it. Say which folder.
+        const QFileInfo file(path);
+        if (!QFileInfo(file.absolutePath()).isWritable() || (file.exists() && !file.isWritable()))
+            throw DatabaseError(QStringLiteral("لا يمكن الكتابة في المجلد «%1» أو في ملف البيانات فيه: %2")
+                                    .arg(QDir::toNativeSeparators(file.absolutePath()), error.message()),
+                error.sqliteCode());
+        throw;
     } catch (...) {
         db.close();
         throw;

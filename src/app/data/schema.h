@@ -23,6 +23,10 @@ void upgradeSchema(SqliteConnection &db);
 // Replaces the 21 triggers that stamp a fresh __cloud_revision after every change.
 void installCloudRevisionTriggers(SqliteConnection &db);
 
+// Prepares an open connection: foreign keys on, schema created or upgraded in one exclusive
+// transaction, indexes and triggers installed.
+void prepareDatabase(SqliteConnection &db);
+
 // Opens (creating when missing) and prepares a database file: foreign keys on, schema created or
 // upgraded in one exclusive transaction, triggers installed. On failure the connection is closed
 // and the file is left as it was.

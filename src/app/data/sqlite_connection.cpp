@@ -4,6 +4,8 @@
 #include "models/timestamp.h"
 #include "platform/clock.h"
 
+#include <QUrl>
+
 #include <sqlite3.h>
 
 namespace varnelo {
@@ -210,12 +212,21 @@ SqliteConnection::~SqliteConnection()
     close();
 }
 
-void SqliteConnection::open(const QString &path)
+void SqliteConnection::open(const QString &path, Access access)
 {
     close();
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(
-        path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int flags = SQLITE_OPEN_NOMUTEX;
+    QByteArray name = path.toUtf8();
+    switch (access) {
+    case Access::ReadWrite: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case Access::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case Access::Immutable:
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
+        break;
+    }
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
@@ -373,7 +384,9 @@ void SqliteConnection::transaction(const std::function<void()> &body, Lock lock)
         }
         return;
     }
-    exec(lock == Lock::Exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"));
+    exec(lock == Lock::Exclusive ? QStringLiteral("BEGIN EXCLUSIVE")
+            : lock == Lock::Read     ? QStringLiteral("BEGIN DEFERRED")
+                                     : QStringLiteral("BEGIN IMMEDIATE"));
     try {
         body();
         exec(QStringLiteral("COMMIT"));

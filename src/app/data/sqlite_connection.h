@@ -68,7 +68,10 @@ public:
     SqliteConnection(const SqliteConnection &) = delete;
     SqliteConnection &operator=(const SqliteConnection &) = delete;
 
-    void open(const QString &path);
+    enum class Access { ReadWrite, ReadOnly, Immutable };
+    // Opens a file; ReadWrite creates it when missing. Immutable reads a file that nothing can
+    // change (in a read-only folder), without the side files a shared reader needs.
+    void open(const QString &path, Access access = Access::ReadWrite);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     const QString &path() const { return m_path; }
@@ -102,8 +105,10 @@ public:
     QStringList columnNames(const QString &table);
 
     // Runs body inside BEGIN IMMEDIATE … COMMIT (or EXCLUSIVE); any exception rolls back and is
-    // passed on, so a failed change leaves the file as it was.
-    enum class Lock { Immediate, Exclusive };
+    // passed on, so a failed change leaves the file as it was. Read takes no lock up front: the
+    // first statement fixes the snapshot that every later one in the body sees, while writers of
+    // other connections go on (write-ahead log).
+    enum class Lock { Immediate, Exclusive, Read };
     void transaction(const std::function<void()> &body, Lock lock = Lock::Immediate);
 
     sqlite3 *handle() const { return m_db; }

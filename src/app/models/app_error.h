@@ -31,6 +31,12 @@ public:
     using AppError::AppError;
 };
 
+// A file that could not be read or written; the message names the path and the system's reason.
+class FileError : public AppError {
+public:
+    using AppError::AppError;
+};
+
 // A failure reported by SQLite or by the binding around it.
 class DatabaseError : public AppError {
 public:

@@ -2,6 +2,8 @@
 
 #include "app_state/app_state.h"
 #include "async/with_timeout.h"
+#include "models/app_error.h"
+#include "platform/atomic_file.h"
 
 #include <QDebug>
 #include <QDir>
@@ -102,11 +104,13 @@ AppStartupFailure startupFailureToShow(const std::exception &error, const QStrin
 {
     qDebug().noquote() << "App startup failed: " + errorTypeName(error);
     if (const auto *failure = dynamic_cast<const AppStartupFailure *>(&error)) {
-        QFile file(QDir(temporaryFolder).filePath(QStringLiteral("varnelo-startup-error.txt")));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(
+        try {
+            writeFileAtomically(QDir(temporaryFolder).filePath(QStringLiteral("varnelo-startup-error.txt")),
                 (failure->title() + QLatin1Char('\n') + failure->causeType() + QLatin1Char('\n') + failure->causeText())
                     .toUtf8());
+        } catch (const FileError &) {
+            // The report is a courtesy for support; the failure screen shows the same text.
+        }
         return *failure;
     }
     const auto *appError = dynamic_cast<const AppError *>(&error);

@@ -176,10 +176,11 @@ private Q_SLOTS:
         QTest::newRow("other format") << QByteArray("{\"format\":\"other\",\"customers\":[]," + tables + "}")
                                       << invalid;
         QTest::newRow("format not text") << QByteArray("{\"format\":1}") << invalid;
-        QTest::newRow("customers missing")
-            << QByteArray("{\"format\":\"tobrek_accounts_backup\"," + tables + "}") << incomplete;
+        QTest::newRow("customers missing") << QByteArray("{\"format\":\"tobrek_accounts_backup\"," + tables + "}")
+                                           << incomplete + " ليس فيها الجدول «customers».";
         QTest::newRow("customers is an object")
-            << QByteArray("{\"format\":\"tobrek_accounts_backup\",\"customers\":{}," + tables + "}") << incomplete;
+            << QByteArray("{\"format\":\"tobrek_accounts_backup\",\"customers\":{}," + tables + "}")
+            << incomplete + " الجدول «customers» فيها ليس قائمة صفوف.";
         QTest::newRow("unknown column") << QByteArray(
             "{\"format\":\"tobrek_accounts_backup\",\"customers\":[{\"id\":1,\"nam\":\"x\",\"created_at\":\"t\"}],"
             + tables + "}") << "";

@@ -1,0 +1,63 @@
+#include "data/file_export.h"
+
+#include "data/schema.h"
+#include "data/sqlite_connection.h"
+#include "models/app_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace varnelo {
+
+namespace {
+
+// A reader of a file in write-ahead-log mode needs its shared-memory file, which it cannot make in
+// a folder it may not write. Such a file with no log beside it cannot change under us, so it
+// is read as immutable.
+void openForReading(SqliteConnection &db, const QString &path)
+{
+    db.open(path, SqliteConnection::Access::ReadOnly);
+    try {
+        db.userVersion(); // the first read is where a missing shared-memory file shows
+    } catch (const DatabaseError &) {
+        const QFileInfo folder(QFileInfo(path).absolutePath());
+        if (folder.isWritable() || QFile::exists(path + QStringLiteral("-wal")))
+            throw;
+        db.open(path, SqliteConnection::Access::Immutable);
+    }
+}
+
+void copyInto(SqliteConnection &from, SqliteConnection &to)
+{
+    sqlite3_backup *copy = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+    if (!copy)
+        throw DatabaseError(QStringLiteral("خطأ في قاعدة البيانات: ") + QString::fromUtf8(sqlite3_errmsg(to.handle())));
+    const int stepped = sqlite3_backup_step(copy, -1);
+    sqlite3_backup_finish(copy);
+    if (stepped != SQLITE_DONE)
+        throw DatabaseError(QStringLiteral("خطأ في قاعدة البيانات: ") + QString::fromUtf8(sqlite3_errstr(stepped)), stepped);
+}
+
+} // namespace
+
+BackupDocument exportDatabaseFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw FileError(QStringLiteral("لا يوجد ملف بيانات في «%1».").arg(QDir::toNativeSeparators(path)));
+    SqliteConnection file;
+    openForReading(file, path);
+    if (file.userVersion() == kSchemaVersion)
+        return readBackupDocument(file);
+
+    SqliteConnection memory;
+    memory.open(QStringLiteral(":memory:"));
+    copyInto(file, memory);
+    file.close();
+    prepareDatabase(memory);
+    return readBackupDocument(memory);
+}
+
+} // namespace varnelo

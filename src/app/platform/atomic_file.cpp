@@ -1,0 +1,87 @@
+#include "platform/atomic_file.h"
+
+#include "models/app_error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <io.h>
+#endif
+
+namespace varnelo {
+
+namespace {
+
+// A rename is durable only once the folder's entry is on the disk too. Windows has no such step:
+// the rename QSaveFile does there (MoveFileEx with write-through) already is.
+void syncFolder([[maybe_unused]] const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#endif
+}
+
+// Puts the written bytes on the disk; some file systems report a full disk only here.
+QString syncFile(int handle)
+{
+#ifdef Q_OS_UNIX
+    if (::fsync(handle) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+#elif defined(Q_OS_WIN)
+    if (::_commit(handle) != 0)
+        return QStringLiteral("تعذرت كتابة الملف على القرص.");
+#endif
+    return {};
+}
+
+[[noreturn]] void fail(const QString &path, const QString &reason)
+{
+    throw FileError(QStringLiteral("تعذرت كتابة الملف «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+} // namespace
+
+void writeFileAtomically(const QString &path, QByteArrayView bytes)
+{
+    const QFileInfo target(path);
+    if (target.isDir())
+        fail(path, QStringLiteral("يوجد مجلد بهذا الاسم."));
+    QSaveFile file(path);
+    // Never write in place: when the temporary file cannot be made, the write fails.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(path, file.errorString());
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.data() + written, bytes.size() - written);
+        if (n <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            fail(path, reason);
+        }
+        written += qsizetype(n);
+    }
+    if (!file.flush())
+        fail(path, file.errorString());
+    if (const QString reason = syncFile(file.handle()); !reason.isEmpty()) {
+        file.cancelWriting();
+        fail(path, reason);
+    }
+    if (!file.commit())
+        fail(path, file.errorString());
+    syncFolder(target.absolutePath());
+}
+
+} // namespace varnelo

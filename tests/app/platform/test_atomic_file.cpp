@@ -1,0 +1,135 @@
+#include "models/app_error.h"
+#include "platform/atomic_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace varnelo;
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString writeError(const QString &path, const QByteArray &bytes)
+{
+    try {
+        writeFileAtomically(path, bytes);
+    } catch (const FileError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+// Files may not grow beyond `bytes` while it lives: writes past it fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int);
+};
+
+} // namespace
+
+class TestAtomicFile : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString withOldContent(const QString &name)
+    {
+        const QString path = m_dir.filePath(name);
+        writeFileAtomically(path, "old content");
+        return path;
+    }
+
+    // Nothing but the target is left in the folder.
+    void verifyNoTemporaryFiles()
+    {
+        for (const QString &name : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!name.contains(QLatin1String(".json.")) && !name.contains(QLatin1String(".bin.")), qPrintable(name));
+    }
+
+private Q_SLOTS:
+    void writesAndReplaces()
+    {
+        const QString path = withOldContent("a.json");
+        QCOMPARE(bytesOf(path), QByteArray("old content"));
+        writeFileAtomically(path, "new");
+        QCOMPARE(bytesOf(path), QByteArray("new"));
+        verifyNoTemporaryFiles();
+    }
+
+    // A disk that fills up in the middle of the write: the old file stays whole.
+    void fullDiskKeepsTheOldFile()
+    {
+        const QString path = withOldContent("full.bin");
+        const QByteArray large(1 << 20, 'x');
+        QString error;
+        {
+            FileSizeLimit limit(64 * 1024);
+            error = writeError(path, large);
+        }
+        QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+        QVERIFY2(error.contains(QLatin1String("File too large")), qPrintable(error));
+        QCOMPARE(bytesOf(path), QByteArray("old content"));
+        verifyNoTemporaryFiles();
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing folder") << "missing/x.json";
+        QTest::newRow("a folder in the way") << "folder";
+    }
+    void refusals()
+    {
+        QFETCH(QString, name);
+        QDir(m_dir.path()).mkpath("folder");
+        const QString path = m_dir.filePath(name);
+        const QString error = writeError(path, "bytes");
+        QVERIFY2(error.startsWith(QStringLiteral("تعذرت كتابة الملف «") + QDir::toNativeSeparators(path) + "»: "),
+            qPrintable(error));
+    }
+
+    // A folder without the right to write: the old file stays (when root can write anyway, the
+    // write simply succeeds).
+    void readOnlyFolder()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("kept.json");
+        writeFileAtomically(path, "old content");
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        const QString error = writeError(path, "new");
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (error.isEmpty())
+            QSKIP("this user may write into read-only folders");
+        QVERIFY(error.contains(QDir::toNativeSeparators(path)));
+        QCOMPARE(bytesOf(path), QByteArray("old content"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAtomicFile)
+#include "test_atomic_file.moc"

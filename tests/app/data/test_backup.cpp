@@ -1,5 +1,8 @@
+#include "data/backup_check.h"
 #include "data/backup_document.h"
 #include "data/backup_restore.h"
+#include "data/backup_rules.h"
+#include "data/schema.h"
 #include "data/ledger_queries.h"
 #include "data/sqlite_connection.h"
 #include "models/app_error.h"
@@ -57,6 +60,44 @@ QString restoreError(SqliteConnection &db, const QByteArray &bytes)
         return error.message();
     }
     return {};
+}
+
+// A small valid document with one row in every table; a case replaces one member of one row.
+QByteArray smallDocument(const QByteArray &table = {}, const QByteArray &member = {}, const QByteArray &replacement = {})
+{
+    const std::pair<QByteArray, QByteArray> rows[] = {
+        {"notebooks", R"({"id":1,"title":"دفتر","phone":"","notes":"","customer_id":1,"archived":0,"created_at":"t"})"},
+        {"notebook_pages", R"({"id":1,"notebook_id":1,"page_number":1,"created_at":"t"})"},
+        {"ledger_entries", R"({"id":1,"notebook_id":1,"page_number":1,"row_index":0,"item_name":"سكر","quantity":2.0,)"
+                           R"("unit_price_minor":150,"notes":"","legacy_date":null,"legacy_currency_code":null,)"
+                           R"("updated_at":"t"})"},
+        {"customers", R"({"id":1,"name":"حسن","phone":"","notes":"","archived":0,"created_at":"t"})"},
+        {"financial_transactions", R"({"id":1,"customer_id":1,"date":"t","description":"","amount_minor":300,)"
+                                   R"("currency_code":"SDG","kind":1,"notes":"","created_at":"t","updated_at":"t"})"},
+        {"notebook_links", R"({"notebook_id":1,"page_id":1,"movement_id":1,"customer_id":1})"},
+        {"app_settings", R"({"key":"dark_mode","value":"true"})"},
+    };
+    QByteArray doc = R"({"format":"tobrek_accounts_backup","version":1,"createdAt":"t")";
+    for (auto [name, row] : rows) {
+        if (name == table) {
+            const QByteArray from = "\"" + member + "\":";
+            const qsizetype at = row.indexOf(from);
+            Q_ASSERT(at >= 0);
+            qsizetype end = at + from.size();
+            while (row[end] != ',' && row[end] != '}')
+                end += row[end] == '"' ? row.indexOf('"', end + 1) - end + 1 : 1;
+            row.replace(at, end - at, replacement.isNull() ? from + row.mid(at + from.size(), end - at - from.size())
+                                                           : replacement);
+            if (row.contains("{,"))
+                row.replace("{,", "{");
+            if (row.contains(",,"))
+                row.replace(",,", ",");
+            if (row.contains(",}"))
+                row.replace(",}", "}");
+        }
+        doc += ",\"" + name + "\":[" + row + "]";
+    }
+    return doc + "}";
 }
 
 } // namespace
@@ -159,6 +200,177 @@ private Q_SLOTS:
                                 "transactions\":[],\"app_settings\":[]}";
         restoreBackup(t.db(), json);
         QCOMPARE(t.db().scalar("SELECT title FROM notebooks WHERE id = 5").toString(), QStringLiteral("دفتر"));
+    }
+
+    // Each column kind with values the program could not store or read back. The replacement
+    // stands for the whole member ("name":value); an empty one removes the member.
+    void typedRefusals_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QByteArray>("member");
+        QTest::addColumn<QByteArray>("replacement");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("column");
+        const QString one = "الصف ذو المعرّف 1", first = "العنصر رقم 1";
+        struct Case {
+            const char *name, *table, *member, *replacement;
+            QString row;
+            const char *column;
+        };
+        const Case cases[] = {
+            {"amount as text", "financial_transactions", "amount_minor", R"("amount_minor":"300")", one, "amount_minor"},
+            {"fractional amount", "financial_transactions", "amount_minor", R"("amount_minor":1.5)", one, "amount_minor"},
+            {"negative amount", "financial_transactions", "amount_minor", R"("amount_minor":-1)", one, "amount_minor"},
+            {"amount 1e308", "financial_transactions", "amount_minor", R"("amount_minor":1e308)", one, "amount_minor"},
+            {"amount beyond 2^63", "financial_transactions", "amount_minor",
+                R"("amount_minor":9223372036854775808)", one, "amount_minor"},
+            {"amount above the bound", "financial_transactions", "amount_minor",
+                R"("amount_minor":1000000000000000001)", one, "amount_minor"},
+            {"missing amount", "financial_transactions", "amount_minor", "", one, "amount_minor"},
+            {"kind 2.5", "financial_transactions", "kind", R"("kind":2.5)", one, "kind"},
+            {"kind 5", "financial_transactions", "kind", R"("kind":5)", one, "kind"},
+            {"kind true", "financial_transactions", "kind", R"("kind":true)", one, "kind"},
+            {"date as a number", "financial_transactions", "date", R"("date":20260501)", one, "date"},
+            {"movement of a missing customer", "financial_transactions", "customer_id", R"("customer_id":7)", one,
+                "customer_id"},
+            {"notebook customer as text", "notebooks", "customer_id", R"("customer_id":"1")", one, "customer_id"},
+            {"notebook title null", "notebooks", "title", R"("title":null)", one, "title"},
+            {"quantity as text", "ledger_entries", "quantity", R"("quantity":"2")", one, "quantity"},
+            {"row index as text", "ledger_entries", "row_index", R"("row_index":"0")", one, "row_index"},
+            {"row index 22", "ledger_entries", "row_index", R"("row_index":22)", one, "row_index"},
+            {"real unit price", "ledger_entries", "unit_price_minor", R"("unit_price_minor":150.0)", one,
+                "unit_price_minor"},
+            {"row total out of range", "ledger_entries", "quantity", R"("quantity":1e300)", one, "quantity"},
+            {"entry of a missing notebook", "ledger_entries", "notebook_id", R"("notebook_id":9)", one, "notebook_id"},
+            {"page -3", "notebook_pages", "page_number", R"("page_number":-3)", one, "page_number"},
+            {"id at 2^63-1", "customers", "id", R"("id":9223372036854775807)", "الصف ذو المعرّف 9223372036854775807", "id"},
+            {"id 0", "customers", "id", R"("id":0)", "الصف ذو المعرّف 0", "id"},
+            {"name as an object", "customers", "name", R"("name":{"a":1})", one, "name"},
+            {"name as a number", "customers", "name", R"("name":5)", one, "name"},
+            {"unknown column", "customers", "name", R"("name":"x","nam":"y")", one, "nam"},
+            {"link to a missing movement", "notebook_links", "movement_id", R"("movement_id":2)", first,
+                "movement_id"},
+            {"link to a missing notebook", "notebook_links", "notebook_id", R"("notebook_id":3)", first,
+                "notebook_id"},
+            {"setting without its value", "app_settings", "value", "", first, "value"},
+        };
+        for (const Case &c : cases)
+            QTest::newRow(c.name) << QByteArray(c.table) << QByteArray(c.member) << QByteArray(c.replacement)
+                                  << c.row << QString(c.column);
+    }
+    void typedRefusals()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(QByteArray, member);
+        QFETCH(QByteArray, replacement);
+        QFETCH(QString, row);
+        QFETCH(QString, column);
+        TestDatabase t;
+        restoreBackup(t.db(), smallDocument()); // the unchanged document passes
+        const QStringList before = dumpTables(t.db());
+        const QString error = restoreError(t.db(), smallDocument(table, member, replacement));
+        QVERIFY2(error.startsWith("النسخة الاحتياطية مرفوضة: الجدول «" + table + "»، " + row + "، العمود «" + column
+                     + "»: "),
+            qPrintable(error));
+        QCOMPARE(dumpTables(t.db()), before);
+    }
+
+    // The column rules are the schema's columns, in its order.
+    void rulesFollowTheSchema()
+    {
+        TestDatabase t;
+        for (const auto &table : backup::tableRules()) {
+            QStringList rules;
+            for (const auto &column : table.columns)
+                rules.append(QString::fromLatin1(column.name.data(), qsizetype(column.name.size())));
+            QCOMPARE(rules, t.db().columnNames(QString::fromLatin1(table.name.data(), qsizetype(table.name.size()))));
+        }
+    }
+
+    // Values older versions wrote stay accepted: exports of converted legacy files and of a file
+    // of version 3 restore into a fresh file and give the same rows.
+    void exportsOfOldFilesRestore_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("legacy") << "legacy_v2.sql";
+        QTest::newRow("version 3") << "version3_without_links.sql";
+    }
+    void exportsOfOldFilesRestore()
+    {
+        QFETCH(QString, fixture);
+        TestDatabase source;
+        {
+            SqliteConnection raw;
+            source.db().close();
+            QFile::remove(source.path());
+            raw.open(source.path());
+            runSqlFile(raw, QStringLiteral(VARNELO_TEST_FIXTURES "/") + fixture);
+        }
+        source.reopen();
+        const QByteArray json = exportJson(source.db());
+        TestDatabase target;
+        restoreBackup(target.db(), json);
+        const QStringList restored = content(target.db());
+        QStringList expected = content(source.db());
+        expected.removeIf([](const QString &row) { return row.startsWith("legacy_"); });
+        QCOMPARE(restored, expected);
+    }
+
+    // An export taken while another program writes holds the tables of one moment only.
+    void exportIsOneSnapshot()
+    {
+        TestDatabase t;
+        fill(t.db());
+        SqliteConnection other;
+        openDatabaseFile(other, t.path());
+        const QStringList before = content(t.db());
+        const BackupDocument document = readBackupDocument(t.db(), [&](const QString &table) {
+            if (table == "customers") {
+                // A restore elsewhere: every customer replaced, with movements of the new ones.
+                other.transaction([&] {
+                    other.execute("DELETE FROM financial_transactions");
+                    other.execute("DELETE FROM notebook_links");
+                    other.execute("DELETE FROM customers");
+                    const qint64 c = q::createCustomer(other, "جديد", "", "");
+                    q::createTransaction(other, c, kDay, "", 100, "SDG", 1);
+                });
+            }
+        });
+        const std::string json = document.toJson();
+        TestDatabase copy;
+        restoreBackup(copy.db(), QByteArray(json.data(), qsizetype(json.size())));
+        QCOMPARE(content(copy.db()), before);
+    }
+
+    // A document that lists its tables in another order, with a customer row given twice: the
+    // second replaces the first and the customer's movements stay.
+    void tablesInAnyOrder()
+    {
+        const QByteArray doc = R"({"format":"tobrek_accounts_backup","app_settings":[],"notebook_links":[],)"
+                               R"("financial_transactions":[{"id":4,"customer_id":1,"date":"t","amount_minor":5,)"
+                               R"("currency_code":"SDG","kind":1,"created_at":"t","updated_at":"t"}],)"
+                               R"("customers":[{"id":1,"name":"أ","created_at":"t"},{"id":1,"name":"ب","created_at":"t"}],)"
+                               R"("ledger_entries":[],"notebook_pages":[],"notebooks":[]})";
+        TestDatabase t;
+        restoreBackup(t.db(), doc);
+        QCOMPARE(rowsText(t.db(), "SELECT name FROM customers"), QStringLiteral("ب"));
+        QCOMPARE(rowsText(t.db(), "SELECT id, amount_minor FROM financial_transactions"), QStringLiteral("4|5"));
+    }
+
+    // A row naming one member a million times is read in one pass (a scan per member would take
+    // hours and the test would time out).
+    void manyMembersInOneRow()
+    {
+        QByteArray row = R"({"id":1,"name":"x","created_at":"t")";
+        row.reserve(row.size() + 1'000'000 * 9);
+        for (int i = 0; i < 1'000'000; ++i)
+            row += R"(,"id":1)";
+        row += "}";
+        QByteArray doc = smallDocument();
+        doc.replace(R"({"id":1,"name":"حسن","phone":"","notes":"","archived":0,"created_at":"t"})", row);
+        TestDatabase t;
+        restoreBackup(t.db(), doc);
+        QCOMPARE(rowsText(t.db(), "SELECT id, name FROM customers"), QStringLiteral("1|x"));
     }
 
     // Every refusal leaves the database exactly as it was.

@@ -37,7 +37,8 @@ void printError(const QString &message)
 void printOut(const QByteArray &bytes)
 {
     errno = 0;
-    const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) == std::size_t(bytes.size());
+    const bool written
+        = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) == std::size_t(bytes.size());
     if (!written || std::fflush(stdout) != 0 || std::ferror(stdout))
         throw FileError(QStringLiteral("تعذرت الكتابة إلى المخرج القياسي: ")
             + (errno ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("خطأ غير معروف.")));

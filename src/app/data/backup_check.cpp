@@ -139,9 +139,8 @@ public:
         for (std::size_t c = 0; c < rules.columns.size(); ++c)
             checkValue(row, rules.columns[c], row.values[c]);
 
-        const auto value = [&](std::string_view column) -> const Value & {
-            return row.values[std::size_t(rules.column(column))];
-        };
+        const auto value
+            = [&](std::string_view column) -> const Value & { return row.values[std::size_t(rules.column(column))]; };
         if (const int idColumn = rules.column("id"); idColumn >= 0 && value("id").kind == Value::Kind::Integer)
             m_ids[std::size_t(row.table)].insert(value("id").integer);
 
@@ -244,9 +243,8 @@ CheckedBackup checkBackup(const QByteArray &bytes)
             continue;
         if (outline.tables[t] != Outline::Member::Array) {
             throw FormatError(kIncompleteDocument + QLatin1Char(' ')
-                + (outline.tables[t] == Outline::Member::Missing
-                        ? QStringLiteral("ليس فيها الجدول «%1».")
-                        : QStringLiteral("الجدول «%1» فيها ليس قائمة صفوف."))
+                + (outline.tables[t] == Outline::Member::Missing ? QStringLiteral("ليس فيها الجدول «%1».")
+                                                                 : QStringLiteral("الجدول «%1» فيها ليس قائمة صفوف."))
                       .arg(tableName(int(t))));
         }
     }

@@ -19,7 +19,7 @@ using namespace backup;
 // single one per table).
 class RowInserter {
 public:
-    explicit RowInserter(SqliteConnection &db) : m_db(db) {}
+    explicit RowInserter(SqliteConnection &db) : m_db(db) { }
 
     void insert(const Row &row)
     {
@@ -59,7 +59,8 @@ private:
         QStringList columns, placeholders;
         for (std::size_t c = 0; c < rules.columns.size(); ++c) {
             if (present & (1u << c)) {
-                columns.append(QString::fromLatin1(rules.columns[c].name.data(), qsizetype(rules.columns[c].name.size())));
+                columns.append(
+                    QString::fromLatin1(rules.columns[c].name.data(), qsizetype(rules.columns[c].name.size())));
                 placeholders.append(QStringLiteral("?"));
             }
         }

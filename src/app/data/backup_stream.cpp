@@ -3,7 +3,6 @@
 #include "models/app_error.h"
 
 #include <nlohmann/json.hpp>
-
 #include <vector>
 
 namespace varnelo::backup {
@@ -12,7 +11,7 @@ namespace {
 
 class SaxReader : public nlohmann::json_sax<nlohmann::json> {
 public:
-    explicit SaxReader(const StreamCallbacks &callbacks) : m_callbacks(callbacks) {}
+    explicit SaxReader(const StreamCallbacks &callbacks) : m_callbacks(callbacks) { }
 
     Outline outline;
 
@@ -32,7 +31,7 @@ public:
     bool number_unsigned(number_unsigned_t value) override
     {
         Value v{value <= number_unsigned_t(std::numeric_limits<qint64>::max()) ? Value::Kind::Integer
-                                                                                : Value::Kind::HugeInteger};
+                                                                               : Value::Kind::HugeInteger};
         v.integer = qint64(value);
         v.real = double(value);
         return scalar(v);

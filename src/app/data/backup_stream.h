@@ -25,8 +25,8 @@ struct Value {
 // One object element of a table member, its values by column position. A member named twice
 // keeps its last value, as a JSON decoder would.
 struct Row {
-    int table = 0;            // index into tableRules()
-    std::size_t element = 0;  // 1-based position among the member's array elements
+    int table = 0; // index into tableRules()
+    std::size_t element = 0; // 1-based position among the member's array elements
     std::array<Value, kMaxColumns> values;
     std::string_view unknownColumn; // the first member name the table has no column for
 };

@@ -38,7 +38,8 @@ void copyInto(SqliteConnection &from, SqliteConnection &to)
     const int stepped = sqlite3_backup_step(copy, -1);
     sqlite3_backup_finish(copy);
     if (stepped != SQLITE_DONE)
-        throw DatabaseError(QStringLiteral("خطأ في قاعدة البيانات: ") + QString::fromUtf8(sqlite3_errstr(stepped)), stepped);
+        throw DatabaseError(
+            QStringLiteral("خطأ في قاعدة البيانات: ") + QString::fromUtf8(sqlite3_errstr(stepped)), stepped);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "models/timestamp.h"
 #include "platform/clock.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -16,6 +18,12 @@ namespace {
 {
     const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
     QString message = QStringLiteral("خطأ في قاعدة البيانات: ") + detail;
+    // A file that may only be read: say where, so that the user knows which folder to fix.
+    const char *file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    if ((code & 0xff) == SQLITE_READONLY && file && *file)
+        message = QStringLiteral("لا يمكن الكتابة في ملف البيانات «%1» أو في مجلده «%2»: %3")
+                      .arg(QDir::toNativeSeparators(QString::fromUtf8(file)),
+                          QDir::toNativeSeparators(QFileInfo(QString::fromUtf8(file)).absolutePath()), detail);
     if (!context.isEmpty())
         message += QStringLiteral(" (") + context + QLatin1Char(')');
     throw DatabaseError(message, code);
@@ -385,8 +393,8 @@ void SqliteConnection::transaction(const std::function<void()> &body, Lock lock)
         return;
     }
     exec(lock == Lock::Exclusive ? QStringLiteral("BEGIN EXCLUSIVE")
-            : lock == Lock::Read     ? QStringLiteral("BEGIN DEFERRED")
-                                     : QStringLiteral("BEGIN IMMEDIATE"));
+            : lock == Lock::Read ? QStringLiteral("BEGIN DEFERRED")
+                                 : QStringLiteral("BEGIN IMMEDIATE"));
     try {
         body();
         exec(QStringLiteral("COMMIT"));

@@ -2,8 +2,8 @@
 #include "data/backup_document.h"
 #include "data/backup_restore.h"
 #include "data/backup_rules.h"
-#include "data/schema.h"
 #include "data/ledger_queries.h"
+#include "data/schema.h"
 #include "data/sqlite_connection.h"
 #include "models/app_error.h"
 #include "support/test_database.h"
@@ -63,17 +63,20 @@ QString restoreError(SqliteConnection &db, const QByteArray &bytes)
 }
 
 // A small valid document with one row in every table; a case replaces one member of one row.
-QByteArray smallDocument(const QByteArray &table = {}, const QByteArray &member = {}, const QByteArray &replacement = {})
+QByteArray smallDocument(
+    const QByteArray &table = {}, const QByteArray &member = {}, const QByteArray &replacement = {})
 {
     const std::pair<QByteArray, QByteArray> rows[] = {
         {"notebooks", R"({"id":1,"title":"دفتر","phone":"","notes":"","customer_id":1,"archived":0,"created_at":"t"})"},
         {"notebook_pages", R"({"id":1,"notebook_id":1,"page_number":1,"created_at":"t"})"},
-        {"ledger_entries", R"({"id":1,"notebook_id":1,"page_number":1,"row_index":0,"item_name":"سكر","quantity":2.0,)"
-                           R"("unit_price_minor":150,"notes":"","legacy_date":null,"legacy_currency_code":null,)"
-                           R"("updated_at":"t"})"},
+        {"ledger_entries",
+            R"({"id":1,"notebook_id":1,"page_number":1,"row_index":0,"item_name":"سكر","quantity":2.0,)"
+            R"("unit_price_minor":150,"notes":"","legacy_date":null,"legacy_currency_code":null,)"
+            R"("updated_at":"t"})"},
         {"customers", R"({"id":1,"name":"حسن","phone":"","notes":"","archived":0,"created_at":"t"})"},
-        {"financial_transactions", R"({"id":1,"customer_id":1,"date":"t","description":"","amount_minor":300,)"
-                                   R"("currency_code":"SDG","kind":1,"notes":"","created_at":"t","updated_at":"t"})"},
+        {"financial_transactions",
+            R"({"id":1,"customer_id":1,"date":"t","description":"","amount_minor":300,)"
+            R"("currency_code":"SDG","kind":1,"notes":"","created_at":"t","updated_at":"t"})"},
         {"notebook_links", R"({"notebook_id":1,"page_id":1,"movement_id":1,"customer_id":1})"},
         {"app_settings", R"({"key":"dark_mode","value":"true"})"},
     };
@@ -86,8 +89,8 @@ QByteArray smallDocument(const QByteArray &table = {}, const QByteArray &member 
             qsizetype end = at + from.size();
             while (row[end] != ',' && row[end] != '}')
                 end += row[end] == '"' ? row.indexOf('"', end + 1) - end + 1 : 1;
-            row.replace(at, end - at, replacement.isNull() ? from + row.mid(at + from.size(), end - at - from.size())
-                                                           : replacement);
+            row.replace(at, end - at,
+                replacement.isNull() ? from + row.mid(at + from.size(), end - at - from.size()) : replacement);
             if (row.contains("{,"))
                 row.replace("{,", "{");
             if (row.contains(",,"))
@@ -218,12 +221,14 @@ private Q_SLOTS:
             const char *column;
         };
         const Case cases[] = {
-            {"amount as text", "financial_transactions", "amount_minor", R"("amount_minor":"300")", one, "amount_minor"},
-            {"fractional amount", "financial_transactions", "amount_minor", R"("amount_minor":1.5)", one, "amount_minor"},
+            {"amount as text", "financial_transactions", "amount_minor", R"("amount_minor":"300")", one,
+                "amount_minor"},
+            {"fractional amount", "financial_transactions", "amount_minor", R"("amount_minor":1.5)", one,
+                "amount_minor"},
             {"negative amount", "financial_transactions", "amount_minor", R"("amount_minor":-1)", one, "amount_minor"},
             {"amount 1e308", "financial_transactions", "amount_minor", R"("amount_minor":1e308)", one, "amount_minor"},
-            {"amount beyond 2^63", "financial_transactions", "amount_minor",
-                R"("amount_minor":9223372036854775808)", one, "amount_minor"},
+            {"amount beyond 2^63", "financial_transactions", "amount_minor", R"("amount_minor":9223372036854775808)",
+                one, "amount_minor"},
             {"amount above the bound", "financial_transactions", "amount_minor",
                 R"("amount_minor":1000000000000000001)", one, "amount_minor"},
             {"missing amount", "financial_transactions", "amount_minor", "", one, "amount_minor"},
@@ -243,20 +248,19 @@ private Q_SLOTS:
             {"row total out of range", "ledger_entries", "quantity", R"("quantity":1e300)", one, "quantity"},
             {"entry of a missing notebook", "ledger_entries", "notebook_id", R"("notebook_id":9)", one, "notebook_id"},
             {"page -3", "notebook_pages", "page_number", R"("page_number":-3)", one, "page_number"},
-            {"id at 2^63-1", "customers", "id", R"("id":9223372036854775807)", "الصف ذو المعرّف 9223372036854775807", "id"},
+            {"id at 2^63-1", "customers", "id", R"("id":9223372036854775807)", "الصف ذو المعرّف 9223372036854775807",
+                "id"},
             {"id 0", "customers", "id", R"("id":0)", "الصف ذو المعرّف 0", "id"},
             {"name as an object", "customers", "name", R"("name":{"a":1})", one, "name"},
             {"name as a number", "customers", "name", R"("name":5)", one, "name"},
             {"unknown column", "customers", "name", R"("name":"x","nam":"y")", one, "nam"},
-            {"link to a missing movement", "notebook_links", "movement_id", R"("movement_id":2)", first,
-                "movement_id"},
-            {"link to a missing notebook", "notebook_links", "notebook_id", R"("notebook_id":3)", first,
-                "notebook_id"},
+            {"link to a missing movement", "notebook_links", "movement_id", R"("movement_id":2)", first, "movement_id"},
+            {"link to a missing notebook", "notebook_links", "notebook_id", R"("notebook_id":3)", first, "notebook_id"},
             {"setting without its value", "app_settings", "value", "", first, "value"},
         };
         for (const Case &c : cases)
-            QTest::newRow(c.name) << QByteArray(c.table) << QByteArray(c.member) << QByteArray(c.replacement)
-                                  << c.row << QString(c.column);
+            QTest::newRow(c.name) << QByteArray(c.table) << QByteArray(c.member) << QByteArray(c.replacement) << c.row
+                                  << QString(c.column);
     }
     void typedRefusals()
     {
@@ -269,8 +273,8 @@ private Q_SLOTS:
         restoreBackup(t.db(), smallDocument()); // the unchanged document passes
         const QStringList before = dumpTables(t.db());
         const QString error = restoreError(t.db(), smallDocument(table, member, replacement));
-        QVERIFY2(error.startsWith("النسخة الاحتياطية مرفوضة: الجدول «" + table + "»، " + row + "، العمود «" + column
-                     + "»: "),
+        QVERIFY2(error.startsWith(
+                     "النسخة الاحتياطية مرفوضة: الجدول «" + table + "»، " + row + "، العمود «" + column + "»: "),
             qPrintable(error));
         QCOMPARE(dumpTables(t.db()), before);
     }
@@ -346,11 +350,12 @@ private Q_SLOTS:
     // second replaces the first and the customer's movements stay.
     void tablesInAnyOrder()
     {
-        const QByteArray doc = R"({"format":"tobrek_accounts_backup","app_settings":[],"notebook_links":[],)"
-                               R"("financial_transactions":[{"id":4,"customer_id":1,"date":"t","amount_minor":5,)"
-                               R"("currency_code":"SDG","kind":1,"created_at":"t","updated_at":"t"}],)"
-                               R"("customers":[{"id":1,"name":"أ","created_at":"t"},{"id":1,"name":"ب","created_at":"t"}],)"
-                               R"("ledger_entries":[],"notebook_pages":[],"notebooks":[]})";
+        const QByteArray doc
+            = R"({"format":"tobrek_accounts_backup","app_settings":[],"notebook_links":[],)"
+              R"("financial_transactions":[{"id":4,"customer_id":1,"date":"t","amount_minor":5,)"
+              R"("currency_code":"SDG","kind":1,"created_at":"t","updated_at":"t"}],)"
+              R"("customers":[{"id":1,"name":"أ","created_at":"t"},{"id":1,"name":"ب","created_at":"t"}],)"
+              R"("ledger_entries":[],"notebook_pages":[],"notebooks":[]})";
         TestDatabase t;
         restoreBackup(t.db(), doc);
         QCOMPARE(rowsText(t.db(), "SELECT name FROM customers"), QStringLiteral("ب"));

@@ -69,7 +69,8 @@ class TestAtomicFile : public QObject {
     void verifyNoTemporaryFiles()
     {
         for (const QString &name : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden))
-            QVERIFY2(!name.contains(QLatin1String(".json.")) && !name.contains(QLatin1String(".bin.")), qPrintable(name));
+            QVERIFY2(
+                !name.contains(QLatin1String(".json.")) && !name.contains(QLatin1String(".bin.")), qPrintable(name));
     }
 
 private Q_SLOTS:

@@ -32,7 +32,7 @@ constexpr ColumnRule ledgerEntries[] = {
     id,
     requiredNotebook,
     requiredPageNumber,
-    {"row_index", ValueType::Integer, 0, kRowsPerPage - 1, false, true},
+    {"row_index", ValueType::Integer, 0, kMaxRowIndex, false, true},
     {"item_name", ValueType::Text},
     {"quantity", ValueType::Real},
     {"unit_price_minor", ValueType::Integer, -kMaxAmountMinor, kMaxAmountMinor},

@@ -21,7 +21,8 @@ inline constexpr qint64 kMaxAmountMinor = 1'000'000'000'000'000'000;
 // the range is left for what is written later.
 inline constexpr qint64 kMaxDocumentTotalMinor = qint64(1) << 62;
 inline constexpr qint64 kMaxPageNumber = 100'000;
-inline constexpr qint64 kRowsPerPage = 22;
+// A page shows 22 rows, but a converted legacy page keeps every one of its entries, numbered on.
+inline constexpr qint64 kMaxRowIndex = 100'000;
 // The largest document a restore reads: larger sources are refused before they are read whole.
 inline constexpr qsizetype kMaxBackupBytes = qsizetype(1) << 30;
 inline constexpr int kMaxColumns = 11;

@@ -242,7 +242,7 @@ private Q_SLOTS:
             {"notebook title null", "notebooks", "title", R"("title":null)", one, "title"},
             {"quantity as text", "ledger_entries", "quantity", R"("quantity":"2")", one, "quantity"},
             {"row index as text", "ledger_entries", "row_index", R"("row_index":"0")", one, "row_index"},
-            {"row index 22", "ledger_entries", "row_index", R"("row_index":22)", one, "row_index"},
+            {"row index -1", "ledger_entries", "row_index", R"("row_index":-1)", one, "row_index"},
             {"real unit price", "ledger_entries", "unit_price_minor", R"("unit_price_minor":150.0)", one,
                 "unit_price_minor"},
             {"row total out of range", "ledger_entries", "quantity", R"("quantity":1e300)", one, "quantity"},

@@ -5,10 +5,9 @@
 #include "fuzz_support.h"
 #include "models/app_error.h"
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <fuzzer/FuzzedDataProvider.h>
 
 using namespace varnelo;
 
@@ -54,8 +53,9 @@ QVariant value(FuzzedDataProvider &input)
     case 2: return QVariant(input.ConsumeIntegral<qint64>());
     case 3: return QVariant(input.ConsumeFloatingPoint<double>());
     case 4: return QVariant(QString::fromUtf8(input.ConsumeRandomLengthString(24)));
-    case 5: return QVariant(input.PickValueInArray({QStringLiteral("2023-05-02"), QStringLiteral("2023-05-02T10:00:00.000"),
-        QStringLiteral(" علي "), QStringLiteral(""), QStringLiteral("SDG")}));
+    case 5:
+        return QVariant(input.PickValueInArray({QStringLiteral("2023-05-02"), QStringLiteral("2023-05-02T10:00:00.000"),
+            QStringLiteral(" علي "), QStringLiteral(""), QStringLiteral("SDG")}));
     default: return QVariant(QByteArray::fromStdString(input.ConsumeRandomLengthString(8))); // a blob
     }
 }
@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             marks.append(QStringLiteral("?"));
         }
         try {
-            db.execute(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(QLatin1String(table.name), marks.join(',')),
-                params);
+            db.execute(
+                QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(QLatin1String(table.name), marks.join(',')), params);
         } catch (const AppError &) {
             // a second row with the same id
         }

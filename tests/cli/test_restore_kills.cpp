@@ -77,7 +77,8 @@ private Q_SLOTS:
             interrupted += restore.exitStatus() == QProcess::CrashExit;
 
             const QJsonObject now = content(run({"export", file}));
-            QVERIFY2(now == oldContent || now == newContent, qPrintable(QStringLiteral("seed %1, kill %2").arg(seed).arg(i)));
+            QVERIFY2(now == oldContent || now == newContent,
+                qPrintable(QStringLiteral("seed %1, kill %2").arg(seed).arg(i)));
             switched += (now == newContent) != holdsNew;
             holdsNew = now == newContent;
         }

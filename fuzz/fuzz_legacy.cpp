@@ -1,6 +1,8 @@
 // Builds a file of the earlier generation of the program from each input (rows of its seven tables
 // with values of any type) and opens it, which converts it. A refused conversion must leave the file
 // as it was; an accepted one must give a sound file of the current version.
+#include "data/backup_check.h"
+#include "data/backup_document.h"
 #include "data/schema.h"
 #include "fuzz_support.h"
 #include "models/app_error.h"
@@ -60,6 +62,45 @@ QVariant value(FuzzedDataProvider &input)
     }
 }
 
+// Whether the generated file holds only what the earlier generation wrote: ids from its counters,
+// page numbers from 1, amounts and quantities of a shop. Files of that kind must convert into a
+// file whose backup restores.
+bool heldOnlyWhatOldFilesHold(SqliteConnection &db)
+{
+    auto integerOrNull = [](const char *column, const char *low, const char *high) {
+        return QStringLiteral("(%1 IS NOT NULL AND (typeof(%1) <> 'integer' OR %1 < %2 OR %1 > %3))")
+            .arg(QLatin1String(column), QLatin1String(low), QLatin1String(high));
+    };
+    const QString id = integerOrNull("id", "1", "1000000000");
+    const struct {
+        const char *table;
+        QStringList bad;
+    } checks[] = {
+        {"people", {id, integerOrNull("archived", "-1000000", "1000000")}},
+        {"clients",
+            {id, integerOrNull("archived", "-1000000", "1000000"),
+                integerOrNull("legacy_person_id", "1", "1000000000")}},
+        {"notebooks", {id, integerOrNull("person_id", "1", "1000000000")}},
+        {"pages", {id, integerOrNull("notebook_id", "1", "1000000000"), integerOrNull("page_number", "1", "1000")}},
+        {"entries",
+            {id, integerOrNull("page_id", "1", "1000000000"), integerOrNull("quantity_milli", "-1000000", "1000000"),
+                integerOrNull("unit_price_minor", "-1000000000000", "1000000000000"),
+                integerOrNull("amount_minor", "-1000000000000", "1000000000000"), integerOrNull("direction", "-1", "1"),
+                integerOrNull("is_financial", "0", "1"), integerOrNull("voided", "0", "1")}},
+        {"account_transactions",
+            {id, integerOrNull("client_id", "1", "1000000000"),
+                integerOrNull("amount_minor", "-1000000000000", "1000000000000"), integerOrNull("direction", "-1", "1"),
+                integerOrNull("voided", "0", "1")}},
+    };
+    for (const auto &check : checks) {
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                                .arg(QLatin1String(check.table), check.bad.join(QStringLiteral(" OR ")));
+        if (db.scalar(sql).toInt() != 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -85,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
     const std::string before = fuzz::tablesText(db);
+    const bool likeOldFiles = heldOnlyWhatOldFilesHold(db);
     try {
         prepareDatabase(db);
     } catch (const AppError &) {
@@ -99,5 +141,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     }
     fuzz::requireSoundDatabase(db);
+    if (likeOldFiles) {
+        const std::string json = readBackupDocument(db).toJson();
+        try {
+            backup::checkBackup(QByteArray(json.data(), qsizetype(json.size())));
+        } catch (const AppError &error) {
+            std::fprintf(stderr, "the backup of a converted file is refused: %s\n", error.what());
+            std::abort();
+        }
+    }
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -104,9 +105,10 @@ int seedCommand(const QStringList &args)
     const int scaleAt = int(rest.indexOf(QStringLiteral("--scale")));
     if (scaleAt >= 0) {
         bool ok = false;
-        scale = scaleAt + 1 < rest.size() ? rest[scaleAt + 1].toInt(&ok) : 0;
-        if (!ok || scale < 1)
+        const qlonglong asked = scaleAt + 1 < rest.size() ? rest[scaleAt + 1].toLongLong(&ok) : 0;
+        if (!ok || asked < 1)
             return usage();
+        scale = int(std::min<qlonglong>(asked, kMaxDemoScale + 1)); // refused below with the bound
         rest.remove(scaleAt, 2);
     }
     if (rest.size() != 1)

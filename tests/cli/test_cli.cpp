@@ -242,10 +242,12 @@ private Q_SLOTS:
     void demoDataBounds()
     {
         const QString file = m_dir.filePath("huge.db");
-        const Run huge = cli({"seed-demo", file, "--scale", "50000000"});
-        QCOMPARE(huge.status, 1);
-        QCOMPARE(huge.err.trimmed(), QStringLiteral("حجم البيانات التجريبية يجب أن يكون بين 1 و1000."));
-        QVERIFY(!QFile::exists(file));
+        for (const char *scale : {"1001", "50000000", "99999999999"}) {
+            const Run huge = cli({"seed-demo", file, "--scale", scale});
+            QCOMPARE(huge.status, 1);
+            QCOMPARE(huge.err.trimmed(), QStringLiteral("حجم البيانات التجريبية يجب أن يكون بين 1 و1000."));
+            QVERIFY(!QFile::exists(file));
+        }
 
         // Two fills of one file at once: one of them finds the other's data.
         const QString shared = m_dir.filePath("shared.db");

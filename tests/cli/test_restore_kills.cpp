@@ -82,6 +82,7 @@ private Q_SLOTS:
             switched += (now == newContent) != holdsNew;
             holdsNew = now == newContent;
         }
+        QVERIFY(interrupted > 0);
         qInfo() << "kills:" << interrupted << "of 16, after which the new content stood:" << switched
                 << "; a whole restore takes" << whole << "ms";
     }

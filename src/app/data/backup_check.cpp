@@ -159,11 +159,12 @@ public:
         }
         case Movements:
             refer(row, "customer_id", Customers);
-            add(row, double(value("amount_minor").integer), "amount_minor");
+            add(row, std::abs(double(value("amount_minor").integer)), "amount_minor");
             break;
         case Links:
+            // A link outlives its movement (deleting a movement leaves the link, shown as broken),
+            // but notebooks and customers are never deleted, only archived.
             refer(row, "notebook_id", Notebooks);
-            refer(row, "movement_id", Movements);
             refer(row, "customer_id", Customers);
             break;
         default: break;
@@ -177,7 +178,6 @@ public:
             {},
             {},
             QStringLiteral("لا يوجد في النسخة زبون بالمعرّف %1."),
-            QStringLiteral("لا توجد في النسخة حركة بالمعرّف %1."),
         };
         for (const auto &references : m_references) {
             for (const Reference &reference : references) {
@@ -219,18 +219,23 @@ CheckedBackup checkBackup(const QByteArray &bytes)
         throw FormatError(QStringLiteral("ملف النسخة الاحتياطية أكبر من الحد المسموح (%1 ميغابايت).")
                               .arg(kMaxBackupBytes / (1024 * 1024)));
     Checker checker;
-    // The first refusal of a row is kept and shown only once the document as a whole is known to
-    // be a backup: a file that is something else is refused as such.
-    std::optional<FormatError> rowRefusal;
+    // The first refusal of each table's rows is kept and shown only once the document as a whole
+    // is known to be a backup (a file that is something else is refused as such), and only when it
+    // belongs to the member that counts: a table named twice keeps its last array.
+    std::array<std::optional<FormatError>, 7> rowRefusals;
     StreamCallbacks callbacks;
-    callbacks.tableStarted = [&](int table, int) { checker.tableStarted(table); };
+    callbacks.tableStarted = [&](int table, int) {
+        checker.tableStarted(table);
+        rowRefusals[std::size_t(table)].reset();
+    };
     callbacks.row = [&](const Row &row) {
-        if (rowRefusal)
+        std::optional<FormatError> &refusal = rowRefusals[std::size_t(row.table)];
+        if (refusal)
             return;
         try {
             checker.row(row);
         } catch (const FormatError &error) {
-            rowRefusal = error;
+            refusal = error;
         }
     };
     const Outline outline = streamBackup(bytes, callbacks);
@@ -248,8 +253,10 @@ CheckedBackup checkBackup(const QByteArray &bytes)
                       .arg(tableName(int(t))));
         }
     }
-    if (rowRefusal)
-        throw *rowRefusal;
+    for (const auto &refusal : rowRefusals) {
+        if (refusal)
+            throw *refusal;
+    }
     checker.finish();
 
     CheckedBackup checked;

@@ -54,7 +54,7 @@ constexpr ColumnRule financialTransactions[] = {
     requiredCustomer,
     {"date", ValueType::Text, 0, 0, false, true},
     {"description", ValueType::Text},
-    {"amount_minor", ValueType::Integer, 0, kMaxAmountMinor, false, true},
+    {"amount_minor", ValueType::Integer, -kMaxAmountMinor, kMaxAmountMinor, false, true},
     {"currency_code", ValueType::Text, 0, 0, false, true},
     {"kind", ValueType::Integer, 1, 4, false, true},
     notes,

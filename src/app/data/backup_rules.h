@@ -14,12 +14,12 @@ namespace varnelo::backup {
 
 // Ids stay exact in every JSON reader (2^53) and leave the rest of the 64-bit range for new rows.
 inline constexpr qint64 kMaxRowId = qint64(1) << 53;
-// One amount or unit price, in minor units.
-inline constexpr qint64 kMaxAmountMinor = 1'000'000'000'000'000'000;
-// All amounts of the document together, and all notebook row totals together: every balance,
-// report or page total is a sum of some of them, so none can leave the 64-bit range, and half of
-// the range is left for what is written later.
+// The magnitudes of all amounts of the document together, and of all notebook row totals
+// together (and so of each one): every balance, report or page total is a sum of some of them, so
+// none can leave the 64-bit range, and half of the range is left for what is written later.
+// Amounts are signed: a movement linked to a notebook carries its total, which may be negative.
 inline constexpr qint64 kMaxDocumentTotalMinor = qint64(1) << 62;
+inline constexpr qint64 kMaxAmountMinor = kMaxDocumentTotalMinor;
 inline constexpr qint64 kMaxPageNumber = 100'000;
 // A page shows 22 rows, but a converted legacy page keeps every one of its entries, numbered on.
 inline constexpr qint64 kMaxRowIndex = 100'000;

@@ -15,8 +15,9 @@ namespace varnelo {
 namespace {
 
 // A reader of a file in write-ahead-log mode needs its shared-memory file, which it cannot make in
-// a folder it may not write. Such a file with no log beside it cannot change under us, so it
-// is read as immutable.
+// a folder it may not write. Such a file with no log and no journal beside it cannot change under
+// us and holds no unfinished change, so it is read as immutable. A journal left by a program that
+// stopped in the middle of a change can only be rolled back by a writer: such a copy is refused.
 void openForReading(SqliteConnection &db, const QString &path)
 {
     db.open(path, SqliteConnection::Access::ReadOnly);
@@ -24,8 +25,15 @@ void openForReading(SqliteConnection &db, const QString &path)
         db.userVersion(); // the first read is where a missing shared-memory file shows
     } catch (const DatabaseError &) {
         const QFileInfo folder(QFileInfo(path).absolutePath());
-        if (folder.isWritable() || QFile::exists(path + QStringLiteral("-wal")))
+        if (folder.isWritable())
             throw;
+        for (const char *side : {"-wal", "-journal"}) {
+            if (QFile::exists(path + QLatin1String(side)))
+                throw DatabaseError(
+                    QStringLiteral("ملف البيانات «%1» فيه تغيير لم يكتمل، والمجلد «%2» للقراءة فقط؛ "
+                                   "انسخ الملف مع ملفاته الجانبية إلى مجلد يمكن الكتابة فيه ثم أعد المحاولة.")
+                        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder.absoluteFilePath())));
+        }
         db.open(path, SqliteConnection::Access::Immutable);
     }
 }

@@ -6,9 +6,11 @@
 
 namespace varnelo {
 
-// The backup document of a database file, read without writing anything to the file or its
-// folder: it works on a copy kept on a read-only medium or in a folder without the right to
-// write. A file of an older version is upgraded in a copy in memory, never in place.
+// The backup document of a database file, read without changing the file: it works on a copy kept
+// on a read-only medium or in a folder without the right to write. In a folder it may write, the
+// write-ahead log's side files appear beside the file as for any reader (that is how a reader
+// sees a consistent file while the program writes). A file of an older version is upgraded in a
+// copy in memory, never in place.
 BackupDocument exportDatabaseFile(const QString &path);
 
 } // namespace varnelo

@@ -221,8 +221,8 @@ void prepareDatabase(SqliteConnection &db)
 
 void openDatabaseFile(SqliteConnection &db, const QString &path)
 {
-    db.open(path);
     try {
+        db.open(path);
         prepareDatabase(db);
         // Write-ahead logging with a synchronous commit: every saved keystroke is on disk when its
         // save returns, at a quarter of the cost of the rollback journal. Switched only after a

@@ -18,12 +18,27 @@ namespace {
 {
     const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
     QString message = QStringLiteral("خطأ في قاعدة البيانات: ") + detail;
-    // A file that may only be read: say where, so that the user knows which folder to fix.
+    // Failures of the file rather than of the data say where, so that the user knows which disk or
+    // folder to look at.
     const char *file = db ? sqlite3_db_filename(db, "main") : nullptr;
-    if ((code & 0xff) == SQLITE_READONLY && file && *file)
-        message = QStringLiteral("لا يمكن الكتابة في ملف البيانات «%1» أو في مجلده «%2»: %3")
-                      .arg(QDir::toNativeSeparators(QString::fromUtf8(file)),
-                          QDir::toNativeSeparators(QFileInfo(QString::fromUtf8(file)).absolutePath()), detail);
+    if (file && *file) {
+        const QString path = QDir::toNativeSeparators(QString::fromUtf8(file));
+        const QString folder = QDir::toNativeSeparators(QFileInfo(QString::fromUtf8(file)).absolutePath());
+        switch (code & 0xff) {
+        case SQLITE_READONLY:
+            message
+                = QStringLiteral("لا يمكن الكتابة في ملف البيانات «%1» أو في مجلده «%2»: %3").arg(path, folder, detail);
+            break;
+        case SQLITE_FULL:
+            message = QStringLiteral("لا توجد مساحة كافية على القرص لملف البيانات «%1»: %2").arg(path, detail);
+            break;
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+            message = QStringLiteral("تعذرت قراءة ملف البيانات «%1» أو الكتابة فيه: %2").arg(path, detail);
+            break;
+        default: break;
+        }
+    }
     if (!context.isEmpty())
         message += QStringLiteral(" (") + context + QLatin1Char(')');
     throw DatabaseError(message, code);

@@ -51,6 +51,24 @@ QString syncFile(int handle)
     throw FileError(QStringLiteral("تعذرت كتابة الملف «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
+// A device or a pipe (a terminal, /dev/null) has no old content to keep: it is written in place,
+// and never replaced by a regular file.
+void writeInPlace(const QString &path, QByteArrayView bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(path, file.errorString());
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.data() + written, bytes.size() - written);
+        if (n <= 0)
+            fail(path, file.errorString());
+        written += qsizetype(n);
+    }
+    if (!file.flush())
+        fail(path, file.errorString());
+}
+
 } // namespace
 
 void writeFileAtomically(const QString &path, QByteArrayView bytes)
@@ -58,6 +76,10 @@ void writeFileAtomically(const QString &path, QByteArrayView bytes)
     const QFileInfo target(path);
     if (target.isDir())
         fail(path, QStringLiteral("يوجد مجلد بهذا الاسم."));
+    if (target.exists() && !target.isFile()) {
+        writeInPlace(path, bytes);
+        return;
+    }
     QSaveFile file(path);
     // Never write in place: when the temporary file cannot be made, the write fails.
     file.setDirectWriteFallback(false);

@@ -225,12 +225,13 @@ private Q_SLOTS:
                 "amount_minor"},
             {"fractional amount", "financial_transactions", "amount_minor", R"("amount_minor":1.5)", one,
                 "amount_minor"},
-            {"negative amount", "financial_transactions", "amount_minor", R"("amount_minor":-1)", one, "amount_minor"},
+            {"amount below the bound", "financial_transactions", "amount_minor",
+                R"("amount_minor":-4611686018427387905)", one, "amount_minor"},
             {"amount 1e308", "financial_transactions", "amount_minor", R"("amount_minor":1e308)", one, "amount_minor"},
             {"amount beyond 2^63", "financial_transactions", "amount_minor", R"("amount_minor":9223372036854775808)",
                 one, "amount_minor"},
             {"amount above the bound", "financial_transactions", "amount_minor",
-                R"("amount_minor":1000000000000000001)", one, "amount_minor"},
+                R"("amount_minor":4611686018427387905)", one, "amount_minor"},
             {"missing amount", "financial_transactions", "amount_minor", "", one, "amount_minor"},
             {"kind 2.5", "financial_transactions", "kind", R"("kind":2.5)", one, "kind"},
             {"kind 5", "financial_transactions", "kind", R"("kind":5)", one, "kind"},
@@ -254,7 +255,7 @@ private Q_SLOTS:
             {"name as an object", "customers", "name", R"("name":{"a":1})", one, "name"},
             {"name as a number", "customers", "name", R"("name":5)", one, "name"},
             {"unknown column", "customers", "name", R"("name":"x","nam":"y")", one, "nam"},
-            {"link to a missing movement", "notebook_links", "movement_id", R"("movement_id":2)", first, "movement_id"},
+            {"link to a missing customer", "notebook_links", "customer_id", R"("customer_id":2)", first, "customer_id"},
             {"link to a missing notebook", "notebook_links", "notebook_id", R"("notebook_id":3)", first, "notebook_id"},
             {"setting without its value", "app_settings", "value", "", first, "value"},
         };
@@ -277,6 +278,53 @@ private Q_SLOTS:
                      "النسخة الاحتياطية مرفوضة: الجدول «" + table + "»، " + row + "، العمود «" + column + "»: "),
             qPrintable(error));
         QCOMPARE(dumpTables(t.db()), before);
+    }
+
+    // Values the program itself writes are accepted.
+    void legitimateValues_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QByteArray>("member");
+        QTest::addColumn<QByteArray>("replacement");
+        QTest::newRow("a linked movement carrying a negative total") << QByteArray(
+            "financial_transactions") << QByteArray("amount_minor") << QByteArray(R"("amount_minor":-450)");
+        QTest::newRow("a link whose movement was deleted")
+            << QByteArray("notebook_links") << QByteArray("movement_id") << QByteArray(R"("movement_id":77)");
+        QTest::newRow("a converted legacy page with more than 22 rows")
+            << QByteArray("ledger_entries") << QByteArray("row_index") << QByteArray(R"("row_index":30)");
+        QTest::newRow("a legacy date that is only a day")
+            << QByteArray("ledger_entries") << QByteArray("legacy_date") << QByteArray(R"("legacy_date":"2023-05-02")");
+        QTest::newRow("an integral quantity")
+            << QByteArray("ledger_entries") << QByteArray("quantity") << QByteArray(R"("quantity":2)");
+        QTest::newRow("a notebook without its customer")
+            << QByteArray("notebooks") << QByteArray("customer_id") << QByteArray(R"("customer_id":null)");
+        QTest::newRow("a row without an id") << QByteArray("notebook_pages") << QByteArray("id") << QByteArray();
+    }
+    void legitimateValues()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(QByteArray, member);
+        QFETCH(QByteArray, replacement);
+        TestDatabase t;
+        const QString error
+            = restoreError(t.db(), smallDocument(table, member, replacement.isNull() ? "" : replacement));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    // Refusals say where the problem is, without echoing what the file holds at length.
+    void refusalMessages()
+    {
+        TestDatabase t;
+        const QByteArray longName(1 << 20, 'x');
+        const QString unknown
+            = restoreError(t.db(), smallDocument("customers", "name", R"("name":"x",")" + longName + R"(":1)"));
+        QVERIFY2(unknown.size() < 200, qPrintable(unknown.left(300)));
+        QVERIFY(unknown.contains("«" + QString(40, 'x') + QChar(0x2026) + "»"));
+
+        QByteArray truncated = smallDocument();
+        truncated.truncate(100);
+        QCOMPARE(restoreError(t.db(), truncated),
+            QStringLiteral("تعذرت قراءة ملف النسخة الاحتياطية: النص ليس JSON صالحًا (عند البايت 101)."));
     }
 
     // The column rules are the schema's columns, in its order.
@@ -362,20 +410,31 @@ private Q_SLOTS:
         QCOMPARE(rowsText(t.db(), "SELECT id, amount_minor FROM financial_transactions"), QStringLiteral("4|5"));
     }
 
-    // A row naming one member a million times is read in one pass (a scan per member would take
-    // hours and the test would time out).
+    // A row of a million members (distinct names, or one name again and again) is read in one pass:
+    // a scan of the row's earlier members for each member would take hours and time the test out.
     void manyMembersInOneRow()
     {
-        QByteArray row = R"({"id":1,"name":"x","created_at":"t")";
-        row.reserve(row.size() + 1'000'000 * 9);
-        for (int i = 0; i < 1'000'000; ++i)
-            row += R"(,"id":1)";
-        row += "}";
+        QByteArray distinct = R"({"id":1,"name":"x","created_at":"t")", repeated = distinct;
+        for (int i = 0; i < 1'000'000; ++i) {
+            distinct += ",\"c" + QByteArray::number(i) + "\":1";
+            repeated += R"(,"id":1)";
+        }
+        const QByteArray customer = R"({"id":1,"name":"حسن","phone":"","notes":"","archived":0,"created_at":"t"})";
+        TestDatabase t;
+        QVERIFY(restoreError(t.db(), QByteArray(smallDocument()).replace(customer, QByteArray(distinct + "}")))
+                    .contains("العمود «c0»: ليس في هذا الجدول عمود بهذا الاسم."));
+        restoreBackup(t.db(), QByteArray(smallDocument()).replace(customer, QByteArray(repeated + "}")));
+        QCOMPARE(rowsText(t.db(), "SELECT id, name FROM customers"), QStringLiteral("1|x"));
+    }
+
+    // A table named twice keeps its last array: a bad row in the first one does not count.
+    void tableNamedTwice()
+    {
         QByteArray doc = smallDocument();
-        doc.replace(R"({"id":1,"name":"حسن","phone":"","notes":"","archived":0,"created_at":"t"})", row);
+        doc.insert(doc.indexOf(R"("customers")"), R"("customers":[{"id":"bad"}],)");
         TestDatabase t;
         restoreBackup(t.db(), doc);
-        QCOMPARE(rowsText(t.db(), "SELECT id, name FROM customers"), QStringLiteral("1|x"));
+        QCOMPARE(rowsText(t.db(), "SELECT id, name FROM customers"), QStringLiteral("1|حسن"));
     }
 
     // Every refusal leaves the database exactly as it was.

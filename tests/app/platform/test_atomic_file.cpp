@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -113,6 +115,22 @@ private Q_SLOTS:
         const QString error = writeError(path, "bytes");
         QVERIFY2(error.startsWith(QStringLiteral("تعذرت كتابة الملف «") + QDir::toNativeSeparators(path) + "»: "),
             qPrintable(error));
+    }
+
+    // A device is written in place and stays a device; a full one fails.
+    void devices()
+    {
+        const QString null = m_dir.filePath("null"), full = m_dir.filePath("full");
+        if (QProcess::execute("mknod", {null, "c", "1", "3"}) != 0
+            || QProcess::execute("mknod", {full, "c", "1", "7"}) != 0)
+            QSKIP("making device nodes needs root");
+        writeFileAtomically(null, "bytes");
+        QVERIFY(!QFileInfo(null).isFile());
+        const QString error = writeError(full, "bytes");
+        QVERIFY2(error.contains("No space left on device"), qPrintable(error));
+        QVERIFY(!QFileInfo(full).isFile());
+        QFile::remove(null);
+        QFile::remove(full);
     }
 
     // A folder without the right to write: the old file stays (when root can write anyway, the

@@ -297,11 +297,11 @@ QCoro::Task<qint64> AppDatabase::createTransaction(qint64 customerId, QDateTime 
     });
 }
 
-QCoro::Task<> AppDatabase::updateTransaction(qint64 id, QDateTime date, QString description, MinorUnits amountMinor,
+QCoro::Task<> AppDatabase::updateTransaction(qint64 id, QString dateText, QString description, MinorUnits amountMinor,
     QString currencyCode, int kind, QString notes)
 {
     return run([=](SqliteConnection &db) {
-        queries::updateTransaction(db, id, date, description, amountMinor, currencyCode, kind, notes);
+        queries::updateTransaction(db, id, dateText, description, amountMinor, currencyCode, kind, notes);
     });
 }
 

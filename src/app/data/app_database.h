@@ -79,7 +79,7 @@ public:
     QCoro::Task<QList<FinancialMovement>> transactionsForCustomer(qint64 customerId, QString query = {});
     QCoro::Task<qint64> createTransaction(qint64 customerId, QDateTime date, QString description,
         MinorUnits amountMinor, QString currencyCode, int kind, QString notes = {});
-    QCoro::Task<> updateTransaction(qint64 id, QDateTime date, QString description, MinorUnits amountMinor,
+    QCoro::Task<> updateTransaction(qint64 id, QString dateText, QString description, MinorUnits amountMinor,
         QString currencyCode, int kind, QString notes = {});
     QCoro::Task<> deleteTransaction(qint64 id);
 

@@ -416,12 +416,12 @@ qint64 createTransaction(SqliteConnection &db, qint64 customerId, const QDateTim
     return db.lastInsertId();
 }
 
-void updateTransaction(SqliteConnection &db, qint64 id, const QDateTime &date, const QString &description,
+void updateTransaction(SqliteConnection &db, qint64 id, const QString &dateText, const QString &description,
     MinorUnits amountMinor, const QString &currencyCode, int kind, const QString &notes)
 {
     db.execute(QStringLiteral("UPDATE financial_transactions SET date = ?, description = ?, amount_minor = ?, "
                               "currency_code = ?, kind = ?, notes = ?, updated_at = ? WHERE id = ?"),
-        {timestampText(date), description.trimmed(), qAbs(amountMinor), currencyCode, kind, notes.trimmed(),
+        {dateText, description.trimmed(), qAbs(amountMinor), currencyCode, kind, notes.trimmed(),
             db.nowText(), id});
 }
 

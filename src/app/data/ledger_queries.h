@@ -88,7 +88,8 @@ MinorUnits notebookTotal(SqliteConnection &db, qint64 notebookId);
 QList<FinancialMovement> transactionsForCustomer(SqliteConnection &db, qint64 customerId, const QString &query = {});
 qint64 createTransaction(SqliteConnection &db, qint64 customerId, const QDateTime &date, const QString &description,
     MinorUnits amountMinor, const QString &currencyCode, int kind, const QString &notes = {});
-void updateTransaction(SqliteConnection &db, qint64 id, const QDateTime &date, const QString &description,
+// The date is stored as given (timestamp text), so that an edit that leaves it alone keeps it exactly.
+void updateTransaction(SqliteConnection &db, qint64 id, const QString &dateText, const QString &description,
     MinorUnits amountMinor, const QString &currencyCode, int kind, const QString &notes = {});
 void deleteTransaction(SqliteConnection &db, qint64 id);
 

@@ -407,7 +407,7 @@ QCoro::Task<> CustomerDetailScreen::newMovement(std::optional<FinancialMovement>
                     m_context.messages.showMessage(QStringLiteral("تعذر الربط؛ تحقق من أن المجموع غير مرتبط بالفعل."));
             }
         } else if (existing) {
-            auto update = db.updateTransaction(existing->id, data->date, data->description, data->amountMinor,
+            auto update = db.updateTransaction(existing->id, data->dateText, data->description, data->amountMinor,
                 data->currencyCode, data->kind, data->notes);
             co_await std::move(update);
         } else {

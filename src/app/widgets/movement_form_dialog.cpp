@@ -7,6 +7,7 @@
 #include "models/timestamp.h"
 #include "ui/await_dialog.h"
 #include "ui/dialogs.h"
+#include "ui/form_keys.h"
 #include "ui/theme.h"
 
 #include <QComboBox>
@@ -41,6 +42,7 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     for (const int k : {1, 2}) {
         auto *button = new QPushButton(movementKindLabel(k), dialog);
         button->setObjectName(QStringLiteral("kind%1").arg(k));
+        button->setAutoDefault(false); // Enter saves; it never switches the kind
         button->setMinimumHeight(44);
         kinds->addWidget(button);
         kindButtons.append(button);
@@ -118,10 +120,13 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     auto *date = new QDateEdit(dialog);
     date->setObjectName(QStringLiteral("date"));
     date->setCalendarPopup(true);
-    date->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
+    // Wide enough for every date a converted or restored file may hold, so that none is clamped.
+    date->setDateRange(QDate(1800, 1, 1), QDate(2400, 12, 31));
     date->setLayoutDirection(Qt::LeftToRight);
     date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     date->setDate(initialDate.date());
+    bool dateTouched = false;
+    QObject::connect(date, &QDateEdit::dateChanged, dialog, [&dateTouched] { dateTouched = true; });
     layout->addWidget(date);
 
     auto *notesLabel = new QLabel(QStringLiteral("ملاحظات (اختيارية)"), dialog);
@@ -142,12 +147,16 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     buttons->addStretch();
     auto *cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
     cancel->setFlat(true);
+    cancel->setAutoDefault(false);
     auto *save = new QPushButton(QStringLiteral("حفظ الحركة"), dialog);
     save->setObjectName(QStringLiteral("filled"));
+    save->setDefault(true); // Enter in any field saves with the kind the user chose
     buttons->addWidget(cancel);
     buttons->addWidget(save);
     layout->addLayout(buttons);
 
+    // Enter in any one-line field saves, with the kind the user chose; the notes take new lines.
+    setUpFormKeys(dialog, {}, save);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     const bool linking = link.has_value();
     QObject::connect(save, &QPushButton::clicked, dialog, [dialog, amount, amountError, linking] {
@@ -166,10 +175,11 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
         co_return std::nullopt;
     std::optional<MovementFormData> data;
     if (result == QDialog::Accepted) {
-        // An unchanged date keeps its time; a picked date is taken at midnight.
-        const QDateTime when = date->date() == initialDate.date() ? initialDate : QDateTime(date->date(), QTime(0, 0));
-        data = MovementFormData{when, description->text().trimmed(), parseMoneyMinor(amount->text()),
-            currency->currentData().toString(), kind, notes->toPlainText().trimmed()};
+        // An untouched date is stored again exactly as it was; a picked one is taken at midnight.
+        const bool keepStored = existing && (!dateTouched || date->date() == initialDate.date());
+        const QDateTime when = keepStored ? initialDate : QDateTime(date->date(), QTime(0, 0));
+        data = MovementFormData{when, keepStored ? existing->date : timestampText(when), description->text().trimmed(),
+            parseMoneyMinor(amount->text()), currency->currentData().toString(), kind, notes->toPlainText().trimmed()};
     }
     dialog->deleteLater();
     co_return data;

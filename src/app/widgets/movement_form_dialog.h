@@ -15,6 +15,9 @@ struct Theme;
 
 struct MovementFormData {
     QDateTime date;
+    // What to store: the stored text itself when the user left the date alone (an old or odd date
+    // is kept exactly), else the timestamp text of the picked date.
+    QString dateText;
     QString description;
     MinorUnits amountMinor = 0;
     QString currencyCode;

@@ -2,6 +2,7 @@
 
 #include "ui/await_dialog.h"
 #include "ui/dialogs.h"
+#include "ui/form_keys.h"
 #include "ui/theme.h"
 
 #include <QDialog>
@@ -94,8 +95,7 @@ QCoro::Task<std::optional<RecordFormData>> showRecordFormDialog(QWidget *parent,
     QWidget::setTabOrder(name, phone);
     QWidget::setTabOrder(phone, notes);
     QWidget::setTabOrder(notes, save);
-    QObject::connect(name, &QLineEdit::returnPressed, phone, [phone] { phone->setFocus(); });
-    QObject::connect(phone, &QLineEdit::returnPressed, notes, [notes] { notes->setFocus(); });
+    setUpFormKeys(dialog, {name, phone, notes}, save);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(save, &QPushButton::clicked, dialog, [dialog, name, nameError] {
         if (name->text().trimmed().isEmpty()) {

@@ -1,6 +1,7 @@
 #include "data/ledger_queries.h"
 #include "data/sqlite_connection.h"
 #include "models/app_error.h"
+#include "models/timestamp.h"
 #include "support/test_database.h"
 
 #include <QTest>
@@ -326,7 +327,7 @@ private Q_SLOTS:
         QCOMPARE(movement.description, QStringLiteral("بضاعة"));
         QCOMPARE(movement.date, QStringLiteral("2026-04-30T10:00:00.000"));
 
-        q::updateTransaction(db, older, kDay.addDays(1), "x", 1250, "USD", 4, "");
+        q::updateTransaction(db, older, timestampText(kDay.addDays(1)), "x", 1250, "USD", 4, "");
         QCOMPARE(ids({}).first(), older);
         QCOMPARE(q::transactionsForCustomer(db, c).first().amountMinor, 1250);
         QVERIFY_THROWS_EXCEPTION(DatabaseError, q::createTransaction(db, c, kDay, "", 1, "SDG", 5));

@@ -1,5 +1,6 @@
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
+#include "data/sqlite_connection.h"
 #include "platform/url_launcher.h"
 #include "screens/customer_detail_screen.h"
 #include "support/dialogs.h"
@@ -118,6 +119,58 @@ private Q_SLOTS:
         QCOMPARE(detail.movements().first().amountMinor, 125050);
         QCOMPARE(detail.movements().first().kind, 1);
         QCOMPARE(detail.countText(), QStringLiteral("1 حركة"));
+    }
+
+    // Enter saves with the kind the user chose, from the amount, the description or the date.
+    void enterSavesWithTheChosenKind_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("amount") << "amount";
+        QTest::newRow("description") << "description";
+    }
+    void enterSavesWithTheChosenKind()
+    {
+        QFETCH(QString, field);
+        CustomerDetailScreen &detail = screen();
+        QTRY_VERIFY(!detail.loading());
+        auto adding = detail.newMovement();
+        QDialog *form = openDialog();
+        QVERIFY(form);
+        QTest::mouseClick(form->findChild<QPushButton *>("kind2"), Qt::LeftButton);
+        auto *amount = form->findChild<QLineEdit *>("amount");
+        amount->setFocus();
+        QTest::keyClicks(amount, "75");
+        QWidget *target = form->findChild<QWidget *>(field);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        blockingWait(std::move(adding));
+        QCOMPARE(detail.movements().size(), 1);
+        QCOMPARE(detail.movements().first().kind, 2);
+        QCOMPARE(detail.movements().first().amountMinor, 7500);
+    }
+
+    // A date the user did not touch is stored again exactly as it was, even outside the picker's
+    // usual years and with microseconds.
+    void untouchedOldDateIsKept()
+    {
+        const qint64 id
+            = blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "", 100, "SDG", 1));
+        const QString stored = "1999-03-04T05:06:07.123456";
+        blockingWait(m_db->run([&](SqliteConnection &c) {
+            c.execute("UPDATE financial_transactions SET date = ? WHERE id = ?", {stored, id});
+        }));
+        CustomerDetailScreen &detail = screen();
+        QTRY_COMPARE(detail.movements().size(), 1);
+        auto editing = detail.newMovement(detail.movements().first());
+        QDialog *form = openDialog();
+        QVERIFY(form);
+        auto *amount = form->findChild<QLineEdit *>("amount");
+        amount->setText("2");
+        QTest::keyClick(amount, Qt::Key_Return);
+        blockingWait(std::move(editing));
+        const auto movements = blockingWait(m_db->transactionsForCustomer(m_customer));
+        QCOMPARE(movements.first().amountMinor, 200);
+        QCOMPARE(movements.first().date, stored);
     }
 
     void unchangedEditKeepsAFractionalAmount()

@@ -1,12 +1,17 @@
 #include "async/blocking_wait.h"
+#include "support/dialogs.h"
 #include "ui/await_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/message_bar.h"
 #include "ui/theme.h"
 #include "widgets/animated_header_icon_button.h"
 #include "widgets/celebration.h"
+#include "widgets/record_form_dialog.h"
 
 #include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -121,6 +126,59 @@ private Q_SLOTS:
         QVERIFY(blockingWait(confirmAction(&parent, Theme::startup(), QStringLiteral("أرشفة العميل"),
             QStringLiteral("سيختفي من القوائم."), QStringLiteral("أرشفة"))));
         QCOMPARE(seen, QStringList({QStringLiteral("إلغاء"), QStringLiteral("أرشفة")}));
+    }
+
+    // Enter in the name and phone moves on ("next"); Enter in the notes, or Ctrl+Enter anywhere,
+    // saves; Shift+Enter in the notes starts a new line.
+    void recordFormKeys_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("notes");
+        QTest::newRow("enter in the name moves on") << "name:enter" << false << "";
+        QTest::newRow("enter through every field saves") << "name:enter phone:enter notes:enter" << true << "";
+        QTest::newRow("ctrl+enter in the name saves") << "name:ctrl" << true << "";
+        QTest::newRow("shift+enter is a new line") << "notes:shift notes:ctrl" << true << "سطر\nثان";
+    }
+    void recordFormKeys()
+    {
+        QFETCH(QString, keys);
+        QFETCH(bool, saved);
+        QFETCH(QString, notes);
+        QWidget parent;
+        auto form = showRecordFormDialog(&parent, Theme::startup(), "عميل جديد", "اسم العميل", {}, {}, {});
+        QDialog *dialog = test::openDialog();
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit *>("name")->setText("حسن"); // QTest types ASCII only
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("phone"), "0912");
+        auto *notesField = dialog->findChild<QPlainTextEdit *>("notes");
+        if (!notes.isEmpty())
+            notesField->insertPlainText("سطر");
+        QPointer<QDialog> watched(dialog);
+        for (const QString &step : keys.split(' ')) {
+            const QString field = step.section(':', 0, 0), how = step.section(':', 1);
+            QWidget *target = dialog->findChild<QWidget *>(field);
+            const Qt::KeyboardModifiers modifiers = how == "ctrl" ? Qt::ControlModifier
+                : how == "shift"                                  ? Qt::ShiftModifier
+                                                                  : Qt::NoModifier;
+            QTest::keyClick(target, Qt::Key_Return, modifiers);
+            if (how == "shift")
+                notesField->insertPlainText("ثان");
+            if (!watched || !watched->isVisible())
+                break;
+        }
+        if (!saved) {
+            QVERIFY(watched && watched->isVisible());
+            QCOMPARE(dialog->focusWidget(), dialog->findChild<QLineEdit *>("phone"));
+            watched->reject();
+            QVERIFY(!blockingWait(std::move(form)));
+            return;
+        }
+        const auto data = blockingWait(std::move(form));
+        QVERIFY(data);
+        QCOMPARE(data->name, QStringLiteral("حسن"));
+        QCOMPARE(data->phone, QStringLiteral("0912"));
+        QCOMPARE(data->notes, notes);
     }
 };
 

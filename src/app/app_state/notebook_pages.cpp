@@ -1,5 +1,7 @@
 #include "app_state/notebook_pages.h"
 
+#include "models/phone.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -19,7 +21,9 @@ QString quantityText(double quantity)
 
 QString priceText(MinorUnits unitPriceMinor)
 {
-    return unitPriceMinor == 0 ? QString() : formatMinorNumber(unitPriceMinor);
+    if (unitPriceMinor == 0)
+        return {};
+    return unitPriceMinor % 100 == 0 ? formatMinorNumber(unitPriceMinor) : editableAmountText(unitPriceMinor);
 }
 
 QString fieldText(const LedgerEntry &row, LedgerField field)

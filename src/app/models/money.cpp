@@ -66,6 +66,8 @@ MinorUnits parseMoneyMinor(const QString &text)
     for (const QChar c : text) {
         if (c == kArabicDecimal)
             kept += QLatin1Char('.');
+        else if (c == kMinusSign)
+            kept += QLatin1Char('-'); // as formatMinorNumber writes a negative amount
         else if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('-'))
             kept += c; // "," and "٬" fall out here with every other character
     }

@@ -68,6 +68,7 @@ private Q_SLOTS:
         QTest::newRow("third decimal rounds half away") << "12.345" << 1235LL;
         QTest::newRow("third decimal below half") << "12.344" << 1234LL;
         QTest::newRow("negative") << "-7" << -700LL;
+        QTest::newRow("negative as formatted") << QString(QChar(0x2212)) + "1,250" << -125000LL;
         QTest::newRow("negative rounds away from zero") << "-0.005" << -1LL;
         QTest::newRow("letters") << "abc" << 0LL;
         QTest::newRow("two points") << "1.2.3" << 0LL;

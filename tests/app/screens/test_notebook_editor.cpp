@@ -138,6 +138,26 @@ private Q_SLOTS:
         QCOMPARE(blockingWait(m_db->notebookTotal(id)), 250000);
     }
 
+    // A price with a fraction shows with it after a reload, and an edit of the row keeps it.
+    void aPriceWithAFractionShowsAsStored()
+    {
+        const qint64 id = notebookWith({{1, 0, QStringLiteral("عدس"), 3, 1250}, {1, 1, QStringLiteral("ملح"), 1, -500}});
+        NotebookEditorPage *editor = open(id);
+        QVERIFY(editor);
+        QCOMPARE(editor->cell({1, 0}, LedgerField::Price)->text(), QStringLiteral("12.50"));
+        QCOMPARE(editor->totalText({1, 0}), QStringLiteral("38")); // 37.50, whole units on the page
+        QCOMPARE(editor->cell({1, 1}, LedgerField::Price)->text(), QString(QChar(0x2212)) + "5");
+        // Re-typing what a cell shows stores what was there.
+        typeInto(editor->cell({1, 0}, LedgerField::Price), editor->cell({1, 0}, LedgerField::Price)->text());
+        typeInto(editor->cell({1, 1}, LedgerField::Price), editor->cell({1, 1}, LedgerField::Price)->text());
+        typeInto(editor->cell({1, 0}, LedgerField::Quantity), QStringLiteral("4"));
+        blockingWait(editor->waitForSaves());
+        const auto rows = stored(id);
+        QCOMPARE(rows[0].unitPriceMinor, 1250);
+        QCOMPARE(rows[0].quantity, 4.0);
+        QCOMPARE(rows[1].unitPriceMinor, -500);
+    }
+
     void clearingARowDeletesIt()
     {
         const qint64 id = notebookWith({{1, 3, "شاي", 2, 50000}, {1, 4, "سكر", 1, 10000}});

@@ -1,5 +1,6 @@
 #include "app_state/notebook_pages.h"
 
+#include "models/app_error.h"
 #include "models/phone.h"
 
 #include <QLocale>
@@ -94,7 +95,7 @@ LedgerEntry NotebookPages::entry(RowPosition at) const
     return blank;
 }
 
-LedgerEntry NotebookPages::applyCell(RowPosition at, LedgerField field, const QString &text)
+LedgerEntry NotebookPages::withCell(RowPosition at, LedgerField field, const QString &text) const
 {
     LedgerEntry row = entry(at);
     switch (field) {
@@ -102,6 +103,16 @@ LedgerEntry NotebookPages::applyCell(RowPosition at, LedgerField field, const QS
     case LedgerField::Quantity: row.quantity = parseQuantity(text); break;
     case LedgerField::Price: row.unitPriceMinor = parseMoneyMinor(text); break;
     }
+    const double total = std::abs(row.quantity * double(row.unitPriceMinor));
+    if (std::abs(row.quantity) > kMaxQuantity || std::abs(double(row.unitPriceMinor)) > double(kMaxEnteredAmountMinor)
+        || total > double(kMaxEnteredAmountMinor))
+        throw StateError(tooLargeText());
+    return row;
+}
+
+LedgerEntry NotebookPages::applyCell(RowPosition at, LedgerField field, const QString &text)
+{
+    const LedgerEntry row = withCell(at, field, text);
     put(row);
     return row;
 }

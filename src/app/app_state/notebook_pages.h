@@ -48,8 +48,11 @@ public:
     MinorUnits notebookTotal() const { return m_notebookTotal; }
 
     // Applies one edited cell (the item as typed, a quantity or price parsed from the text) and
-    // gives the row to write. An empty row without notes leaves the list.
+    // gives the row to write. An empty row without notes leaves the list. A quantity, price or
+    // row total above the entry bounds (money.h) is refused with a StateError and changes nothing.
     LedgerEntry applyCell(RowPosition at, LedgerField field, const QString &text);
+    // The row as one edited cell would make it, without applying it (the same refusals).
+    LedgerEntry withCell(RowPosition at, LedgerField field, const QString &text) const;
 
     // The continuous sheet: every non-empty row in page and row order, then one blank row at the
     // next free position.

@@ -69,6 +69,7 @@ bool NotebookSession::followTitle(const QString &title)
 
 LedgerEntry NotebookSession::applyCell(RowPosition at, LedgerField field, const QString &text)
 {
+    m_pages.withCell(at, field, text); // an absurd number is refused before the pages grow
     const bool belowTheLastPage = at.page > m_pages.lastPage();
     if (belowTheLastPage) {
         QList<int> pages = m_pages.pages();

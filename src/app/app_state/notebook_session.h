@@ -42,7 +42,8 @@ public:
     bool followTitle(const QString &title);
 
     // One edited cell: the rows and totals follow at once and the row is queued for writing. A
-    // row below the last page (the continuous sheet) adds the pages up to its own.
+    // row below the last page (the continuous sheet) adds the pages up to its own. A number above
+    // the entry bounds is refused (StateError) before anything changes.
     LedgerEntry applyCell(RowPosition at, LedgerField field, const QString &text);
     // Finishes when every write queued so far has ended.
     QCoro::Task<> waitForSaves();

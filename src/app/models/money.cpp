@@ -29,6 +29,12 @@ MinorUnits roundHalfAwayFromZero(double x)
     return static_cast<MinorUnits>(r);
 }
 
+QString tooLargeText()
+{
+    return QStringLiteral("الرقم أكبر من المسموح: المبلغ أو مجموع السطر لا يتجاوز %1، والكمية لا تتجاوز %2.")
+        .arg(formatMinorNumber(kMaxEnteredAmountMinor), QStringLiteral("1,000,000,000"));
+}
+
 MinorUnits lineTotalMinor(double quantity, MinorUnits unitPriceMinor)
 {
     return roundHalfAwayFromZero(quantity * static_cast<double>(unitPriceMinor));

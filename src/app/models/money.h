@@ -9,6 +9,13 @@ namespace varnelo {
 // major unit, whatever the currency.
 using MinorUnits = qint64;
 
+// The largest amount, unit price or notebook row total that can be entered, in minor units
+// (ten trillion in the major unit): about 9,000 of them still sum within 64 bits, far beyond a
+// shop's books, so every balance and total stays computable.
+inline constexpr MinorUnits kMaxEnteredAmountMinor = 1'000'000'000'000'000;
+// The largest quantity a notebook row takes.
+inline constexpr double kMaxQuantity = 1e9;
+
 // round(x) with halves away from zero, saturated to the 64-bit range (0 for NaN).
 MinorUnits roundHalfAwayFromZero(double x);
 
@@ -20,6 +27,9 @@ QString formatMinorNumber(MinorUnits minor);
 
 // formatMinorNumber, one space, the currency's symbol (SDG's for an unknown code).
 QString formatMinor(MinorUnits minor, const QString &currencyCode);
+
+// The refusal of a number above those bounds, for a message ("الرقم أكبر من المسموح…").
+QString tooLargeText();
 
 // Reads typed money text; never fails (unusable text gives 0).
 MinorUnits parseMoneyMinor(const QString &text);

@@ -549,7 +549,15 @@ void NotebookEditorPage::saveCell(RowPosition at, LedgerField field, const QStri
     if (m_loading || !m_session->loaded())
         return;
     const int knownLastPage = pages().lastPage();
-    m_session->applyCell(at, field, text);
+    try {
+        m_session->applyCell(at, field, text);
+    } catch (const StateError &refused) {
+        // An absurd number: the cell goes back to what is stored and says why.
+        if (LedgerCell *typed = cell(at, field))
+            typed->showValue(fieldText(pages().entry(at), field), true);
+        m_context.messages.showMessage(refused.message());
+        return;
+    }
     if (m_view == View::Continuous)
         m_pinnedRow = at;
     if (pages().lastPage() != knownLastPage)

@@ -160,8 +160,10 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     const bool linking = link.has_value();
     QObject::connect(save, &QPushButton::clicked, dialog, [dialog, amount, amountError, linking] {
-        if (!linking && parseMoneyMinor(amount->text()) <= 0) {
-            amountError->setText(kInvalidAmount);
+        const MinorUnits typed = parseMoneyMinor(amount->text());
+        if (!linking && (typed <= 0 || typed > kMaxEnteredAmountMinor)) {
+            amountError->setText(typed <= 0 ? kInvalidAmount : tooLargeText());
+            amountError->setWordWrap(true);
             amountError->show();
             amount->setFocus();
             return;

@@ -113,6 +113,10 @@ private Q_SLOTS:
             QVERIFY(form->isVisible());
             QCOMPARE(form->findChild<QLabel *>("amountError")->text(), QStringLiteral("أدخل مبلغًا صحيحًا"));
         }
+        amount->setText("99,999,999,999,999"); // beyond what totals can hold
+        button(form, "حفظ الحركة")->click();
+        QVERIFY(form->isVisible());
+        QVERIFY(form->findChild<QLabel *>("amountError")->text().startsWith(QStringLiteral("الرقم أكبر من المسموح")));
         amount->setText("1,250.5");
         button(form, "حفظ الحركة")->click();
         QTRY_COMPARE(detail.movements().size(), 1);

@@ -141,7 +141,8 @@ private Q_SLOTS:
     // A price with a fraction shows with it after a reload, and an edit of the row keeps it.
     void aPriceWithAFractionShowsAsStored()
     {
-        const qint64 id = notebookWith({{1, 0, QStringLiteral("عدس"), 3, 1250}, {1, 1, QStringLiteral("ملح"), 1, -500}});
+        const qint64 id
+            = notebookWith({{1, 0, QStringLiteral("عدس"), 3, 1250}, {1, 1, QStringLiteral("ملح"), 1, -500}});
         NotebookEditorPage *editor = open(id);
         QVERIFY(editor);
         QCOMPARE(editor->cell({1, 0}, LedgerField::Price)->text(), QStringLiteral("12.50"));
@@ -156,6 +157,35 @@ private Q_SLOTS:
         QCOMPARE(rows[0].unitPriceMinor, 1250);
         QCOMPARE(rows[0].quantity, 4.0);
         QCOMPARE(rows[1].unitPriceMinor, -500);
+    }
+
+    // Numbers beyond what totals can hold are refused in the cell with a message; the stored row
+    // and every total stay as they were and computable.
+    void absurdNumbersAreRefused_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("price of 1e16") << int(LedgerField::Price) << "10000000000000000";
+        QTest::newRow("row total beyond the bound") << int(LedgerField::Price) << "200000000000";
+        QTest::newRow("quantity beyond the bound") << int(LedgerField::Quantity) << "1e15";
+    }
+    void absurdNumbersAreRefused()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        const qint64 id
+            = notebookWith({{1, 0, QStringLiteral("سكر"), 100000, 100}, {1, 1, QStringLiteral("أرز"), 2, 300}});
+        NotebookEditorPage *editor = open(id);
+        QVERIFY(editor);
+        LedgerCell *typed = editor->cell({1, 0}, LedgerField(field));
+        typeInto(typed, text);
+        QVERIFY2(
+            m_messages->text().startsWith(QStringLiteral("الرقم أكبر من المسموح")), qPrintable(m_messages->text()));
+        QVERIFY(typed->text().size() < text.size()); // the refused keystroke is not kept
+        blockingWait(editor->waitForSaves());
+        const auto rows = stored(id);
+        QCOMPARE(rows[0].unitPriceMinor, field == int(LedgerField::Price) ? parseMoneyMinor(typed->text()) : 100);
+        QCOMPARE(blockingWait(m_db->notebookTotal(id)), lineTotalMinor(rows[0].quantity, rows[0].unitPriceMinor) + 600);
     }
 
     void clearingARowDeletesIt()

@@ -10,6 +10,7 @@
 #include "ui/form_keys.h"
 #include "ui/theme.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -120,6 +121,7 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     auto *date = new QDateEdit(dialog);
     date->setObjectName(QStringLiteral("date"));
     date->setCalendarPopup(true);
+    date->calendarWidget()->setLocale(QLocale(QLocale::Arabic)); // month and day names in Arabic
     // Wide enough for every date a converted or restored file may hold, so that none is clamped.
     date->setDateRange(QDate(1800, 1, 1), QDate(2400, 12, 31));
     date->setLayoutDirection(Qt::LeftToRight);

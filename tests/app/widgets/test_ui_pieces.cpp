@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -126,6 +127,22 @@ private Q_SLOTS:
         QVERIFY(blockingWait(confirmAction(&parent, Theme::startup(), QStringLiteral("أرشفة العميل"),
             QStringLiteral("سيختفي من القوائم."), QStringLiteral("أرشفة"))));
         QCOMPARE(seen, QStringList({QStringLiteral("إلغاء"), QStringLiteral("أرشفة")}));
+    }
+
+    // Qt's own texts are Arabic: the menu of a text field, for one.
+    void qtTextsAreArabic()
+    {
+        QLineEdit field;
+        std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        QStringList texts;
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator())
+                texts.append(action->text());
+        QVERIFY(!texts.isEmpty());
+        for (const QString &text : texts)
+            QVERIFY2(std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; }),
+                qPrintable(texts.join(", ")));
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
     }
 
     // Enter in the name and phone moves on ("next"); Enter in the notes, or Ctrl+Enter anywhere,

@@ -127,7 +127,8 @@ CustomerDetailScreen::CustomerDetailScreen(
     scroll->setFrameShape(QFrame::NoFrame);
     m_content->setObjectName(QStringLiteral("screen"));
     m_contentLayout = new QVBoxLayout(m_content);
-    m_contentLayout->setContentsMargins(Spacing::l, Spacing::xs, Spacing::l, Spacing::xl);
+    // Room below the last movement for the floating add button, so that no amount stays under it.
+    m_contentLayout->setContentsMargins(Spacing::l, Spacing::xs, Spacing::l, kFabSize + 2 * kFabMargin);
     m_contentLayout->setSpacing(10);
     scroll->setWidget(m_content);
 
@@ -154,6 +155,9 @@ CustomerDetailScreen::CustomerDetailScreen(
         setQuery(QString());
     });
     connect(m_search, &QLineEdit::textEdited, this, &CustomerDetailScreen::setQuery);
+    auto *endSearch = new QShortcut(QKeySequence(Qt::Key_Escape), m_search);
+    endSearch->setContext(Qt::WidgetShortcut);
+    connect(endSearch, &QShortcut::activated, m_searchClose, &QToolButton::click);
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, [this] { load(); });

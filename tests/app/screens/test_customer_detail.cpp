@@ -16,9 +16,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace varnelo;
 using namespace varnelo::test;
@@ -175,6 +178,28 @@ private Q_SLOTS:
         const auto movements = blockingWait(m_db->transactionsForCustomer(m_customer));
         QCOMPARE(movements.first().amountMinor, 200);
         QCOMPARE(movements.first().date, stored);
+    }
+
+    // Scrolled to the end, the last movement stands clear of the floating add button.
+    void theAddButtonLeavesTheLastAmountInSight()
+    {
+        for (int i = 0; i < 20; ++i)
+            blockingWait(
+                m_db->createTransaction(m_customer, QDateTime::currentDateTime().addDays(-i), "", 100, "SDG", 1));
+        CustomerDetailScreen &detail = screen();
+        QTRY_COMPARE(detail.movements().size(), 20);
+        auto *scroll = detail.findChild<QScrollArea *>();
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        const QList<QFrame *> cards = detail.findChildren<QFrame *>(QStringLiteral("movement"));
+        QFrame *lowest = *std::max_element(cards.begin(), cards.end(), [](QFrame *a, QFrame *b) {
+            return a->mapTo(a->window(), QPoint()).y() < b->mapTo(b->window(), QPoint()).y();
+        });
+        const QRect card(lowest->mapTo(&detail, QPoint()), lowest->size());
+        auto *add = detail.findChild<QToolButton *>(QStringLiteral("addMovement"));
+        QVERIFY2(card.bottom() < add->geometry().top(),
+            qPrintable(
+                QStringLiteral("card ends at %1, button starts at %2").arg(card.bottom()).arg(add->geometry().top())));
     }
 
     void unchangedEditKeepsAFractionalAmount()

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
@@ -161,6 +162,7 @@ CustomerDetailScreen::CustomerDetailScreen(
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, [this] { load(); });
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &CustomerDetailScreen::revealPending);
     // The account is drawn in the theme's colours: a new theme draws it again.
     connect(&m_context.theme, &ThemeController::themeChanged, this, &CustomerDetailScreen::rebuild);
     rebuild();
@@ -519,9 +521,33 @@ void CustomerDetailScreen::afterFirstLoad()
     if (m_args.linkNotebookId) {
         newMovement(std::nullopt, true);
     } else if (m_args.revealMovementId) {
-        if (QWidget *tile = m_tiles.value(*m_args.revealMovementId))
-            m_scroll->ensureWidgetVisible(tile);
+        m_pendingReveal = m_args.revealMovementId;
+        revealPending();
     }
+}
+
+void CustomerDetailScreen::revealPending()
+{
+    if (!m_pendingReveal)
+        return;
+    QWidget *tile = m_tiles.value(*m_pendingReveal);
+    if (!tile) {
+        m_pendingReveal.reset();
+        return;
+    }
+    // Before the layout has settled the tile has no place yet and the range is short: lay the list
+    // out now, at the width it is shown at. Should the range still change, its change calls again.
+    m_contentLayout->activate();
+    const int width = m_scroll->viewport()->width();
+    const int height = m_contentLayout->hasHeightForWidth() ? m_contentLayout->totalHeightForWidth(width)
+                                                            : m_contentLayout->totalSizeHint().height();
+    const QSize laidOut(width, std::max(height, m_scroll->viewport()->height()));
+    if (m_content->size() != laidOut)
+        m_content->resize(laidOut);
+    m_scroll->ensureWidgetVisible(tile);
+    const QRect inView(tile->mapTo(m_scroll->viewport(), QPoint()), tile->size());
+    if (m_scroll->isVisible() && m_scroll->viewport()->rect().contains(inView.center()))
+        m_pendingReveal.reset();
 }
 
 void CustomerDetailScreen::call()

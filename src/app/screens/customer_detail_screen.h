@@ -55,12 +55,16 @@ private:
     void rebuild();
     void openPhoneLink(bool whatsapp);
     void afterFirstLoad();
+    // Scrolls the movement to reveal into view once the list is laid out; retried as the scroll
+    // range settles, until the movement is in sight.
+    void revealPending();
 
     const ScreenContext m_context;
     const CustomerDetailArguments m_args;
     const qint64 m_customerId;
     bool m_firstLoadDone = false;
     QHash<qint64, QWidget *> m_tiles; // movement id → its tile, for revealing one
+    std::optional<qint64> m_pendingReveal;
     QScrollArea *m_scroll = nullptr;
     bool m_loading = true;
     std::optional<CustomerRecord> m_customer;

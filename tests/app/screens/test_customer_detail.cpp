@@ -202,6 +202,23 @@ private Q_SLOTS:
                 QStringLiteral("card ends at %1, button starts at %2").arg(card.bottom()).arg(add->geometry().top())));
     }
 
+    // The movement to reveal is in sight once the account has loaded, every time.
+    void revealingAMovementScrollsToIt()
+    {
+        qint64 oldest = 0;
+        for (int i = 0; i < 40; ++i)
+            oldest = blockingWait(
+                m_db->createTransaction(m_customer, QDateTime::currentDateTime().addDays(-i), "", 100, "SDG", 1));
+        for (int run = 0; run < 8; ++run) {
+            CustomerDetailArguments arguments{m_customer, true};
+            arguments.revealMovementId = oldest;
+            CustomerDetailScreen &detail = screen(arguments);
+            QTRY_COMPARE(detail.movements().size(), 40);
+            auto *scroll = detail.findChild<QScrollArea *>();
+            QTRY_VERIFY2(scroll->verticalScrollBar()->value() > 0, qPrintable(QStringLiteral("run %1").arg(run)));
+        }
+    }
+
     void unchangedEditKeepsAFractionalAmount()
     {
         const qint64 id

@@ -1,5 +1,7 @@
 #include "screens/home_shell.h"
 
+#include "ui/accessibility.h"
+
 #include "app_state/app_state.h"
 #include "models/app_error.h"
 #include "platform/reduced_motion.h"
@@ -57,6 +59,7 @@ QToolButton *tabButton(int index, Qt::ToolButtonStyle style, QWidget *parent)
     button->setToolButtonStyle(style);
     button->setCheckable(true);
     button->setAutoExclusive(false);
+    exposeAsTab(button);
     button->setIconSize(QSize(24, 24));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setMinimumHeight(kRailItemHeight - 8);

@@ -10,6 +10,7 @@
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -17,9 +18,40 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace varnelo;
 using namespace varnelo::test;
+
+namespace {
+
+// Every interactive control of the window, as a screen reader meets it, with what it is called.
+QStringList unnamedControls(QWidget *window)
+{
+    QStringList unnamed;
+    std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node, int depth) {
+        if (!node || depth > 64)
+            return;
+        const QAccessible::State state = node->state();
+        const QAccessible::Role role = node->role();
+        const bool interactive = role == QAccessible::PushButton || role == QAccessible::CheckBox
+            || role == QAccessible::RadioButton || role == QAccessible::PageTab || role == QAccessible::EditableText
+            || role == QAccessible::ComboBox || role == QAccessible::ButtonMenu;
+        if (interactive && !state.invisible && node->text(QAccessible::Name).trimmed().isEmpty()) {
+            QObject *object = node->object();
+            unnamed.append(QStringLiteral("%1 %2 (%3)")
+                               .arg(QString::number(role),
+                                   object ? QString::fromLatin1(object->metaObject()->className()) : QString(),
+                                   object ? object->objectName() : QString()));
+        }
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(window), 0);
+    return unnamed;
+}
+
+} // namespace
 
 class TestHomeShell : public QObject {
     Q_OBJECT
@@ -42,6 +74,42 @@ private Q_SLOTS:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
+    // A screen reader can name every control of the four tabs, in the wide and the narrow layout;
+    // the rail's tabs are tabs with their selected state.
+    void everyControlHasAName_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("width");
+        for (int tab = 0; tab < 4; ++tab)
+            for (int width : {1280, 420})
+                QTest::addRow("tab %d at %d px", tab, width) << tab << width;
+    }
+    void everyControlHasAName()
+    {
+        QFETCH(int, tab);
+        QFETCH(int, width);
+        blockingWait(m_state->createCustomer("حسن", "0912", ""));
+        m_window->resize(width, 800);
+        m_state->setTab(tab);
+        QTest::qWait(50);
+        const QStringList unnamed = unnamedControls(m_window.get());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join("; ")));
+
+        // The tabs of the rail (wide) or the bottom bar (narrow): four tabs, the current one selected.
+        QStringList selected;
+        int tabs = 0;
+        for (QToolButton *button : m_window->findChildren<QToolButton *>()) {
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(button);
+            if (!button->isVisible() || node->role() != QAccessible::PageTab)
+                continue;
+            ++tabs;
+            if (node->state().selected)
+                selected.append(node->text(QAccessible::Name));
+        }
+        QCOMPARE(tabs, 4);
+        QCOMPARE(selected.size(), 1);
+    }
+
     void cleanup()
     {
         m_window.reset();

@@ -421,8 +421,7 @@ void updateTransaction(SqliteConnection &db, qint64 id, const QString &dateText,
 {
     db.execute(QStringLiteral("UPDATE financial_transactions SET date = ?, description = ?, amount_minor = ?, "
                               "currency_code = ?, kind = ?, notes = ?, updated_at = ? WHERE id = ?"),
-        {dateText, description.trimmed(), qAbs(amountMinor), currencyCode, kind, notes.trimmed(),
-            db.nowText(), id});
+        {dateText, description.trimmed(), qAbs(amountMinor), currencyCode, kind, notes.trimmed(), db.nowText(), id});
 }
 
 void deleteTransaction(SqliteConnection &db, qint64 id)

@@ -1,13 +1,12 @@
 #include "screens/home_shell.h"
 
-#include "ui/accessibility.h"
-
 #include "app_state/app_state.h"
 #include "models/app_error.h"
 #include "platform/reduced_motion.h"
 #include "platform/url_launcher.h"
 #include "screens/accounts_screen.h"
 #include "screens/notebook_list_screen.h"
+#include "ui/accessibility.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"

@@ -5,6 +5,8 @@
 #include "ui/theme.h"
 #include "widgets/link_spotlight.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -58,7 +60,13 @@ LedgerLinkButton::LedgerLinkButton(QWidget *parent) : QAbstractButton(parent)
     m_introDelay.setInterval(kIntroDelayMs);
     m_introEnd.setSingleShot(true);
     m_introEnd.setInterval(kIntroMs);
-    connect(&m_introDelay, &QTimer::timeout, this, [this] { startIntroduction(); });
+    connect(&m_introDelay, &QTimer::timeout, this, [this] {
+        // Never while the user types: the introduction waits until no text field has the focus.
+        if (typingInWindow())
+            m_introDelay.start();
+        else
+            startIntroduction();
+    });
     connect(&m_introEnd, &QTimer::timeout, this, [this] { stopIntroduction(); });
 
     // Children of the button, so that whoever waits for the window's animations sees them.
@@ -147,6 +155,12 @@ void LedgerLinkButton::maybeIntroduce()
     m_introAsked = true;
     if (claimIntroduction())
         m_introDelay.start();
+}
+
+bool LedgerLinkButton::typingInWindow() const
+{
+    QWidget *focused = QApplication::focusWidget();
+    return focused && focused->window() == window() && qobject_cast<QLineEdit *>(focused);
 }
 
 bool LedgerLinkButton::fullyInsideWindow() const

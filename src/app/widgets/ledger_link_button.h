@@ -57,6 +57,8 @@ private:
     void maybeIntroduce();
     QCoro::Task<> startIntroduction();
     bool fullyInsideWindow() const;
+    // Whether a text field of this window (a notebook cell) has the keyboard focus.
+    bool typingInWindow() const;
     QColor color() const;
 
     LedgerLinkStatus m_status = LedgerLinkStatus::Unlinked;

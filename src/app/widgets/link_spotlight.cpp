@@ -4,12 +4,14 @@
 #include "platform/reduced_motion.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -138,10 +140,15 @@ void LinkSpotlight::resizeEvent(QResizeEvent *event)
 
 QCoro::Task<> showLinkSpotlight(QWidget *window, QRect button)
 {
+    // The focus is never taken from a field being typed into; taken from anything else, it goes
+    // back when the spotlight closes.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    const bool typing = qobject_cast<QLineEdit *>(focused.data()) != nullptr;
     QPointer<LinkSpotlight> spotlight = new LinkSpotlight(window, button);
     spotlight->show();
     spotlight->raise();
-    spotlight->setFocus();
+    if (!typing)
+        spotlight->setFocus();
     if (!prefersReducedMotion()) {
         auto *effect = new QGraphicsOpacityEffect(spotlight);
         spotlight->setGraphicsEffect(effect);
@@ -157,6 +164,8 @@ QCoro::Task<> showLinkSpotlight(QWidget *window, QRect button)
     // Closing deletes the spotlight (so does closing the window).
     QFuture<void> closed = whenDestroyed(spotlight);
     co_await closed;
+    if (focused && !typing)
+        focused->setFocus();
 }
 
 } // namespace varnelo

@@ -7,6 +7,7 @@
 #include "support/state_fixture.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
+#include "widgets/ledger_cell.h"
 #include "widgets/ledger_link_button.h"
 #include "widgets/ledger_page_view.h"
 #include "widgets/link_spotlight.h"
@@ -189,6 +190,34 @@ private Q_SLOTS:
         QTRY_VERIFY(editor->summaryOf(1)->linkButton()->expanded()); // page 1 is in view, its total above 0
         QTest::qWait(300);
         QVERIFY(!m_window->findChild<LinkSpotlight *>());
+    }
+
+    // Typing the first figures of a new notebook: the introduction and the spotlight wait until no
+    // cell is being edited, and no keystroke is lost to them.
+    void theIntroductionNeverInterruptsTyping()
+    {
+        NotebookEditorPage *editor = open(notebook(QStringLiteral("حسن"), 0));
+        QVERIFY(editor);
+        QApplication::setActiveWindow(m_window.get());
+        LedgerCell *quantity = editor->cell({1, 0}, LedgerField::Quantity);
+        quantity->setFocus();
+        QTRY_VERIFY(quantity->hasFocus());
+        QTest::keyClick(quantity, Qt::Key_2);
+        QTest::keyClick(quantity, Qt::Key_Return); // on to the price
+        QWidget *price = QApplication::focusWidget();
+        QCOMPARE(price, editor->cell({1, 0}, LedgerField::Price));
+        QTest::keyClick(price, Qt::Key_5); // the total is positive now
+        QTest::qWait(LedgerLinkButton::kIntroDelayMs + 300);
+        QVERIFY(!button(editor)->expanded());
+        QVERIFY(!m_window->findChild<LinkSpotlight *>());
+        QCOMPARE(QApplication::focusWidget(), price);
+        QTest::keyClick(price, Qt::Key_0);
+        blockingWait(editor->waitForSaves());
+        QCOMPARE(blockingWait(m_db->notebookTotal(editor->notebookId())), 10000); // 2 × 50
+
+        // Once the user leaves the cells, the introduction plays.
+        price->clearFocus();
+        QTRY_VERIFY(button(editor)->expanded());
     }
 
     void theCustomersLinkedMovementOpensItsNotebook()

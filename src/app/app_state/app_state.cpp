@@ -185,6 +185,7 @@ QCoro::Task<> AppState::refresh()
     m_notebooks = std::move(notebooks);
     m_customers = std::move(customers);
     Q_EMIT changed();
+    Q_EMIT listsRefreshed();
 }
 
 void AppState::scheduleListRefresh()

@@ -135,6 +135,9 @@ public:
 Q_SIGNALS:
     // Every screen rebuilds what it shows.
     void changed();
+    // The lists were read again from the store (after a change of data); figures computed from
+    // the store beside the lists (the accounts overview) are read again too.
+    void listsRefreshed();
 
 private:
     // Every operation holds one while it runs; check() after an awaited step throws when the

@@ -175,6 +175,8 @@ AccountsScreen::AccountsScreen(const ScreenContext &context, QWidget *parent)
     connect(m_card, &BalanceOverviewCard::nextCardRequested, this, &AccountsScreen::showNextCard);
     connect(m_card, &BalanceOverviewCard::hiddenToggled, this, &AccountsScreen::toggleBalancesHidden);
     connect(&m_context.state, &AppState::changed, this, &AccountsScreen::rebuild);
+    // Movements added beside the list (wide layout) change the totals of the overview card.
+    connect(&m_context.state, &AppState::listsRefreshed, this, [this] { reloadBalances(); });
     // The card in view animates only while the program is in the foreground.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
         m_card->setAnimated(isVisible() && appState == Qt::ApplicationActive && !prefersReducedMotion());

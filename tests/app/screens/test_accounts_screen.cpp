@@ -79,6 +79,17 @@ private Q_SLOTS:
         QCOMPARE(accounts.emptyTitle(), QStringLiteral("لا توجد نتائج"));
     }
 
+    // A movement saved beside the list (the lists refresh) moves the overview's totals.
+    void theOverviewFollowsNewMovements()
+    {
+        const qint64 id = customerWith("حسن", {{"SDG", 1}});
+        AccountsScreen &accounts = screen();
+        QTRY_COMPARE(accounts.overviewCard()->netText(), QStringLiteral("100 ج.س"));
+        blockingWait(m_db->createTransaction(id, QDateTime::currentDateTime(), "", 5000, "SDG", 1));
+        m_state->scheduleListRefresh();
+        QTRY_COMPARE(accounts.overviewCard()->netText(), QStringLiteral("150 ج.س"));
+    }
+
     void usdOnlyShowsASingleDisabledCard()
     {
         customerWith("حسن", {{"USD", 1}});

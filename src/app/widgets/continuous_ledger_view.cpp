@@ -316,6 +316,7 @@ void ContinuousLedgerView::bindRow(const RowCells &cells, RowPosition at, bool f
     for (int f = 0; f < 3; ++f) {
         cells[f]->setProperty("page", at.page);
         cells[f]->setProperty("row", at.row);
+        cells[f]->setPlace(f, at.row, at.page);
         cells[f]->showValue(fieldText(entry, kFields[f]), force || moved);
     }
 }

@@ -32,6 +32,15 @@ void LedgerCell::showValue(const QString &text, bool force)
         setText(text);
 }
 
+void LedgerCell::setPlace(int column, int row, int page)
+{
+    static const QString columns[] = {QStringLiteral("الصنف"), QStringLiteral("العدد"), QStringLiteral("السعر")};
+    const QString name = page > 0 ? QStringLiteral("%1، صفحة %2، السطر %3").arg(columns[column]).arg(page).arg(row + 1)
+                                  : QStringLiteral("%1، السطر %2").arg(columns[column]).arg(row + 1);
+    if (accessibleName() != name)
+        setAccessibleName(name);
+}
+
 void LedgerCell::setCellFont(const QFont &font)
 {
     if (this->font() != font)

@@ -23,6 +23,9 @@ public:
     virtual void setArea(const QRect &area) { setGeometry(area); }
     // The colour the style sheet draws the text in.
     virtual void setTextColor(const QColor &) { }
+    // What a screen reader calls the cell: its column and row ("الصنف، السطر 3"), with the page
+    // where rows of several pages follow one another.
+    void setPlace(int column, int row, int page = 0);
 
 Q_SIGNALS:
     void edited(const QString &text);

@@ -67,6 +67,7 @@ LedgerPageView::LedgerPageView(QWidget *parent) : QWidget(parent), m_summary(new
     for (int row = 0; row < kRowsPerPage; ++row) {
         for (int f = 0; f < 3; ++f) {
             auto *cell = new LedgerCellInput(f != 0, this);
+            cell->setPlace(f, row);
             m_cells[row][f] = cell;
             const LedgerField field = kFields[f];
             connect(cell, &LedgerCell::edited, this, [this, row, field](const QString &text) {

@@ -138,6 +138,15 @@ private Q_SLOTS:
         QCOMPARE(blockingWait(m_db->notebookTotal(id)), 250000);
     }
 
+    // A screen reader names each cell by its column and row.
+    void cellsHaveNames()
+    {
+        NotebookEditorPage *editor = open(notebookWith({}));
+        QVERIFY(editor);
+        QCOMPARE(editor->cell({1, 2}, LedgerField::Name)->accessibleName(), QStringLiteral("الصنف، السطر 3"));
+        QCOMPARE(editor->cell({1, 21}, LedgerField::Price)->accessibleName(), QStringLiteral("السعر، السطر 22"));
+    }
+
     // A price with a fraction shows with it after a reload, and an edit of the row keeps it.
     void aPriceWithAFractionShowsAsStored()
     {

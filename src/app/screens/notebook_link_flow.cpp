@@ -47,6 +47,9 @@ bool NotebookLinkFlow::claimIntroduction()
 
 QCoro::Task<bool> NotebookLinkFlow::claimSpotlight()
 {
+    // The token keeps the state's drain() waiting until the setting is written: the claim may
+    // outlive the editor that asked, never the store it writes to.
+    const OperationTracker::Token running = m_context.state.beginOperation();
     AppDatabase &database = m_context.state.database();
     try {
         auto read = database.settings();

@@ -51,6 +51,19 @@ QString syncFile(int handle)
     throw FileError(QStringLiteral("تعذرت كتابة الملف «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
+// Writes every byte; the system's reason when it cannot.
+QString writeAll(QFileDevice &file, QByteArrayView bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.data() + written, bytes.size() - written);
+        if (n <= 0)
+            return file.errorString();
+        written += qsizetype(n);
+    }
+    return file.flush() ? QString() : file.errorString();
+}
+
 // A device or a pipe (a terminal, /dev/null) has no old content to keep: it is written in place,
 // and never replaced by a regular file.
 void writeInPlace(const QString &path, QByteArrayView bytes)
@@ -58,15 +71,8 @@ void writeInPlace(const QString &path, QByteArrayView bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(path, file.errorString());
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.data() + written, bytes.size() - written);
-        if (n <= 0)
-            fail(path, file.errorString());
-        written += qsizetype(n);
-    }
-    if (!file.flush())
-        fail(path, file.errorString());
+    if (const QString reason = writeAll(file, bytes); !reason.isEmpty())
+        fail(path, reason);
 }
 
 } // namespace
@@ -85,18 +91,10 @@ void writeFileAtomically(const QString &path, QByteArrayView bytes)
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         fail(path, file.errorString());
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.data() + written, bytes.size() - written);
-        if (n <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            fail(path, reason);
-        }
-        written += qsizetype(n);
+    if (QString reason = writeAll(file, bytes); !reason.isEmpty()) {
+        file.cancelWriting();
+        fail(path, reason);
     }
-    if (!file.flush())
-        fail(path, file.errorString());
     if (const QString reason = syncFile(file.handle()); !reason.isEmpty()) {
         file.cancelWriting();
         fail(path, reason);

@@ -165,6 +165,10 @@ CustomerDetailScreen::CustomerDetailScreen(
     connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &CustomerDetailScreen::revealPending);
     // The account is drawn in the theme's colours: a new theme draws it again.
     connect(&m_context.theme, &ThemeController::themeChanged, this, &CustomerDetailScreen::rebuild);
+    // A new default currency puts its balance first; movements changed elsewhere (a notebook's
+    // linked total, the list beside) are read again.
+    connect(&m_context.state, &AppState::changed, this, &CustomerDetailScreen::followState);
+    connect(&m_context.state, &AppState::listsRefreshed, this, [this] { load(); });
     rebuild();
     load();
 }
@@ -195,30 +199,30 @@ QCoro::Task<> CustomerDetailScreen::load()
     AppDatabase &db = m_context.state.database();
     const qint64 id = m_customerId;
     const QString query = m_query;
+    // A later read (a new search, a refresh of the lists) wins over one still under way.
+    const quint64 generation = ++m_loadGeneration;
+    const auto stale = [&] { return !self || generation != m_loadGeneration; };
     try {
         auto customerQuery = db.customer(id);
         auto customer = co_await std::move(customerQuery);
-        if (!self)
+        if (stale())
             co_return;
         auto sourcesQuery = db.customerLinkSources(id);
         auto sources = co_await std::move(sourcesQuery);
-        if (!self)
+        if (stale())
             co_return;
         auto balancesQuery = db.customerBalances(id);
         auto balances = co_await std::move(balancesQuery);
-        if (!self)
+        if (stale())
             co_return;
         auto movementsQuery = db.transactionsForCustomer(id, query);
         auto movements = co_await std::move(movementsQuery);
-        if (!self)
+        if (stale())
             co_return;
-        // The default currency's balance first, the others in the query's order.
-        const QString code = m_context.state.defaultCurrency();
-        std::stable_partition(
-            balances.begin(), balances.end(), [&](const CustomerBalance &b) { return b.currencyCode == code; });
         m_linkSources = std::move(sources);
         m_customer = std::move(customer);
-        m_balances = std::move(balances);
+        m_storedBalances = std::move(balances);
+        orderBalances();
         m_movements = std::move(movements);
         m_loading = false;
         rebuild();
@@ -230,6 +234,23 @@ QCoro::Task<> CustomerDetailScreen::load()
         if (self)
             m_context.messages.showMessage(QStringLiteral("تعذر تحميل الحساب: ") + error.message());
     }
+}
+
+void CustomerDetailScreen::orderBalances()
+{
+    // The default currency's balance first, the others in the store's order.
+    m_balancesOrderedFor = m_context.state.defaultCurrency();
+    m_balances = m_storedBalances;
+    std::stable_partition(m_balances.begin(), m_balances.end(),
+        [&](const CustomerBalance &b) { return b.currencyCode == m_balancesOrderedFor; });
+}
+
+void CustomerDetailScreen::followState()
+{
+    if (m_context.state.defaultCurrency() == m_balancesOrderedFor)
+        return;
+    orderBalances();
+    rebuild();
 }
 
 void CustomerDetailScreen::rebuild()

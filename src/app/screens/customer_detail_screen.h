@@ -53,6 +53,8 @@ protected:
 
 private:
     void rebuild();
+    void orderBalances();
+    void followState();
     void openPhoneLink(bool whatsapp);
     void afterFirstLoad();
     // Scrolls the movement to reveal into view once the list is laid out; retried as the scroll
@@ -63,12 +65,15 @@ private:
     const CustomerDetailArguments m_args;
     const qint64 m_customerId;
     bool m_firstLoadDone = false;
+    quint64 m_loadGeneration = 0;
     QHash<qint64, QWidget *> m_tiles; // movement id → its tile, for revealing one
     std::optional<qint64> m_pendingReveal;
     QScrollArea *m_scroll = nullptr;
     bool m_loading = true;
     std::optional<CustomerRecord> m_customer;
-    QList<CustomerBalance> m_balances;
+    QList<CustomerBalance> m_storedBalances; // in the store's order
+    QList<CustomerBalance> m_balances; // the default currency's first
+    QString m_balancesOrderedFor;
     QList<FinancialMovement> m_movements;
     QHash<qint64, qint64> m_linkSources;
     QString m_query;

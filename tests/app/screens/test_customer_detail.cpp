@@ -93,6 +93,26 @@ private Q_SLOTS:
         QTRY_VERIFY(movementCard() && movementCard()->styleSheet().contains(darkCard));
     }
 
+    // Beside the list the account stays open while the state changes: a new default currency puts
+    // its balance first, and a movement saved elsewhere shows once the lists are read again.
+    void theAccountFollowsTheDefaultCurrencyAndOutsideChanges()
+    {
+        blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "دفعة", 1250, "USD", 1));
+        blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "دين", 700, "SDG", 1));
+        CustomerDetailScreen &detail = screen();
+        QTRY_COMPARE(detail.movements().size(), 2);
+        const auto firstCurrency = [&] { return detail.balances().first().currencyCode; };
+        QCOMPARE(firstCurrency(), QStringLiteral("SDG"));
+        blockingWait(m_state->setDefaultCurrency("USD"));
+        QCOMPARE(firstCurrency(), QStringLiteral("USD"));
+        blockingWait(m_state->setDefaultCurrency("SDG"));
+        QCOMPARE(firstCurrency(), QStringLiteral("SDG"));
+
+        blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "ثالثة", 5, "SDG", 2));
+        blockingWait(m_state->refresh());
+        QTRY_COMPARE(detail.movements().size(), 3);
+    }
+
     void customerWithoutMovements()
     {
         CustomerDetailScreen &detail = screen();

@@ -64,11 +64,15 @@ public:
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
         const CustomerRecord &c = m_customers.at(index.row());
         switch (role) {
         case Qt::DisplayRole: return c.name;
         case PhoneRole: return c.phone;
         case IdRole: return c.id;
+        // A screen reader reads the whole tile.
+        case Qt::AccessibleTextRole: return QString(c.name + QStringLiteral("، ") + phoneLineText(c.phone));
         default: return {};
         }
     }
@@ -132,7 +136,7 @@ public:
         painter->setFont(m_theme.font(TypeScale::small));
         const QRect second(text.left(), text.top() + text.height() / 2, text.width(), text.height() / 2);
         if (phone.isEmpty()) {
-            drawLeadingText(*painter, second, QStringLiteral("لا يوجد رقم هاتف"));
+            drawLeadingText(*painter, second, phoneLineText(phone));
         } else {
             drawLeftToRightText(*painter, second, phone); // a phone number reads left to right
         }

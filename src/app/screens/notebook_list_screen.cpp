@@ -32,6 +32,11 @@ namespace {
 constexpr int kCardHeight = 74;
 constexpr int kCardGap = 8;
 constexpr int kPlaceholderMaxWidth = 460;
+
+QString pagesText(int count)
+{
+    return QString::number(count) + QStringLiteral(" صفحة");
+}
 } // namespace
 
 // The listed notebooks, one card each.
@@ -53,12 +58,17 @@ public:
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
         const NotebookRecord &n = m_notebooks.at(index.row());
         switch (role) {
         case Qt::DisplayRole: return n.title;
         case PhoneRole: return n.phone;
         case PagesRole: return n.pageCount;
         case IdRole: return n.id;
+        // A screen reader reads the whole card.
+        case Qt::AccessibleTextRole:
+            return QStringList{n.title, pagesText(n.pageCount), phoneLineText(n.phone)}.join(QStringLiteral("، "));
         default: return {};
         }
     }
@@ -121,8 +131,7 @@ public:
         painter->setFont(m_theme.font(TypeScale::emphasis, true));
         drawLeadingText(*painter, first, index.data(Qt::DisplayRole).toString());
 
-        const QString pages
-            = QString::number(index.data(NotebookListModel::PagesRole).toInt()) + QStringLiteral(" صفحة");
+        const QString pages = pagesText(index.data(NotebookListModel::PagesRole).toInt());
         const QFont pagesFont = m_theme.font(TypeScale::micro, true);
         const double pagesWidth = QFontMetricsF(pagesFont).horizontalAdvance(pages) + 14;
         const QRectF pagesPill(second.left(), second.center().y() - 10, pagesWidth, 20);
@@ -141,7 +150,7 @@ public:
         painter->setPen(m_theme.hint);
         painter->setFont(m_theme.font(TypeScale::small));
         if (phone.isEmpty()) {
-            drawLeadingText(*painter, phoneArea, QStringLiteral("لا يوجد رقم هاتف"));
+            drawLeadingText(*painter, phoneArea, phoneLineText(phone));
         } else {
             drawLeftToRightText(*painter, phoneArea, phone); // a phone number reads left to right
         }

@@ -105,4 +105,9 @@ void styleCapsuleButton(QPushButton *button, const Theme &theme)
             .arg(Radius::tile));
 }
 
+QString phoneLineText(const QString &phone)
+{
+    return phone.isEmpty() ? QStringLiteral("لا يوجد رقم هاتف") : phone;
+}
+
 } // namespace varnelo

@@ -48,6 +48,9 @@ private:
     QColor m_color;
 };
 
+// The second line of a customer or notebook tile: the phone, or "لا يوجد رقم هاتف".
+QString phoneLineText(const QString &phone);
+
 // A capsule button on a gradient of the primary colour, with a plus icon ("إضافة عميل", "دفتر جديد").
 void styleCapsuleButton(QPushButton *button, const Theme &theme);
 

@@ -9,7 +9,9 @@
 #include "support/state_fixture.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
+#include "widgets/record_list_view.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
@@ -25,9 +27,21 @@ using namespace varnelo::test;
 
 namespace {
 
+// Views tell the accessibility layer of a new model only while a screen reader runs, which the
+// offscreen platform never has: their items are told here, as a screen reader's would be.
+void announceModelResets(QWidget *window)
+{
+    for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>()) {
+        QAccessibleTableModelChangeEvent reset(view, QAccessibleTableModelChangeEvent::ModelReset);
+        if (QAccessibleInterface *node = QAccessible::queryAccessibleInterface(view); node && node->tableInterface())
+            node->tableInterface()->modelChange(&reset);
+    }
+}
+
 // Every interactive control of the window, as a screen reader meets it, with what it is called.
 QStringList unnamedControls(QWidget *window)
 {
+    announceModelResets(window);
     QStringList unnamed;
     std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node, int depth) {
         if (!node || depth > 64)
@@ -36,7 +50,7 @@ QStringList unnamedControls(QWidget *window)
         const QAccessible::Role role = node->role();
         const bool interactive = role == QAccessible::PushButton || role == QAccessible::CheckBox
             || role == QAccessible::RadioButton || role == QAccessible::PageTab || role == QAccessible::EditableText
-            || role == QAccessible::ComboBox || role == QAccessible::ButtonMenu;
+            || role == QAccessible::ComboBox || role == QAccessible::ButtonMenu || role == QAccessible::ListItem;
         if (interactive && !state.invisible && node->text(QAccessible::Name).trimmed().isEmpty()) {
             QObject *object = node->object();
             unnamed.append(QStringLiteral("%1 %2 (%3)")
@@ -49,6 +63,18 @@ QStringList unnamedControls(QWidget *window)
     };
     walk(QAccessible::queryAccessibleInterface(window), 0);
     return unnamed;
+}
+
+// What a screen reader says for the first item of a record list.
+QString firstItemName(QWidget *screen)
+{
+    announceModelResets(screen);
+    auto *list = screen->findChild<RecordListView *>();
+    QAccessibleInterface *node = list ? QAccessible::queryAccessibleInterface(list) : nullptr;
+    for (int i = 0; node && i < node->childCount(); ++i)
+        if (node->child(i)->role() == QAccessible::ListItem)
+            return node->child(i)->text(QAccessible::Name);
+    return {};
 }
 
 } // namespace
@@ -108,6 +134,26 @@ private Q_SLOTS:
         }
         QCOMPARE(tabs, 4);
         QCOMPARE(selected.size(), 1);
+    }
+
+    // An open account and an open notebook beside their lists are named too, and the list items
+    // read their whole tile.
+    void openRecordsHaveNames()
+    {
+        const qint64 customer = blockingWait(m_state->createCustomer("حسن", "0912", ""));
+        blockingWait(
+            m_state->database().createTransaction(customer, QDateTime::currentDateTime(), "دفعة", 500, "SDG", 1));
+        const qint64 notebook = blockingWait(m_state->createNotebook("دفتر السوق", ""));
+        for (const auto &[tab, id, itemName] : {std::tuple{1, customer, QStringLiteral("حسن، 0912")},
+                 std::tuple{0, notebook, QStringLiteral("دفتر السوق، 1 صفحة، لا يوجد رقم هاتف")}}) {
+            m_state->setTab(tab);
+            QWidget *screen = m_shell->tabScreen(tab);
+            QTRY_COMPARE(firstItemName(screen), itemName);
+            screen->findChild<RecordListView *>()->onOpen(id);
+            QTest::qWait(100);
+            const QStringList unnamed = unnamedControls(m_window.get());
+            QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join("; ")));
+        }
     }
 
     void cleanup()

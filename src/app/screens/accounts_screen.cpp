@@ -381,7 +381,8 @@ QCoro::Task<> AccountsScreen::manageCustomer(qint64 customerId)
     const CustomerRecord customer = *it;
     const Theme theme = m_context.theme.theme();
     auto sheet
-        = showActionSheet(this, theme, customer.name, {QStringLiteral("تعديل العميل"), QStringLiteral("حذف العميل")});
+        = showActionSheet(this, theme, customer.name, {QStringLiteral("تعديل العميل"), QStringLiteral("حذف العميل")},
+            {QStringLiteral(":/icons/notebook/edit.svg"), QStringLiteral(":/icons/notebook/delete.svg")}, 1);
     const int choice = co_await std::move(sheet);
     if (!self)
         co_return;

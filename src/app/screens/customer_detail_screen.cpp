@@ -22,6 +22,7 @@
 #include <QContextMenuEvent>
 #include <QCoroFuture>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -41,13 +42,15 @@ const QString kPhoneFailed = QStringLiteral("راجع رقم العميل وتو
 constexpr int kFabSize = 56;
 constexpr int kFabMargin = 20;
 
-// A movement's row; a long press, right-click or the context-menu key opens its manage sheet.
+// A movement's row; a long press, right-click, the context-menu key or Enter opens its manage
+// sheet. It takes the focus from Tab, so the keyboard reaches every movement.
 class MovementTile : public QFrame {
 public:
     std::function<void()> onManage;
 
     MovementTile()
     {
+        setFocusPolicy(Qt::StrongFocus);
         m_hold.setSingleShot(true);
         m_hold.setInterval(550);
         QObject::connect(&m_hold, &QTimer::timeout, this, [this] {
@@ -61,6 +64,16 @@ protected:
     {
         if (onManage)
             onManage();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool activate
+            = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+        if (activate && event->modifiers() == Qt::NoModifier && onManage) {
+            onManage();
+            return;
+        }
+        QFrame::keyPressEvent(event);
     }
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -256,6 +269,13 @@ void CustomerDetailScreen::followState()
 void CustomerDetailScreen::rebuild()
 {
     const Theme theme = m_context.theme.theme();
+    // The movement holding the focus keeps it when the list is drawn again (after an edit).
+    // While a form is open the window remembers which widget has its focus.
+    std::optional<qint64> focused;
+    const QWidget *windowFocus = window()->focusWidget();
+    for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it)
+        if (it.value() == windowFocus)
+            focused = it.key();
     m_tiles.clear();
     while (QLayoutItem *item = m_contentLayout->takeAt(0)) {
         delete item->widget();
@@ -369,9 +389,11 @@ void CustomerDetailScreen::rebuild()
         auto *tile = new MovementTile;
         tile->setParent(m_content);
         tile->setObjectName(QStringLiteral("movement"));
-        tile->setStyleSheet(QStringLiteral("QFrame#movement { background: %1; border-radius: %2px; }")
+        tile->setStyleSheet(QStringLiteral("QFrame#movement { background: %1; border-radius: %2px; border: 2px solid "
+                                           "transparent; } QFrame#movement:focus { border-color: %3; }")
                                 .arg(theme.card.name())
-                                .arg(Radius::field));
+                                .arg(Radius::field)
+                                .arg(theme.primary.name()));
         const qint64 id = movement.id;
         tile->onManage = [this, id] { manageMovement(id); };
         m_tiles.insert(id, tile);
@@ -404,7 +426,12 @@ void CustomerDetailScreen::rebuild()
         auto *amount = new QLabel(formatMinor(movement.amountMinor, movement.currencyCode), tile);
         amount->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(color.name()));
         row->addWidget(amount);
+        // A screen reader reads the whole movement.
+        tile->setAccessibleName(
+            QStringList{titleLabel->text(), subtitle->text(), amount->text()}.join(QStringLiteral("، ")));
         m_contentLayout->addWidget(tile);
+        if (focused == id)
+            tile->setFocus();
     }
     m_contentLayout->addStretch();
 }
@@ -463,7 +490,8 @@ QCoro::Task<> CustomerDetailScreen::manageMovement(qint64 movementId)
     const Theme theme = m_context.theme.theme();
     auto sheet = showActionSheet(this, theme,
         movement.description.isEmpty() ? movementKindLabel(movement.kind) : movement.description,
-        {QStringLiteral("تعديل الحركة"), QStringLiteral("حذف الحركة")});
+        {QStringLiteral("تعديل الحركة"), QStringLiteral("حذف الحركة")},
+        {QStringLiteral(":/icons/notebook/edit.svg"), QStringLiteral(":/icons/notebook/delete.svg")}, 1);
     const int choice = co_await std::move(sheet);
     if (!self)
         co_return;

@@ -1,0 +1,240 @@
+// A shopkeeper at a desktop without a mouse: every step below is a key press sent to whatever
+// holds the focus, and what is stored is exactly what was typed.
+#include "app_state/app_state.h"
+#include "async/blocking_wait.h"
+#include "main/main_window.h"
+#include "platform/url_launcher.h"
+#include "screens/home_shell.h"
+#include "screens/notebook_editor_page.h"
+#include "support/dialogs.h"
+#include "support/state_fixture.h"
+#include "widgets/ledger_cell.h"
+#include "widgets/record_list_view.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+using namespace varnelo;
+using namespace varnelo::test;
+
+namespace {
+
+// The widget keys go to: the focus of the dialog on screen, or of the main window.
+QWidget *focused(QWidget *window)
+{
+    if (QDialog *dialog = visibleDialog())
+        return dialog->focusWidget() ? dialog->focusWidget() : dialog;
+    return window->focusWidget() ? window->focusWidget() : window;
+}
+
+} // namespace
+
+class TestKeyboardWalkthrough : public QObject {
+    Q_OBJECT
+
+    StateFixture m_fixture;
+    AppState *m_state = nullptr;
+    std::unique_ptr<MainWindow> m_window;
+    HomeShell *m_shell = nullptr;
+    RecordingUrlLauncher m_launcher;
+
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(focused(m_window.get()), Qt::Key(key), modifiers);
+        QTest::qWait(10);
+    }
+    void type(const char *text) { QTest::keyClicks(focused(m_window.get()), QString::fromLatin1(text)); }
+    // Presses Tab until `target` holds the focus (at most 80 times).
+    bool tabTo(const std::function<QWidget *()> &target)
+    {
+        for (int i = 0; i < 80; ++i) {
+            if (target() && focused(m_window.get()) == target())
+                return true;
+            press(Qt::Key_Tab);
+        }
+        return false;
+    }
+    bool tabToNamed(const QString &objectName)
+    {
+        return tabTo([&]() -> QWidget * {
+            QWidget *now = focused(m_window.get());
+            return now->objectName() == objectName ? now : nullptr;
+        });
+    }
+    // Waits for the dialog on screen (the focus moves into it).
+    QDialog *dialog()
+    {
+        QDialog *shown = openDialog();
+        if (shown)
+            QApplication::setActiveWindow(shown);
+        return shown;
+    }
+    bool dialogGone()
+    {
+        return QTest::qWaitFor([] { return visibleDialog() == nullptr; }, 2000);
+    }
+    // Opens the first record of the tab's list from the keyboard.
+    bool openFirstRecord(int tab)
+    {
+        auto *list = m_shell->tabScreen(tab)->findChild<RecordListView *>();
+        if (!list || !tabTo([&] { return list; }))
+            return false;
+        press(Qt::Key_Home);
+        press(Qt::Key_Return);
+        return true;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture.reset();
+        m_state = m_fixture.state.get();
+        m_window = std::make_unique<MainWindow>();
+        m_window->resize(1280, 800);
+        m_shell = m_window->showHome(*m_state, m_launcher);
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_fixture.drain();
+    }
+
+    void customerMovementsAndNotebookFromTheKeyboard()
+    {
+        // A customer: Ctrl+N on the accounts tab, Enter from field to field, Enter in the notes saves.
+        m_state->setTab(1);
+        QTest::qWait(20);
+        m_shell->setFocus();
+        press(Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(dialog());
+        type("Hassan");
+        press(Qt::Key_Return);
+        type("0912345678");
+        press(Qt::Key_Return);
+        type("by the mill");
+        press(Qt::Key_Return);
+        QVERIFY(dialogGone());
+        QTRY_COMPARE(m_state->customers().size(), 1);
+        const CustomerRecord customer = m_state->customers().first();
+        QCOMPARE(customer.name, QStringLiteral("Hassan"));
+        QCOMPARE(customer.phone, QStringLiteral("0912345678"));
+        QCOMPARE(customer.notes, QStringLiteral("by the mill"));
+
+        // The account, opened from the list; movements of both kinds the form offers, through its
+        // "+" button.
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(openFirstRecord(1));
+        const QList<std::pair<int, const char *>> typed = {{1, "1,250.50"}, {2, "300"}, {2, "75.25"}, {1, "10"}};
+        for (const auto &[kind, amount] : typed) {
+            QApplication::setActiveWindow(m_window.get());
+            QVERIFY2(tabToNamed(QStringLiteral("addMovement")), "the add button is reached by Tab");
+            press(Qt::Key_Space);
+            QVERIFY(dialog());
+            QVERIFY(tabToNamed(QStringLiteral("kind%1").arg(kind)));
+            press(Qt::Key_Space);
+            QVERIFY(tabToNamed(QStringLiteral("amount")));
+            type(amount);
+            press(Qt::Key_Return);
+            QVERIFY(dialogGone());
+        }
+        AppDatabase &db = m_state->database();
+        QList<FinancialMovement> movements;
+        QTRY_COMPARE((movements = blockingWait(db.transactionsForCustomer(customer.id))).size(), 4);
+        QList<std::pair<int, MinorUnits>> stored;
+        for (const FinancialMovement &m : std::as_const(movements))
+            stored.append({m.kind, m.amountMinor});
+        std::sort(stored.begin(), stored.end());
+        QCOMPARE(stored, (QList<std::pair<int, MinorUnits>>{{1, 1000}, {1, 125050}, {2, 7525}, {2, 30000}}));
+
+        // Edit the movement of 75.25 (shown in whole units, "75 ج.س"): Tab to its row, Enter opens its sheet, "تعديل
+        // الحركة".
+        const qint64 editedId = std::find_if(movements.cbegin(), movements.cend(), [](const FinancialMovement &m) {
+            return m.amountMinor == 7525;
+        })->id;
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(tabTo([&]() -> QWidget * {
+            QWidget *now = focused(m_window.get());
+            return now->objectName() == QStringLiteral("movement")
+                    && now->accessibleName().endsWith(QStringLiteral("، 75 ج.س"))
+                ? now
+                : nullptr;
+        }));
+        press(Qt::Key_Return);
+        QPointer<QDialog> sheet = dialog();
+        QVERIFY(sheet);
+        QVERIFY(tabTo([&]() -> QWidget * {
+            auto *button = qobject_cast<QPushButton *>(focused(m_window.get()));
+            return button && button->accessibleName() == QStringLiteral("تعديل الحركة") ? button : nullptr;
+        }));
+        press(Qt::Key_Space);
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
+        QVERIFY(buttonStartingWith(QStringLiteral("حفظ الحركة")));
+        QVERIFY(dialog());
+        QVERIFY(tabToNamed(QStringLiteral("amount")));
+        press(Qt::Key_A, Qt::ControlModifier);
+        type("80");
+        press(Qt::Key_Return);
+        QVERIFY(dialogGone());
+        QTRY_VERIFY([&] {
+            for (const FinancialMovement &m : blockingWait(db.transactionsForCustomer(customer.id)))
+                if (m.id == editedId)
+                    return m.amountMinor == 8000 && m.kind == 2;
+            return false;
+        }());
+        QCOMPARE(blockingWait(db.transactionsForCustomer(customer.id)).size(), 4);
+
+        // A notebook: Ctrl+N on the notebooks tab, Enter through the form, "no" to adding its owner.
+        m_state->setTab(0);
+        QTest::qWait(20);
+        QApplication::setActiveWindow(m_window.get());
+        m_shell->setFocus();
+        press(Qt::Key_N, Qt::ControlModifier);
+        QPointer<QDialog> form = dialog();
+        QVERIFY(form);
+        type("Market");
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!form || !form->isVisible());
+        QVERIFY(buttonStartingWith(QStringLiteral("نعم، أضفه")));
+        QVERIFY(dialog());
+        press(Qt::Key_Escape); // the owner is not added to the customers
+        QVERIFY(dialogGone());
+        QTRY_COMPARE(m_state->notebooks().size(), 1);
+        const qint64 notebookId = m_state->notebooks().first().id;
+
+        // Three rows typed cell after cell: Enter moves item → quantity → price → the next row.
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(openFirstRecord(0));
+        NotebookEditorPage *editor = nullptr;
+        QTRY_VERIFY((editor = m_shell->tabScreen(0)->findChild<NotebookEditorPage *>()) && !editor->loading());
+        QVERIFY(tabTo([&] { return editor->cell({1, 0}, LedgerField::Name); }));
+        for (const char *text : {"Rice", "3", "12.50", "Sugar", "2", "40", "Tea", "0.5", "8"}) {
+            type(text);
+            press(Qt::Key_Return);
+        }
+        // Each row as "page/row item quantity price", once the serial writes have landed.
+        const auto storedRows = [&] {
+            QStringList text;
+            for (const LedgerEntry &row : blockingWait(db.allEntries(notebookId)))
+                text.append(QStringLiteral("%1/%2 %3 %4 %5")
+                                .arg(row.pageNumber)
+                                .arg(row.rowIndex)
+                                .arg(row.itemName)
+                                .arg(row.quantity)
+                                .arg(row.unitPriceMinor));
+            return text;
+        };
+        QTRY_COMPARE(storedRows(), (QStringList{"1/0 Rice 3 1250", "1/1 Sugar 2 4000", "1/2 Tea 0.5 800"}));
+        QCOMPARE(blockingWait(db.notebookTotal(notebookId)), MinorUnits(3750 + 8000 + 400));
+    }
+};
+
+QTEST_MAIN(TestKeyboardWalkthrough)
+#include "test_keyboard_walkthrough.moc"

@@ -110,6 +110,33 @@ private Q_SLOTS:
         QCOMPARE(metrics().captureCount(), 1);
     }
 
+    // Once measured, the ink of each text is centred on its 24 px cell to within half a pixel
+    // (the field moves by whole pixels).
+    void theInkIsCentredOnTheCell_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char *text : {"سكر ناعم", "بن", "يوسفي", "12.50", "Tea", "٣٠٠"})
+            QTest::newRow(text) << QString::fromUtf8(text);
+    }
+    void theInkIsCentredOnTheCell()
+    {
+        QFETCH(QString, text);
+        LedgerCellInput *field = cell(text);
+        QTRY_VERIFY(field->verticalOffset() != 0.0);
+        QTest::qWait(20);
+        QImage image(field->size() * 2, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            field->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        }
+        const double inkCentre = field->y() + LedgerGlyphMetrics::inkCentre(image, {}, Theme::startup().onSurface);
+        const double cellCentre = 40 + 24 / 2.0;
+        QVERIFY2(std::abs(inkCentre - cellCentre) <= 0.5,
+            qPrintable(QStringLiteral("ink centre %1, cell centre %2").arg(inkCentre).arg(cellCentre)));
+    }
+
     void focusingACellDoesNotMoveItsText()
     {
         LedgerCellInput *field = cell(QStringLiteral("بن"));

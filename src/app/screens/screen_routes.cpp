@@ -1,17 +1,21 @@
 #include "screens/customer_detail_screen.h"
 #include "screens/notebook_editor_page.h"
 #include "screens/screen_context.h"
+#include "ui/navigator.h"
 
 namespace varnelo {
 
+// Pages are built inside the navigator that shows them: a page built apart and moved into the
+// window afterwards is polished again by the style sheet, and its labels lose the fonts they set.
 ScreenRoutes standardRoutes(const ScreenContext &context)
 {
     ScreenRoutes routes;
     routes.customerAccount = [&context](const CustomerDetailArguments &arguments) -> QWidget * {
-        return new CustomerDetailScreen(context, arguments);
+        return new CustomerDetailScreen(context, arguments, &context.navigator);
     };
-    routes.notebookEditor
-        = [&context](qint64 notebookId) -> QWidget * { return new NotebookEditorPage(context, notebookId, false); };
+    routes.notebookEditor = [&context](qint64 notebookId) -> QWidget * {
+        return new NotebookEditorPage(context, notebookId, false, &context.navigator);
+    };
     return routes;
 }
 

@@ -2,10 +2,10 @@
 
 #include "startup/varnelo_startup.h"
 #include "ui/theme.h"
+#include "widgets/busy_indicator.h"
 
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -19,7 +19,7 @@ constexpr int kIconSize = 64;
 
 AppStartupGate::AppStartupGate(Load load, QString temporaryFolder, QWidget *parent)
     : QWidget(parent), m_load(std::move(load)), m_temporaryFolder(std::move(temporaryFolder)), m_icon(new QLabel(this)),
-      m_title(new QLabel(this)), m_text(new QLabel(this)), m_busy(new QProgressBar(this)),
+      m_title(new QLabel(this)), m_text(new QLabel(this)), m_busy(new BusyIndicator(40, this)),
       m_retry(new QPushButton(QStringLiteral("إعادة المحاولة"), this))
 {
     setObjectName(QStringLiteral("screen"));
@@ -37,9 +37,7 @@ AppStartupGate::AppStartupGate(Load load, QString temporaryFolder, QWidget *pare
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);
     m_text->setFont(theme.font(TypeScale::bodyStrong));
-    m_busy->setRange(0, 0);
-    m_busy->setTextVisible(false);
-    m_busy->setFixedSize(180, 6);
+    m_busy->setColor(theme.primary);
     m_retry->setObjectName(QStringLiteral("filled"));
     m_retry->setFont(theme.font(TypeScale::bodyStrong, true));
     m_retry->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/refresh.svg"), theme.onPrimary));

@@ -8,12 +8,12 @@
 #include <optional>
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 
 namespace varnelo {
 
 class AppState;
+class BusyIndicator;
 
 // The first screen: what is being prepared while the start-up runs, or the failure with a retry.
 class AppStartupGate : public QWidget {
@@ -42,7 +42,7 @@ private:
     bool m_loading = false;
 
     QLabel *m_icon, *m_title, *m_text;
-    QProgressBar *m_busy;
+    BusyIndicator *m_busy;
     QPushButton *m_retry;
 };
 

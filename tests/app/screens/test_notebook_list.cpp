@@ -7,8 +7,11 @@
 #include "support/state_fixture.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
+#include "ui/theme.h"
+#include "ui/theme_controller.h"
 #include "widgets/living_overview_card.h"
 
+#include <QLabel>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
@@ -173,15 +176,27 @@ private Q_SLOTS:
         QCOMPARE(list.editor()->notebookId(), id);
     }
 
+    // The pushed editor keeps the fonts it was built with under the program's style sheet (a page
+    // built apart and then moved into the window was polished again and lost them).
     void narrowLayoutPushesTheEditor()
     {
-        const qint64 id = blockingWait(m_state->createNotebook(QStringLiteral("دفتر"), QString()));
+        const qint64 id = blockingWait(m_state->createNotebook(QStringLiteral("دفتر السوق"), QString()));
         NotebookListScreen &list = screen(600);
+        const Theme theme = m_window->context().theme.theme();
+        theme.applyToApplication();
         blockingWait(list.openNotebook(id));
         auto *editor = qobject_cast<NotebookEditorPage *>(m_navigator->currentWidget());
         QVERIFY(editor);
         QVERIFY(!editor->embedded());
         QVERIFY(!list.editor());
+        QTRY_VERIFY(!editor->loading());
+        QStringList titleFonts;
+        for (const QLabel *label : editor->findChildren<QLabel *>())
+            if (label->text() == QStringLiteral("دفتر السوق") && label->isVisible())
+                titleFonts.append(QStringLiteral("%1 %2").arg(label->font().pointSizeF()).arg(label->font().bold()));
+        qApp->setStyleSheet(QString());
+        const QFont top = theme.font(TypeScale::titleLarge, true);
+        QVERIFY2(titleFonts.contains(QStringLiteral("%1 1").arg(top.pointSizeF())), qPrintable(titleFonts.join(", ")));
     }
 
     void deletingALinkedNotebookKeepsOrDeletesItsMovement_data()

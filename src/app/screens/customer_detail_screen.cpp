@@ -14,6 +14,7 @@
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/theme_controller.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/common.h"
 #include "widgets/movement_form_dialog.h"
@@ -282,9 +283,9 @@ void CustomerDetailScreen::rebuild()
         delete item;
     }
     if (m_loading || !m_customer) {
-        auto *wait = new QLabel(QStringLiteral("جارٍ التحميل…"), m_content);
-        wait->setAlignment(Qt::AlignCenter);
-        m_contentLayout->addWidget(wait, 1);
+        auto *wait = new BusyIndicator(36, m_content);
+        wait->setColor(theme.primary);
+        m_contentLayout->addWidget(wait, 1, Qt::AlignCenter);
         return;
     }
     m_title->setText(m_customer->name);

@@ -9,6 +9,7 @@
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme_controller.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/continuous_ledger_view.h"
 #include "widgets/ledger_cell.h"
@@ -21,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -46,7 +46,7 @@ QToolButton *toolButton(const QString &tooltip, QWidget *parent)
 
 NotebookEditorPage::NotebookEditorPage(const ScreenContext &context, qint64 notebookId, bool embedded, QWidget *parent)
     : QWidget(parent), m_context(context), m_notebookId(notebookId), m_embedded(embedded),
-      m_root(new QStackedWidget(this)), m_progress(new QProgressBar), m_content(new QWidget),
+      m_root(new QStackedWidget(this)), m_progress(new BusyIndicator), m_content(new QWidget),
       m_topBar(new QWidget(m_content)), m_toolbar(new QWidget(m_content)), m_titleBar(new QWidget(m_content)),
       m_back(toolButton(QStringLiteral("رجوع"), m_topBar)),
       m_addPage(toolButton(QStringLiteral("إضافة صفحة"), m_topBar)),
@@ -88,9 +88,6 @@ void NotebookEditorPage::buildBars()
 
     auto *progressPage = new QWidget;
     auto *progressLayout = new QVBoxLayout(progressPage);
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedSize(160, 4);
     progressLayout->addWidget(m_progress, 0, Qt::AlignCenter);
     m_root->addWidget(progressPage);
     m_root->addWidget(m_content);
@@ -353,9 +350,7 @@ void NotebookEditorPage::applyTheme(const Theme &theme)
     m_titleBarText->setFont(theme.font(TypeScale::bodyStrong, true));
     m_titleBarPage->setFont(theme.font(TypeScale::label, true));
     m_titleBarPage->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primary.name()));
-    QPalette progress = m_progress->palette();
-    progress.setColor(QPalette::Highlight, theme.primary);
-    m_progress->setPalette(progress);
+    m_progress->setColor(theme.primary);
     update(); // the embedded card is painted
 }
 

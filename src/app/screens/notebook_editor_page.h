@@ -17,9 +17,10 @@
 class QLabel;
 class QStackedWidget;
 class QToolButton;
-class QProgressBar;
 
 namespace varnelo {
+
+class BusyIndicator;
 
 class AppDatabase;
 class AppState;
@@ -118,7 +119,7 @@ private:
     std::optional<RowPosition> m_pinnedRow; // the continuous row being typed into stays listed
 
     QStackedWidget *m_root;
-    QProgressBar *m_progress;
+    BusyIndicator *m_progress;
     QWidget *m_content;
     QWidget *m_topBar, *m_toolbar, *m_titleBar;
     QToolButton *m_back, *m_addPage, *m_toolbarAddPage;

@@ -1,4 +1,6 @@
+#include "ui/theme.h"
 #include "widgets/app_startup_gate.h"
+#include "widgets/busy_indicator.h"
 
 #include <QCoroTimer>
 #include <QLabel>
@@ -59,7 +61,12 @@ private Q_SLOTS:
         gate.startPass();
         QVERIFY(gate.loading());
         QVERIFY(showsText(gate, QStringLiteral("نفتح دفاترك المحفوظة…")));
+        // A circular indicator in the theme's primary colour turns from the first frame.
+        auto *busy = gate.findChild<BusyIndicator *>();
+        QVERIFY(busy && busy->isVisible() && busy->turning());
+        QCOMPARE(busy->color(), Theme::startup().primary);
         QTRY_VERIFY(gate.failure().has_value());
+        QVERIFY(!busy->isVisible() && !busy->turning());
         QVERIFY(showsText(gate, QStringLiteral("تعذر فتح البيانات المحلية")));
         QVERIFY(showsText(gate, QStringLiteral("أغلق أي نسخة أخرى")));
         QVERIFY(retryButton(gate)->isVisible());

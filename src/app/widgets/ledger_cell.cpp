@@ -70,7 +70,9 @@ QString ledgerCellStyleSheet(const Theme &theme)
     focus.setAlphaF(theme.dark ? 0.22 : 0.10);
     return QStringLiteral("QLineEdit#ledgerCell { background: transparent; border: none; border-radius: 0; padding: 0;"
                           " color: %1; selection-background-color: %2; }"
-                          "QLineEdit#ledgerCell:focus { background: %3; border: none; }")
+                          "QLineEdit#ledgerCell:focus { background: transparent; border: none; }"
+                          // The focused cell's tint stands behind it, over the cell's whole area.
+                          "QWidget#ledgerCellFocus { background: %3; }")
         .arg(theme.onSurface.name(), theme.primary.name(), focus.name(QColor::HexArgb));
 }
 

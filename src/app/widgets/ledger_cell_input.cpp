@@ -20,6 +20,49 @@ LedgerCellInput::LedgerCellInput(bool numeric, QWidget *parent)
     connect(this, &QLineEdit::cursorPositionChanged, this, &LedgerCellInput::scheduleMeasurement);
 }
 
+LedgerCellInput::~LedgerCellInput()
+{
+    delete m_backdrop;
+}
+
+void LedgerCellInput::focusInEvent(QFocusEvent *event)
+{
+    LedgerCell::focusInEvent(event);
+    showBackdrop(true);
+}
+
+void LedgerCellInput::focusOutEvent(QFocusEvent *event)
+{
+    LedgerCell::focusOutEvent(event);
+    showBackdrop(false);
+}
+
+void LedgerCellInput::hideEvent(QHideEvent *event)
+{
+    LedgerCell::hideEvent(event);
+    showBackdrop(false);
+}
+
+void LedgerCellInput::showBackdrop(bool shown)
+{
+    if (!shown) {
+        if (m_backdrop)
+            m_backdrop->hide();
+        return;
+    }
+    if (!parentWidget())
+        return;
+    if (!m_backdrop) {
+        m_backdrop = new QWidget(parentWidget());
+        m_backdrop->setObjectName(QStringLiteral("ledgerCellFocus"));
+        m_backdrop->setAttribute(Qt::WA_StyledBackground);
+        m_backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_backdrop->setGeometry(m_area);
+    m_backdrop->stackUnder(this);
+    m_backdrop->show();
+}
+
 void LedgerCellInput::setArea(const QRect &area)
 {
     if (area == m_area)
@@ -40,6 +83,8 @@ void LedgerCellInput::setTextColor(const QColor &color)
 void LedgerCellInput::place()
 {
     setGeometry(m_area.translated(0, qRound(m_offset)));
+    if (m_backdrop)
+        m_backdrop->setGeometry(m_area);
 }
 
 void LedgerCellInput::showEvent(QShowEvent *event)

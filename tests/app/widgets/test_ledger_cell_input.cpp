@@ -2,6 +2,7 @@
 #include "widgets/ledger_cell_input.h"
 #include "widgets/ledger_glyph_metrics.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -20,8 +21,8 @@ class TestLedgerCellInput : public QObject {
     std::unique_ptr<QWidget> m_page;
     LedgerGlyphMetrics &metrics() { return LedgerGlyphMetrics::shared(); }
 
-    // A cell of a 24 px row, as the page places it.
-    LedgerCellInput *cell(const QString &text, int x = 0)
+    // A cell of a 24 px row (or `rowHeight`), as the page places it, its top at y 40.
+    LedgerCellInput *cell(const QString &text, int x = 0, int rowHeight = 24)
     {
         if (!m_page) {
             m_page = std::make_unique<QWidget>();
@@ -31,9 +32,9 @@ class TestLedgerCellInput : public QObject {
         }
         auto *c = new LedgerCellInput(false, m_page.get());
         c->setTextColor(Theme::startup().onSurface);
-        c->setCellFont(ledgerCellFont(Theme::startup(), 13));
+        c->setCellFont(ledgerCellFont(Theme::startup(), 13 * rowHeight / 24.0));
         c->setText(text);
-        c->setArea(QRect(x, 40, 120, 24));
+        c->setArea(QRect(x, 40, 120, rowHeight));
         c->show();
         return c;
     }
@@ -110,19 +111,22 @@ private Q_SLOTS:
         QCOMPARE(metrics().captureCount(), 1);
     }
 
-    // Once measured, the ink of each text is centred on its 24 px cell to within half a pixel
-    // (the field moves by whole pixels).
+    // Once measured, the ink of each text is centred on its cell to within half a pixel (the
+    // field moves by whole pixels), in the lowest, the usual and the highest rows.
     void theInkIsCentredOnTheCell_data()
     {
         QTest::addColumn<QString>("text");
-        for (const char *text : {"سكر ناعم", "بن", "يوسفي", "12.50", "Tea", "٣٠٠"})
-            QTest::newRow(text) << QString::fromUtf8(text);
+        QTest::addColumn<int>("rowHeight");
+        for (const int rowHeight : {16, 24, 32})
+            for (const char *text : {"سكر ناعم", "بن", "يوسفي", "12.50", "Tea", "٣٠٠"})
+                QTest::addRow("%s in %d px", text, rowHeight) << QString::fromUtf8(text) << rowHeight;
     }
     void theInkIsCentredOnTheCell()
     {
         QFETCH(QString, text);
-        LedgerCellInput *field = cell(text);
-        QTRY_VERIFY(field->verticalOffset() != 0.0);
+        QFETCH(int, rowHeight);
+        LedgerCellInput *field = cell(text, 0, rowHeight);
+        QTRY_COMPARE(metrics().cachedCount(), 1); // measured (some texts need no move)
         QTest::qWait(20);
         QImage image(field->size() * 2, QImage::Format_ARGB32);
         image.setDevicePixelRatio(2);
@@ -132,9 +136,29 @@ private Q_SLOTS:
             field->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
         }
         const double inkCentre = field->y() + LedgerGlyphMetrics::inkCentre(image, {}, Theme::startup().onSurface);
-        const double cellCentre = 40 + 24 / 2.0;
+        const double cellCentre = 40 + rowHeight / 2.0;
         QVERIFY2(std::abs(inkCentre - cellCentre) <= 0.5,
             qPrintable(QStringLiteral("ink centre %1, cell centre %2").arg(inkCentre).arg(cellCentre)));
+    }
+
+    // The focused cell is tinted over its whole area, however far its text was moved, and the
+    // row below is not.
+    void theFocusTintCoversTheCellExactly()
+    {
+        LedgerCellInput *field = cell(QStringLiteral("٣٠٠"));
+        QTRY_VERIFY(std::abs(field->verticalOffset()) >= 1.0); // the field stands a pixel lower
+        QApplication::setActiveWindow(m_page.get());
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        const QImage page = m_page->grab().toImage();
+        const QColor plain = page.pixelColor(2, 20);
+        const int x = 2; // left of the right-aligned text
+        QVERIFY(page.pixelColor(x, 40) != plain);
+        QCOMPARE(page.pixelColor(x, 40), page.pixelColor(x, 63)); // first and last line of the cell
+        QCOMPARE(page.pixelColor(x, 39), plain);
+        QCOMPARE(page.pixelColor(x, 64), plain);
+        field->clearFocus();
+        QTRY_COMPARE(m_page->grab().toImage().pixelColor(x, 40), plain);
     }
 
     void focusingACellDoesNotMoveItsText()

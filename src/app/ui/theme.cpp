@@ -13,6 +13,7 @@ namespace varnelo {
 namespace {
 
 constexpr double kBaseFontPoints = 10.5;
+constexpr int kScrollBarWidth = 8;
 
 QColor argb(QRgb value)
 {
@@ -97,12 +98,25 @@ QString Theme::styleSheet() const
         "QPushButton#filled:disabled { background: %6; color: %7; }"
         "QToolButton { border: none; border-radius: %12px; padding: 6px; color: %2; }"
         "QToolButton:hover { background: %8; }"
-        "QToolTip { color: %2; background: %9; border: 1px solid %6; }")
+        "QToolTip { color: %2; background: %9; border: 1px solid %6; }"
+        // Thin scroll bars without arrows: a rounded thumb on a clear track, stronger under the pointer.
+        "QScrollBar:vertical { background: transparent; width: %13px; margin: 2px 1px; }"
+        "QScrollBar:horizontal { background: transparent; height: %13px; margin: 1px 2px; }"
+        "QScrollBar::handle { background: %14; border-radius: %15px; }"
+        "QScrollBar::handle:vertical { min-height: 32px; }"
+        "QScrollBar::handle:horizontal { min-width: 32px; }"
+        "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %16; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
         .arg(css(background), css(onSurface), css(input), css(primary), css(onPrimary), css(divider), css(hint),
             css(QColor(onSurface.red(), onSurface.green(), onSurface.blue(), 18)), css(surface))
         .arg(Radius::button)
         .arg(Radius::field)
-        .arg(Radius::pill);
+        .arg(Radius::pill)
+        .arg(kScrollBarWidth)
+        .arg(css(QColor(onSurface.red(), onSurface.green(), onSurface.blue(), dark ? 70 : 60)))
+        .arg((kScrollBarWidth - 2) / 2)
+        .arg(css(QColor(onSurface.red(), onSurface.green(), onSurface.blue(), dark ? 130 : 120)));
 }
 
 void Theme::applyToApplication() const

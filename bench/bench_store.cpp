@@ -100,6 +100,23 @@ void BM_reportMovementsOneMonth(benchmark::State &state)
     runQuery(state, [&](AppDatabase &db) { return db.reportMovements(from, to); });
 }
 
+// The reports tab over all time: totals and counts in the store, 100 movements and 8 balances read.
+void BM_reportOverviewAllTime(benchmark::State &state)
+{
+    AppDatabase &db = readDatabase();
+    blockingWait(db.database());
+    for (auto _ : state) {
+        auto overview = blockingWait(db.reportOverview(std::nullopt, std::nullopt, 100, 8));
+        benchmark::DoNotOptimize(overview);
+    }
+}
+
+// The reference: every movement of all time carried out of the store.
+void BM_reportMovementsAllTime(benchmark::State &state)
+{
+    runQuery(state, [](AppDatabase &db) { return db.reportMovements(std::nullopt, std::nullopt); });
+}
+
 void BM_saveLedgerEntryLinked(benchmark::State &state)
 {
     AppDatabase db(copyOfSeed(QStringLiteral("save.db")));
@@ -201,6 +218,8 @@ LIST_QUERY(BM_notebooks);
 LIST_QUERY(BM_allBalances);
 LIST_QUERY(BM_balancesByCustomer);
 LIST_QUERY(BM_reportMovementsOneMonth);
+LIST_QUERY(BM_reportOverviewAllTime);
+LIST_QUERY(BM_reportMovementsAllTime);
 BENCHMARK(BM_saveLedgerEntryLinked)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()

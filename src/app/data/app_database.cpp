@@ -358,6 +358,13 @@ QCoro::Task<QList<ReportMovement>> AppDatabase::reportMovements(std::optional<QS
     return run([=](SqliteConnection &db) { return queries::reportMovements(db, from, to); });
 }
 
+QCoro::Task<ReportOverview> AppDatabase::reportOverview(
+    std::optional<QString> from, std::optional<QString> to, int movementLimit, int balanceLimit)
+{
+    return run(
+        [=](SqliteConnection &db) { return queries::reportOverview(db, from, to, movementLimit, balanceLimit); });
+}
+
 QCoro::Task<QMap<QString, QString>> AppDatabase::settings()
 {
     return run([](SqliteConnection &db) { return queries::settings(db); });

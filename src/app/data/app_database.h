@@ -4,6 +4,7 @@
 #include "data/backup_document.h"
 #include "data/database_worker.h"
 #include "data/ledger_queries.h"
+#include "data/report_overview.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -96,6 +97,8 @@ public:
     QCoro::Task<QList<CustomerBalance>> allBalances();
     QCoro::Task<QList<CustomerCurrencyBalance>> balancesByCustomer();
     QCoro::Task<QList<ReportMovement>> reportMovements(std::optional<QString> from, std::optional<QString> to);
+    QCoro::Task<ReportOverview> reportOverview(
+        std::optional<QString> from, std::optional<QString> to, int movementLimit, int balanceLimit);
 
     // Settings and the rest
     QCoro::Task<QMap<QString, QString>> settings();

@@ -537,11 +537,23 @@ QList<CustomerCurrencyBalance> balancesByCustomer(SqliteConnection &db)
     QList<CustomerCurrencyBalance> list;
     db.each(
         QStringLiteral("SELECT g.customer_id, c.name, g.currency_code, g.receivable, g.payable FROM " GROUPED_BALANCES
-                       "ORDER BY ABS(g.receivable - g.payable) DESC"),
+                       "ORDER BY ABS(g.receivable - g.payable) DESC, g.customer_id, g.currency_code"),
         {}, [&](const SqliteStatement &row) {
             list.append({row.intValue(0), row.textValue(1), row.textValue(2), row.intValue(3), row.intValue(4)});
         });
     return list;
+}
+
+ReportMovement reportMovementFrom(const SqliteStatement &row)
+{
+    ReportMovement item;
+    item.movement = {row.intValue(0), row.textValue(2), row.textValue(3), row.intValue(4), row.textValue(5),
+        int(row.intValue(6)), row.textValue(7)};
+    item.customerId = row.intValue(1);
+    item.createdAt = row.textValue(8);
+    item.updatedAt = row.textValue(9);
+    item.customerName = row.textValue(10);
+    return item;
 }
 
 QList<ReportMovement> reportMovements(
@@ -549,10 +561,9 @@ QList<ReportMovement> reportMovements(
 {
     QList<ReportMovement> list;
     // Only the bounds that are given appear in the statement, so that the date index serves a range.
-    QString sql = QStringLiteral("SELECT t.id, t.customer_id, t.date, t.description, t.amount_minor, t.currency_code, "
-                                 "t.kind, t.notes, t.created_at, t.updated_at, c.name "
-                                 "FROM financial_transactions t JOIN customers c ON c.id = t.customer_id "
-                                 "WHERE c.archived = 0");
+    QString sql = QStringLiteral(
+        "SELECT " REPORT_MOVEMENT_COLUMNS " FROM financial_transactions t JOIN customers c ON c.id = t.customer_id "
+        "WHERE c.archived = 0");
     SqlParams params;
     if (from) {
         sql += QStringLiteral(" AND t.date >= ?");
@@ -562,17 +573,9 @@ QList<ReportMovement> reportMovements(
         sql += QStringLiteral(" AND t.date <= ?");
         params.append(*to);
     }
-    sql += QStringLiteral(" ORDER BY t.date DESC");
-    db.each(sql, params, [&](const SqliteStatement &row) {
-        ReportMovement item;
-        item.movement = {row.intValue(0), row.textValue(2), row.textValue(3), row.intValue(4), row.textValue(5),
-            int(row.intValue(6)), row.textValue(7)};
-        item.customerId = row.intValue(1);
-        item.createdAt = row.textValue(8);
-        item.updatedAt = row.textValue(9);
-        item.customerName = row.textValue(10);
-        list.append(std::move(item));
-    });
+    // Newest first; movements of the same moment in the order they were added, newest first.
+    sql += QStringLiteral(" ORDER BY t.date DESC, t.id DESC");
+    db.each(sql, params, [&](const SqliteStatement &row) { list.append(reportMovementFrom(row)); });
     return list;
 }
 

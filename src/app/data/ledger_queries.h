@@ -11,6 +11,7 @@
 namespace varnelo {
 
 class SqliteConnection;
+class SqliteStatement;
 
 // A row of notebook_links with what the editor needs to show it.
 struct NotebookLink {
@@ -39,6 +40,11 @@ struct CustomerCurrencyBalance {
     MinorUnits payable = 0;
     MinorUnits net() const { return receivable - payable; }
 };
+
+// The columns reportMovementFrom reads, from financial_transactions t joined with customers c.
+#define REPORT_MOVEMENT_COLUMNS                                                                                        \
+    "t.id, t.customer_id, t.date, t.description, t.amount_minor, t.currency_code, t.kind, t.notes, t.created_at, "     \
+    "t.updated_at, c.name"
 
 struct ReportMovement {
     FinancialMovement movement;
@@ -107,6 +113,8 @@ void unlinkMovement(SqliteConnection &db, qint64 movementId, bool deleteMovement
 QList<CustomerBalance> customerBalances(SqliteConnection &db, qint64 customerId);
 QList<CustomerBalance> allBalances(SqliteConnection &db);
 QList<CustomerCurrencyBalance> balancesByCustomer(SqliteConnection &db);
+// A movement row selected with REPORT_MOVEMENT_COLUMNS.
+ReportMovement reportMovementFrom(const SqliteStatement &row);
 QList<ReportMovement> reportMovements(
     SqliteConnection &db, const std::optional<QString> &from, const std::optional<QString> &to);
 

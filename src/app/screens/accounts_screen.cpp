@@ -58,6 +58,13 @@ public:
         m_customers = std::move(customers);
         endResetModel();
     }
+    // The net balances of each customer, as a screen reader says them after the tile.
+    void setBalanceTexts(QHash<qint64, QString> texts)
+    {
+        m_balanceTexts = std::move(texts);
+        if (!m_customers.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_customers.size()) - 1), {Qt::AccessibleTextRole});
+    }
     int rowCount(const QModelIndex &parent = {}) const override
     {
         return parent.isValid() ? 0 : int(m_customers.size());
@@ -72,13 +79,19 @@ public:
         case PhoneRole: return c.phone;
         case IdRole: return c.id;
         // A screen reader reads the whole tile.
-        case Qt::AccessibleTextRole: return QString(c.name + QStringLiteral("، ") + phoneLineText(c.phone));
+        case Qt::AccessibleTextRole: {
+            QStringList parts{c.name, phoneLineText(c.phone)};
+            if (const QString balances = m_balanceTexts.value(c.id); !balances.isEmpty())
+                parts.append(balances);
+            return parts.join(QStringLiteral("، "));
+        }
         default: return {};
         }
     }
 
 private:
     QList<CustomerRecord> m_customers;
+    QHash<qint64, QString> m_balanceTexts;
 };
 
 namespace {
@@ -234,11 +247,25 @@ QCoro::Task<> AccountsScreen::reloadBalances()
 {
     QPointer<AccountsScreen> self(this);
     try {
-        auto query = m_context.state.database().allBalances();
-        auto balances = co_await std::move(query);
+        // One read gives both the overview's totals and each customer's balances.
+        auto query = m_context.state.database().balancesByCustomer();
+        const auto rows = co_await std::move(query);
         if (!self)
             co_return;
-        m_balances = std::move(balances);
+        QMap<QString, CustomerBalance> totals; // by currency code, as the overview orders them
+        QHash<qint64, QStringList> perCustomer;
+        for (const CustomerCurrencyBalance &row : rows) {
+            CustomerBalance &total = totals[row.currencyCode];
+            total.currencyCode = row.currencyCode;
+            total.receivable += row.receivable;
+            total.payable += row.payable;
+            perCustomer[row.customerId].append(QStringLiteral("الصافي ") + formatMinor(row.net(), row.currencyCode));
+        }
+        m_balances = totals.values();
+        QHash<qint64, QString> texts;
+        for (auto it = perCustomer.cbegin(); it != perCustomer.cend(); ++it)
+            texts.insert(it.key(), it.value().join(QStringLiteral("، ")));
+        m_model->setBalanceTexts(std::move(texts));
         updateCard();
     } catch (const AppError &) {
         // the zero card stays; the next reload tries again

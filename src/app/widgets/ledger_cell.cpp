@@ -18,7 +18,7 @@ LedgerCell::LedgerCell(bool numeric, QWidget *parent) : QLineEdit(parent)
         setLayoutDirection(Qt::LeftToRight);
         setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     } else {
-        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setAlignment(Qt::AlignLeading | Qt::AlignVCenter); // the start of the line: the right
     }
     connect(this, &QLineEdit::textEdited, this, &LedgerCell::edited);
     connect(this, &QLineEdit::returnPressed, this, &LedgerCell::submitted);

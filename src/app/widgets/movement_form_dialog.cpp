@@ -179,9 +179,11 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
         co_return std::nullopt;
     std::optional<MovementFormData> data;
     if (result == QDialog::Accepted) {
-        // An untouched date is stored again exactly as it was; a picked one is taken at midnight.
-        const bool keepStored = existing && (!dateTouched || date->date() == initialDate.date());
-        const QDateTime when = keepStored ? initialDate : QDateTime(date->date(), QTime(0, 0));
+        // An untouched date is kept: a new movement carries the moment the form opened, an edited
+        // one its stored text exactly. A picked date is taken at midnight.
+        const bool untouched = !dateTouched || date->date() == initialDate.date();
+        const QDateTime when = untouched ? initialDate : QDateTime(date->date(), QTime(0, 0));
+        const bool keepStored = existing && untouched;
         data = MovementFormData{when, keepStored ? existing->date : timestampText(when), description->text().trimmed(),
             parseMoneyMinor(amount->text()), currency->currentData().toString(), kind, notes->toPlainText().trimmed()};
     }

@@ -3,7 +3,9 @@
 #include "main/main_window.h"
 #include "platform/url_launcher.h"
 #include "screens/accounts_screen.h"
+#include "screens/customer_detail_screen.h"
 #include "screens/home_shell.h"
+#include "screens/notebook_editor_page.h"
 #include "screens/notebook_list_screen.h"
 #include "support/dialogs.h"
 #include "support/state_fixture.h"
@@ -144,13 +146,21 @@ private Q_SLOTS:
         blockingWait(
             m_state->database().createTransaction(customer, QDateTime::currentDateTime(), "دفعة", 500, "SDG", 1));
         const qint64 notebook = blockingWait(m_state->createNotebook("دفتر السوق", ""));
-        for (const auto &[tab, id, itemName] : {std::tuple{1, customer, QStringLiteral("حسن، 0912")},
+        blockingWait(m_state->refresh());
+        // The open record has read its data (not only its loading indicator is walked).
+        const auto loaded = [](QWidget *screen) {
+            if (auto *account = screen->findChild<CustomerDetailScreen *>())
+                return !account->loading() && account->movements().size() == 1;
+            auto *editor = screen->findChild<NotebookEditorPage *>();
+            return editor && !editor->loading();
+        };
+        for (const auto &[tab, id, itemName] : {std::tuple{1, customer, QStringLiteral("حسن، 0912، الصافي 5 ج.س")},
                  std::tuple{0, notebook, QStringLiteral("دفتر السوق، 1 صفحة، لا يوجد رقم هاتف")}}) {
             m_state->setTab(tab);
             QWidget *screen = m_shell->tabScreen(tab);
             QTRY_COMPARE(firstItemName(screen), itemName);
             screen->findChild<RecordListView *>()->onOpen(id);
-            QTest::qWait(100);
+            QTRY_VERIFY(loaded(screen));
             const QStringList unnamed = unnamedControls(m_window.get());
             QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join("; ")));
         }

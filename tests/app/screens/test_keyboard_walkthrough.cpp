@@ -3,6 +3,7 @@
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
 #include "main/main_window.h"
+#include "models/timestamp.h"
 #include "platform/url_launcher.h"
 #include "screens/home_shell.h"
 #include "screens/notebook_editor_page.h"
@@ -150,6 +151,10 @@ private Q_SLOTS:
         for (const FinancialMovement &m : std::as_const(movements))
             stored.append({m.kind, m.amountMinor});
         std::sort(stored.begin(), stored.end());
+        // The date was left alone: each movement carries the moment it was entered, not midnight.
+        for (const FinancialMovement &m : std::as_const(movements))
+            QVERIFY2(
+                std::abs(parseTimestampText(m.date).secsTo(QDateTime::currentDateTime())) < 600, qPrintable(m.date));
         QCOMPARE(stored, (QList<std::pair<int, MinorUnits>>{{1, 1000}, {1, 125050}, {2, 7525}, {2, 30000}}));
 
         // Edit the movement of 75.25 (shown in whole units, "75 ج.س"): Tab to its row, Enter opens its sheet, "تعديل

@@ -161,6 +161,24 @@ private Q_SLOTS:
         QTRY_COMPARE(m_page->grab().toImage().pixelColor(x, 40), plain);
     }
 
+    // An item's name starts at the right of its cell, as lines are written in Arabic.
+    void anItemStandsAtTheRightOfItsCell()
+    {
+        LedgerCellInput *field = cell(QStringLiteral("سكر"));
+        QTRY_COMPARE(metrics().cachedCount(), 1);
+        const QImage image = field->grab().toImage();
+        double sum = 0;
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 128 && qGray(image.pixel(x, y)) < 100) {
+                    sum += x;
+                    ++count;
+                }
+        QVERIFY(count > 0);
+        QVERIFY2(sum / count > image.width() * 0.75, qPrintable(QString::number(sum / count)));
+    }
+
     void focusingACellDoesNotMoveItsText()
     {
         LedgerCellInput *field = cell(QStringLiteral("بن"));

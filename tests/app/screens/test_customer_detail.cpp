@@ -234,8 +234,16 @@ private Q_SLOTS:
             arguments.revealMovementId = oldest;
             CustomerDetailScreen &detail = screen(arguments);
             QTRY_COMPARE(detail.movements().size(), 40);
+            // The oldest movement is the last tile; it stands whole inside the visible part.
             auto *scroll = detail.findChild<QScrollArea *>();
-            QTRY_VERIFY2(scroll->verticalScrollBar()->value() > 0, qPrintable(QStringLiteral("run %1").arg(run)));
+            const auto inSight = [&] {
+                const auto tiles = detail.findChildren<QFrame *>(QStringLiteral("movement"));
+                if (tiles.size() != 40)
+                    return false;
+                const QRect tile(tiles.last()->mapTo(scroll->viewport(), QPoint()), tiles.last()->size());
+                return scroll->viewport()->rect().contains(tile);
+            };
+            QTRY_VERIFY2(inSight(), qPrintable(QStringLiteral("run %1").arg(run)));
         }
     }
 

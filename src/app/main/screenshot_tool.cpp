@@ -8,6 +8,7 @@
 #include "screens/home_shell.h"
 #include "screens/notebook_editor_page.h"
 #include "screens/notebook_list_screen.h"
+#include "screens/reports_screen.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "widgets/ledger_glyph_metrics.h"
@@ -50,6 +51,9 @@ bool screensLoaded()
                 return false;
         for (const auto *editor : top->findChildren<NotebookEditorPage *>())
             if (editor->loading())
+                return false;
+        for (const auto *reports : top->findChildren<ReportsScreen *>())
+            if (reports->loading())
                 return false;
     }
     return LedgerGlyphMetrics::shared().pendingCount() == 0;
@@ -281,15 +285,20 @@ QStringList renderScreenshots(MainWindow &window, AppState &state, const QString
     const bool wasDark = state.darkMode();
     for (const bool dark : {false, true}) {
         blockingWait(state.setDarkMode(dark));
-        for (const int tab : {0, 1}) {
+        for (const int tab : {0, 1, 2}) {
             state.setTab(tab);
             // The light/dark transition and the tab's fade end before the pictures are taken.
             settle();
-            for (const QSize size : {QSize(1280, 800), QSize(420, 800)}) {
+            // The reports tab also at the width that shows its guide card.
+            QList<QSize> sizes{QSize(1280, 800), QSize(420, 800)};
+            if (tab == 2)
+                sizes.append(QSize(1600, 900));
+            for (const QSize size : std::as_const(sizes)) {
                 window.resize(size);
                 settle();
+                static const char *const names[] = {"notebooks", "accounts", "reports"};
                 const QString path = QDir(folder).filePath(QStringLiteral("%1_%2x%3_%4.png")
-                                                               .arg(tab == 0 ? "notebooks" : "accounts")
+                                                               .arg(QLatin1String(names[tab]))
                                                                .arg(size.width())
                                                                .arg(size.height())
                                                                .arg(dark ? "dark" : "light"));

@@ -68,9 +68,7 @@ protected:
     }
     void keyPressEvent(QKeyEvent *event) override
     {
-        const bool activate
-            = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
-        if (activate && event->modifiers() == Qt::NoModifier && onManage) {
+        if (activatesItem(event) && onManage) {
             onManage();
             return;
         }

@@ -6,6 +6,7 @@
 #include "platform/url_launcher.h"
 #include "screens/accounts_screen.h"
 #include "screens/notebook_list_screen.h"
+#include "screens/reports_screen.h"
 #include "ui/accessibility.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -146,6 +147,10 @@ HomeShell::HomeShell(const ScreenContext &context, QWidget *parent)
         }
         if (i == 1) {
             m_tabs->addWidget(new AccountsScreen(m_context, m_tabs));
+            continue;
+        }
+        if (i == 2) {
+            m_tabs->addWidget(new ReportsScreen(m_context, m_tabs));
             continue;
         }
         auto *placeholder = new EmptyState(QString::fromLatin1(kTabs[i].icon), QString::fromUtf16(kTabs[i].emptyTitle),

@@ -3,6 +3,7 @@
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -103,6 +104,13 @@ void styleCapsuleButton(QPushButton *button, const Theme &theme)
                        " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %2, stop:1 %3); }")
             .arg(theme.onPrimary.name(), theme.primary.lighter(125).name(), theme.primary.name())
             .arg(Radius::tile));
+}
+
+bool activatesItem(const QKeyEvent *event)
+{
+    const int key = event->key();
+    return (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+        && event->modifiers() == Qt::NoModifier;
 }
 
 QString phoneLineText(const QString &phone)

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -50,6 +51,9 @@ private:
 
 // The second line of a customer or notebook tile: the phone, or "لا يوجد رقم هاتف".
 QString phoneLineText(const QString &phone);
+
+// Whether a key press activates a focused list item: Enter or Space without modifiers.
+bool activatesItem(const QKeyEvent *event);
 
 // A capsule button on a gradient of the primary colour, with a plus icon ("إضافة عميل", "دفتر جديد").
 void styleCapsuleButton(QPushButton *button, const Theme &theme);

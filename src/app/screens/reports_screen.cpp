@@ -300,8 +300,10 @@ void ReportsScreen::applyTheme(const Theme &theme)
                                .arg(theme.card.name())
                                .arg(Radius::tile)
                                .arg(theme.divider.name(QColor::HexArgb)));
+    // The card is built again in the new colours; its two figures stay.
     delete m_guide->layout();
-    for (QObject *child : m_guide->children())
+    const QObjectList children = m_guide->children(); // a copy: deleting changes the list
+    for (QObject *child : children)
         if (child != m_guideBalances && child != m_guideMovements && child->isWidgetType())
             delete child;
     auto *layout = new QVBoxLayout(m_guide);

@@ -223,6 +223,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!wide.loading());
         QVERIFY(wide.guideShown());
         QVERIFY(shows(wide, QStringLiteral("صورة أوضح لتجارتك")));
+        // A new theme builds the card again, once.
+        blockingWait(m_state->setDarkMode(true));
+        int headings = 0;
+        for (auto *label : wide.findChildren<QLabel *>())
+            headings += label->text() == QStringLiteral("صورة أوضح لتجارتك");
+        QCOMPARE(headings, 1);
         m_window->resize(1280, 800);
         wide.resize(1280, 800);
         QTRY_VERIFY(!wide.guideShown());

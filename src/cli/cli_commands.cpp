@@ -1,5 +1,6 @@
 #include "cli/cli_commands.h"
 
+#include "app_state/stored_settings.h"
 #include "async/blocking_wait.h"
 #include "data/app_database.h"
 #include "data/backup_check.h"
@@ -8,6 +9,7 @@
 #include "data/demo_data.h"
 #include "data/file_export.h"
 #include "data/schema.h"
+#include "documents/customer_statement.h"
 #include "models/app_error.h"
 #include "platform/atomic_file.h"
 #include "platform/bounded_read.h"
@@ -51,7 +53,9 @@ int usage()
                               "  varnelo-cli open FILE\n"
                               "  varnelo-cli export FILE [OUT]\n"
                               "  varnelo-cli restore FILE BACKUP.json\n"
-                              "  varnelo-cli seed-demo FILE [--scale N]"));
+                              "  varnelo-cli seed-demo FILE [--scale N]\n"
+                              "  varnelo-cli statement FILE CUSTOMER_ID OUT.pdf [--currency CODE] [--from YYYY-MM-DD]"
+                              " [--to YYYY-MM-DD] [--notes]"));
     return kUsageStatus;
 }
 
@@ -126,7 +130,91 @@ int seedCommand(const QStringList &args)
     return 0;
 }
 
+// Takes `--name VALUE` out of the arguments; false when the name is there without a value.
+bool takeOption(QStringList &args, const QString &name, std::optional<QString> &value)
+{
+    const qsizetype at = args.indexOf(name);
+    if (at < 0)
+        return true;
+    if (at + 1 >= args.size())
+        return false;
+    value = args[at + 1];
+    args.remove(at, 2);
+    return true;
+}
+
+std::optional<QDate> dayArgument(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    const QDate date = QDate::fromString(*text, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        throw AppError(QStringLiteral("تاريخ غير صالح: «%1»؛ اكتبه بالشكل YYYY-MM-DD.").arg(*text));
+    return date;
+}
+
+int statementCommand(const QStringList &arguments)
+{
+    QStringList args = arguments;
+    std::optional<QString> currency, from, to;
+    const bool notes = args.removeAll(QStringLiteral("--notes")) > 0;
+    if (!takeOption(args, QStringLiteral("--currency"), currency) || !takeOption(args, QStringLiteral("--from"), from)
+        || !takeOption(args, QStringLiteral("--to"), to) || args.size() != 3)
+        return usage();
+    bool idOk = false;
+    const qint64 customerId = args[1].toLongLong(&idOk);
+    if (!idOk)
+        throw AppError(QStringLiteral("رقم العميل غير صالح: «%1».").arg(args[1]));
+    const std::optional<QDate> fromDay = dayArgument(from);
+    const std::optional<QDate> toDay = dayArgument(to);
+    // Opening a path that is not there would create an empty file.
+    if (!QFileInfo(args[0]).isFile())
+        throw AppError(QStringLiteral("لا يوجد ملف بيانات في «%1».").arg(args[0]));
+
+    AppDatabase db{QFileInfo(args[0]).absoluteFilePath()};
+    const std::optional<CustomerRecord> customer = blockingWait(db.customer(customerId));
+    if (!customer)
+        throw AppError(QStringLiteral("لا يوجد عميل بالرقم %1.").arg(customerId));
+    const QMap<QString, QString> settings = blockingWait(db.settings());
+    CurrencyOption::setCustom(customCurrenciesFrom(settings));
+    const StorePrintProfile store = storePrintProfileFrom(settings);
+
+    StatementInput input;
+    input.currencyFilter = currency.value_or(QString());
+    input.customer = *customer;
+    input.movements = blockingWait(db.transactionsForCustomer(customerId));
+    if (fromDay)
+        input.from = QDateTime(*fromDay, QTime(0, 0));
+    if (toDay)
+        input.to = QDateTime(*toDay, QTime(23, 59, 59));
+    input.showNotes = notes;
+    input.defaultCurrency = defaultCurrencyFrom(settings);
+    input.storeDescription = store.description;
+    input.storePhone = store.phone;
+    input.storeCountry = store.country;
+    input.storeLogo = store.logo;
+    QByteArray pdf;
+    try {
+        pdf = customerStatement(input);
+    } catch (const StatementError &error) {
+        printError(error.message());
+        return 1;
+    }
+    try {
+        writeFileAtomically(args[2], pdf);
+    } catch (const FileError &error) {
+        printError(QStringLiteral("تعذر حفظ الكشف: ") + error.message());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
+
+bool needsGraphics(const QStringList &arguments)
+{
+    return !arguments.isEmpty() && arguments.first() == QLatin1String("statement");
+}
 
 int runCommand(const QStringList &arguments)
 {
@@ -143,6 +231,8 @@ int runCommand(const QStringList &arguments)
             return restoreCommand(args);
         if (command == QLatin1String("seed-demo"))
             return seedCommand(args);
+        if (command == QLatin1String("statement"))
+            return statementCommand(args);
     } catch (const AppError &error) {
         printError(error.message());
         return 1;

@@ -11,6 +11,11 @@ namespace varnelo::cli {
 //   export FILE [OUT]              the backup document as UTF-8 JSON (stdout without OUT)
 //   restore FILE BACKUP.json       replace the content; refusals go to stderr with status 1
 //   seed-demo FILE [--scale N]     fill the file with the demo data set
+//   statement FILE CUSTOMER_ID OUT.pdf [--currency CODE] [--from DAY] [--to DAY] [--notes]
+//                                  the customer's account statement as PDF
 int runCommand(const QStringList &arguments);
+
+// Whether the command draws documents (fonts, a PDF writer) and so needs a graphical application.
+bool needsGraphics(const QStringList &arguments);
 
 } // namespace varnelo::cli

@@ -1,5 +1,6 @@
 #include "app_state/app_state.h"
 
+#include "app_state/stored_settings.h"
 #include "models/app_error.h"
 #include "models/color_setting.h"
 #include "platform/atomic_file.h"
@@ -34,15 +35,6 @@ double relativeLuminance(const QColor &color)
 QString flag(bool on)
 {
     return on ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-// Keeps the first `limit` characters counted in code points, not UTF-16 units.
-QString firstCodePoints(const QString &text, int limit)
-{
-    qsizetype end = 0;
-    for (int count = 0; end < text.size() && count < limit; ++count)
-        end += text.at(end).isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
-    return text.left(end);
 }
 
 bool containsFolded(const QStringList &parts, const QString &needle)
@@ -519,7 +511,7 @@ void AppState::readSettings()
     bool ok = false;
     const double scale = text("font_scale").toDouble(&ok);
     m_fontScale = ok && std::isfinite(scale) ? std::clamp(scale, kMinFontScale, kMaxFontScale) : 1.0;
-    m_defaultCurrency = has("default_currency") ? text("default_currency") : CurrencyOption::sdg().code;
+    m_defaultCurrency = defaultCurrencyFrom(m_settings);
     const QString family = text("font_family");
     m_fontFamily = family.isEmpty() || family == QLatin1String("NotoNaskhArabic") ? kDefaultFontFamily : family;
     if (!text("custom_font_path").isEmpty())
@@ -527,41 +519,14 @@ void AppState::readSettings()
     m_biometricLock = text("biometric_lock_enabled") == QLatin1String("true");
     m_pinLock = text("pin_lock_enabled") == QLatin1String("true");
 
-    // An older store name is folded into the description.
-    const QString name = text("store_name").trimmed();
-    QString description = text("store_description").trimmed();
-    if (!name.isEmpty()) {
-        if (description.isEmpty())
-            description = name;
-        else if (!description.startsWith(name))
-            description = name + QStringLiteral("، ") + description;
-    }
-    m_storeDescription = firstCodePoints(description, kStoreDescriptionLimit);
-    m_storePhone = text("store_phone");
-    m_storeCountry = text("store_country");
-    const QString logo = text("store_logo_base64");
-    if (!logo.isEmpty()) {
-        const auto decoded = QByteArray::fromBase64Encoding(logo.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (decoded)
-            m_storeLogo = *decoded;
-    }
-
-    if (has("custom_currencies")) {
-        QList<CurrencyOption> currencies;
-        const QJsonDocument doc = QJsonDocument::fromJson(text("custom_currencies").toUtf8());
-        bool readable = doc.isArray();
-        for (const auto &item : doc.array()) {
-            const QJsonObject object = item.toObject();
-            if (!item.isObject() || !object.value(QStringLiteral("code")).isString()) {
-                readable = false;
-                break;
-            }
-            currencies.append({object.value(QStringLiteral("code")).toString(),
-                object.value(QStringLiteral("name")).toString(), object.value(QStringLiteral("symbol")).toString(),
-                object.value(QStringLiteral("decimals")).toInt(0)});
-        }
-        CurrencyOption::setCustom(readable ? currencies : QList<CurrencyOption>());
-    }
+    const StorePrintProfile profile = storePrintProfileFrom(m_settings);
+    m_storeDescription = profile.description;
+    m_storePhone = profile.phone;
+    m_storeCountry = profile.country;
+    if (profile.logo)
+        m_storeLogo = profile.logo;
+    if (has("custom_currencies"))
+        CurrencyOption::setCustom(customCurrenciesFrom(m_settings));
 
     if (has("custom_colors")) {
         const QJsonDocument doc = QJsonDocument::fromJson(text("custom_colors").toUtf8());

@@ -118,6 +118,50 @@ private Q_SLOTS:
         QCOMPARE(cli({"seed-demo", file}).status, 1);
     }
 
+    // A statement from a database file; refusals say why on stderr, exit 1 and write nothing.
+    void statements_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("all movements") << QStringList() << "1" << 0 << QString();
+        QTest::newRow("a period, one currency, notes") << QStringList{"--from", "2025-01-01", "--to", "2025-12-31",
+            "--currency", "USD", "--notes"} << "1" << 0 << QString();
+        QTest::newRow("unknown customer")
+            << QStringList() << "99999" << 1 << QStringLiteral("لا يوجد عميل بالرقم 99999");
+        QTest::newRow("a date that is not one")
+            << QStringList{"--from", "2025-13-40"} << "1" << 1 << QStringLiteral("تاريخ غير صالح");
+        QTest::newRow("an id that is not a number")
+            << QStringList() << "abc" << 1 << QStringLiteral("رقم العميل غير صالح");
+    }
+    void statements()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, customer);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        const QString file = m_dir.filePath("statements.db");
+        if (!QFile::exists(file))
+            QCOMPARE(cli({"seed-demo", file}).status, 0);
+        const QString out = m_dir.filePath(QStringLiteral("statement_%1.pdf").arg(QTest::currentDataTag()));
+        const Run run = cli(QStringList{"statement", file, customer, out} + options);
+        QCOMPARE(run.status, status);
+        QVERIFY2(run.err.contains(error), qPrintable(run.err));
+        QCOMPARE(QFile::exists(out), status == 0);
+        if (status == 0)
+            QVERIFY(fileBytes(out).startsWith("%PDF-"));
+    }
+
+    void statementOfAMissingFileCreatesNothing()
+    {
+        const QString missing = m_dir.filePath("missing.db");
+        const Run run = cli({"statement", missing, "1", m_dir.filePath("nothing.pdf")});
+        QCOMPARE(run.status, 1);
+        QVERIFY(!QFile::exists(missing));
+        QVERIFY(!QFile::exists(m_dir.filePath("nothing.pdf")));
+    }
+
     void refusedRestoreLeavesTheFile()
     {
         const QString file = m_dir.filePath("kept.db");

@@ -1,16 +1,50 @@
 #pragma once
 
+#include "platform/printing_service.h"
+#include "platform/share_service.h"
 #include "screens/screen_context.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme_controller.h"
 
+#include <QDir>
 #include <QObject>
 #include <QWidget>
 
 #include <memory>
 
 namespace varnelo::test {
+
+// A printer that remembers what it was asked to print; `accept` plays the user's answer in the
+// print dialog.
+struct RecordingPrinter final : PrintingService {
+    QStringList names{QStringLiteral("Office")};
+    bool accept = true;
+    QList<QPair<QString, QByteArray>> printed; // job name, bytes
+    QCoro::Task<QStringList> printerNames() override { co_return names; }
+    QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName) override
+    {
+        if (accept)
+            printed.append({jobName, pdf});
+        co_return accept;
+    }
+};
+
+// A share service that remembers what it was handed.
+struct RecordingShareService final : ShareService {
+    QList<QList<SharedFile>> files;
+    QStringList texts;
+    QString shareFiles(const QList<SharedFile> &shared, const QString &) override
+    {
+        files.append(shared);
+        return QStringLiteral("شورك.");
+    }
+    QString shareText(const QString &text) override
+    {
+        texts.append(text);
+        return QStringLiteral("نُسخ.");
+    }
+};
 
 // The context screens are built over in tests: the theme following `state` and the program's
 // routes, owned by `window` (so they go with it) over the caller's navigator and message bar.
@@ -20,12 +54,17 @@ inline const ScreenContext &contextFor(
     struct Holder : QObject {
         using QObject::QObject;
         ScreenRoutes routes;
+        RecordingPrinter printing;
+        RecordingShareService share;
+        std::unique_ptr<DocumentServices> documents;
         std::unique_ptr<ScreenContext> context;
     };
     auto *holder = new Holder(&window);
     auto *theme = new ThemeController(state, holder);
-    holder->context
-        = std::make_unique<ScreenContext>(ScreenContext{state, navigator, messages, launcher, *theme, holder->routes});
+    holder->documents = std::make_unique<DocumentServices>(DocumentServices{
+        holder->printing, holder->share, QDir::temp().filePath(QStringLiteral("varnelo-test-shares"))});
+    holder->context = std::make_unique<ScreenContext>(
+        ScreenContext{state, navigator, messages, launcher, *theme, holder->routes, *holder->documents});
     holder->routes = standardRoutes(*holder->context);
     return *holder->context;
 }

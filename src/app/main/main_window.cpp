@@ -1,6 +1,8 @@
 #include "main/main_window.h"
 
+#include "main/qt_printing_service.h"
 #include "platform/reduced_motion.h"
+#include "platform/share_service.h"
 #include "screens/home_shell.h"
 #include "screens/screen_context.h"
 #include "ui/message_bar.h"
@@ -8,6 +10,7 @@
 #include "ui/theme.h"
 #include "ui/theme_controller.h"
 
+#include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -45,8 +48,11 @@ HomeShell *MainWindow::showHome(AppState &state, UrlLauncher &launcher)
 {
     m_navigator = new Navigator(m_root);
     m_theme = new ThemeController(state, this);
+    m_share = std::make_unique<ClipboardShareService>(launcher);
+    m_printing = std::make_unique<QtPrintingService>();
+    m_documents = std::make_unique<DocumentServices>(DocumentServices{*m_printing, *m_share, QDir::tempPath()});
     m_context = std::make_unique<ScreenContext>(
-        ScreenContext{state, *m_navigator, *m_messages, launcher, *m_theme, m_routes});
+        ScreenContext{state, *m_navigator, *m_messages, launcher, *m_theme, m_routes, *m_documents});
     m_routes = standardRoutes(*m_context);
     auto *shell = new HomeShell(*m_context, m_navigator);
     m_navigator->setHome(shell);

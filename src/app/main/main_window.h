@@ -10,6 +10,9 @@ class QStackedWidget;
 
 namespace varnelo {
 
+class PrintingService;
+class ShareService;
+
 class AppState;
 class ThemeController;
 struct Theme;
@@ -48,6 +51,9 @@ private:
     ThemeController *m_theme = nullptr;
     bool m_appliedDark = false;
     ScreenRoutes m_routes;
+    std::unique_ptr<PrintingService> m_printing;
+    std::unique_ptr<ShareService> m_share;
+    std::unique_ptr<DocumentServices> m_documents;
     std::unique_ptr<ScreenContext> m_context; // what the screens under the navigator work with
 };
 

@@ -2,12 +2,16 @@
 
 #include "app_state/app_state.h"
 #include "async/when_destroyed.h"
+#include "documents/customer_statement.h"
+#include "documents/share_document.h"
 #include "models/app_error.h"
 #include "models/currency_option.h"
 #include "models/money.h"
 #include "models/movement_kind.h"
 #include "models/phone.h"
 #include "models/timestamp.h"
+#include "platform/printing_service.h"
+#include "platform/share_service.h"
 #include "platform/url_launcher.h"
 #include "ui/dialogs.h"
 #include "ui/message_bar.h"
@@ -19,6 +23,7 @@
 #include "widgets/common.h"
 #include "widgets/movement_form_dialog.h"
 #include "widgets/record_form_dialog.h"
+#include "widgets/statement_options_dialog.h"
 
 #include <QContextMenuEvent>
 #include <QCoroFuture>
@@ -26,6 +31,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -40,6 +46,7 @@ namespace varnelo {
 namespace {
 
 const QString kPhoneFailed = QStringLiteral("راجع رقم العميل وتوفر تطبيق لفتح الرابط.");
+const QString kStatementFailed = QStringLiteral("تعذّر تجهيز الكشف. أعد المحاولة أو اختر فترة أقصر.");
 constexpr int kFabSize = 56;
 constexpr int kFabMargin = 20;
 
@@ -124,6 +131,24 @@ CustomerDetailScreen::CustomerDetailScreen(
     m_searchButton->setToolTip(QStringLiteral("بحث في الحركات"));
     m_searchButton->setText(QStringLiteral("بحث"));
     bar->addWidget(m_searchButton);
+    // The statement: printed, or shared as pictures, a PDF or a text of the balances.
+    m_print = new QToolButton(this);
+    m_print->setObjectName(QStringLiteral("printStatement"));
+    m_print->setText(QStringLiteral("طباعة"));
+    m_print->setToolTip(QStringLiteral("طباعة كشف حساب"));
+    connect(m_print, &QToolButton::clicked, this, [this] { statement(StatementMode::Print); });
+    bar->addWidget(m_print);
+    m_share = new QToolButton(this);
+    m_share->setObjectName(QStringLiteral("shareStatement"));
+    m_share->setText(QStringLiteral("مشاركة"));
+    m_share->setToolTip(QStringLiteral("مشاركة"));
+    m_share->setPopupMode(QToolButton::InstantPopup);
+    auto *shareMenu = new QMenu(m_share);
+    shareMenu->addAction(QStringLiteral("الكشف كصور"), this, [this] { statement(StatementMode::Images); });
+    shareMenu->addAction(QStringLiteral("الكشف PDF"), this, [this] { statement(StatementMode::Pdf); });
+    shareMenu->addAction(QStringLiteral("ملخص الرصيد كنص"), this, [this] { statement(StatementMode::Text); });
+    m_share->setMenu(shareMenu);
+    bar->addWidget(m_share);
     m_refresh->setText(QStringLiteral("تحديث"));
     m_refresh->setToolTip(QStringLiteral("تحديث (F5)"));
     bar->addWidget(m_refresh);
@@ -568,10 +593,105 @@ void CustomerDetailScreen::afterFirstLoad()
 {
     if (m_args.linkNotebookId) {
         newMovement(std::nullopt, true);
+    } else if (m_args.printStatementOnOpen) {
+        statement(StatementMode::Print);
     } else if (m_args.revealMovementId) {
         m_pendingReveal = m_args.revealMovementId;
         revealPending();
     }
+}
+
+void CustomerDetailScreen::setStatementBusy(bool busy)
+{
+    m_statementBusy = busy;
+    m_print->setEnabled(!busy);
+    m_share->setEnabled(!busy);
+}
+
+QString CustomerDetailScreen::balanceSummary(const QList<CustomerBalance> &balances) const
+{
+    QStringList lines{QStringLiteral("صافي رصيد ") + (m_customer ? m_customer->name : QString())};
+    if (balances.isEmpty())
+        lines.append(formatMinor(0, m_context.state.defaultCurrency()));
+    for (const CustomerBalance &b : balances) {
+        const MinorUnits net = b.net();
+        lines.append(formatMinorNumber(net < 0 ? -net : net) + QStringLiteral(" ")
+            + CurrencyOption::byCode(b.currencyCode).symbol + QStringLiteral(" • ")
+            + (net > 0         ? QStringLiteral("لنا عليه")
+                    : net == 0 ? QStringLiteral("متوازن")
+                               : QStringLiteral("علينا له")));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QCoro::Task<> CustomerDetailScreen::statement(StatementMode mode)
+{
+    if (m_statementBusy || !m_customer)
+        co_return;
+    QPointer<CustomerDetailScreen> self(this);
+    setStatementBusy(true);
+    const qint64 id = m_customerId;
+    const ScreenContext context = m_context;
+    try {
+        auto reading = context.state.database().transactionsForCustomer(id, QString());
+        const QList<FinancialMovement> movements = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (mode == StatementMode::Text) {
+            auto balancesQuery = context.state.database().customerBalances(id);
+            const QList<CustomerBalance> balances = co_await std::move(balancesQuery);
+            if (!self)
+                co_return;
+            context.messages.showMessage(context.documents.share.shareText(balanceSummary(balances)));
+            setStatementBusy(false);
+            co_return;
+        }
+        // The default currency, then the others in the order they first occur, newest first.
+        QList<CurrencyOption> currencies{CurrencyOption::byCode(context.state.defaultCurrency())};
+        for (const FinancialMovement &m : movements)
+            if (std::none_of(currencies.cbegin(), currencies.cend(),
+                    [&](const CurrencyOption &c) { return c.code == m.currencyCode; }))
+                currencies.append(CurrencyOption::byCode(m.currencyCode));
+        auto asking = askStatementOptions(this, context.theme.theme(), currencies);
+        const std::optional<StatementOptions> options = co_await std::move(asking);
+        if (!self)
+            co_return;
+        if (!options) {
+            setStatementBusy(false);
+            co_return;
+        }
+        StatementInput input;
+        input.currencyFilter = options->currency;
+        input.customer = *m_customer;
+        input.movements = movements;
+        if (options->from)
+            input.from = QDateTime(*options->from, QTime(0, 0));
+        if (options->to)
+            input.to = QDateTime(*options->to, QTime(23, 59, 59));
+        input.showNotes = options->showNotes;
+        input.defaultCurrency = context.state.defaultCurrency();
+        input.storeDescription = context.state.storeDescription();
+        input.storePhone = context.state.storePhone();
+        input.storeCountry = context.state.storeCountry();
+        input.storeLogo = context.state.storeLogo();
+        const QByteArray pdf = customerStatement(input);
+        if (mode == StatementMode::Print) {
+            auto printing = context.documents.printing.printPdf(pdf, QStringLiteral("كشف حساب"));
+            co_await std::move(printing);
+        } else {
+            auto sharing = shareDocument(pdf, QStringLiteral("كشف-حساب-%1").arg(id), mode == StatementMode::Images,
+                context.documents.share, context.documents.temporaryFolder);
+            const QString said = co_await std::move(sharing);
+            if (self)
+                context.messages.showMessage(said);
+        }
+    } catch (const std::exception &) {
+        // StatementError, AppError (files, the store) and the rasteriser's errors alike.
+        if (self)
+            context.messages.showMessage(kStatementFailed);
+    }
+    if (self)
+        setStatementBusy(false);
 }
 
 void CustomerDetailScreen::revealPending()

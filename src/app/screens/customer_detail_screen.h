@@ -35,6 +35,10 @@ public:
     QCoro::Task<> manageMovement(qint64 movementId);
     // Pushes the notebook a linked movement comes from; reloads when it closes.
     QCoro::Task<> openSource(qint64 notebookId);
+    // The customer's statement: printed, shared as page pictures or a PDF, or its balances as text.
+    enum class StatementMode { Print, Images, Pdf, Text };
+    QCoro::Task<> statement(StatementMode mode);
+    bool statementBusy() const { return m_statementBusy; }
     void call();
     void messageOnWhatsApp();
     void setQuery(const QString &query);
@@ -53,6 +57,8 @@ protected:
 
 private:
     void rebuild();
+    void setStatementBusy(bool busy);
+    QString balanceSummary(const QList<CustomerBalance> &balances) const;
     void orderBalances();
     void followState();
     void openPhoneLink(bool whatsapp);
@@ -65,6 +71,7 @@ private:
     const CustomerDetailArguments m_args;
     const qint64 m_customerId;
     bool m_firstLoadDone = false;
+    bool m_statementBusy = false;
     quint64 m_loadGeneration = 0;
     QHash<qint64, QWidget *> m_tiles; // movement id → its tile, for revealing one
     std::optional<qint64> m_pendingReveal;
@@ -81,6 +88,7 @@ private:
     QLabel *m_title;
     QLineEdit *m_search;
     QToolButton *m_back, *m_searchButton, *m_searchClose = nullptr, *m_refresh, *m_add;
+    QToolButton *m_print = nullptr, *m_share = nullptr;
     QWidget *m_content;
     QVBoxLayout *m_contentLayout;
 };

@@ -14,6 +14,8 @@ namespace varnelo {
 class AppState;
 class MessageBar;
 class Navigator;
+class PrintingService;
+class ShareService;
 class ThemeController;
 class UrlLauncher;
 
@@ -28,9 +30,7 @@ struct CustomerDetailArguments {
     MinorUnits linkAmountMinor = 0;
     QString linkDescription;
     std::optional<qint64> revealMovementId; // scrolled into view after the first load
-    // The statement print flow after the first load; the statement document arrives with its own
-    // change, until then the flag is accepted and does nothing.
-    bool printStatementOnOpen = false;
+    bool printStatementOnOpen = false; // the statement print flow after the first load
 };
 
 // Pages that screens open on one another, each built by a function that the owner of the screens
@@ -40,9 +40,16 @@ struct ScreenRoutes {
     std::function<QWidget *(qint64 notebookId)> notebookEditor;
 };
 
+// Where documents go: the printers, the share service and the folder for shared files.
+struct DocumentServices {
+    PrintingService &printing;
+    ShareService &share;
+    QString temporaryFolder;
+};
+
 // What every screen works with: the state it shows and changes, the navigator that pushes its
-// pages, the message bar, the URL launcher, the theme that follows the state and the routes to
-// other pages. Handed to each screen's constructor; everything in it outlives the screens.
+// pages, the message bar, the URL launcher, the theme that follows the state, the routes to
+// other pages and the document services. Handed to each screen's constructor; everything in it outlives the screens.
 struct ScreenContext {
     AppState &state;
     Navigator &navigator;
@@ -50,6 +57,7 @@ struct ScreenContext {
     UrlLauncher &launcher;
     ThemeController &theme;
     const ScreenRoutes &routes;
+    const DocumentServices &documents;
 };
 
 // The routes of the program's own pages (a pushed customer account, a pushed notebook editor),

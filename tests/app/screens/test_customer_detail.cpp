@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,6 +112,74 @@ private Q_SLOTS:
         blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "ثالثة", 5, "SDG", 2));
         blockingWait(m_state->refresh());
         QTRY_COMPARE(detail.movements().size(), 3);
+    }
+
+    // The statement from the account: options, then printed or shared; the balances as text; a
+    // failure says so and gives the buttons back.
+    void statementModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("proceed");
+        QTest::newRow("print") << int(CustomerDetailScreen::StatementMode::Print) << true;
+        QTest::newRow("pdf") << int(CustomerDetailScreen::StatementMode::Pdf) << true;
+        QTest::newRow("images") << int(CustomerDetailScreen::StatementMode::Images) << true;
+        QTest::newRow("cancelled") << int(CustomerDetailScreen::StatementMode::Pdf) << false;
+    }
+    void statementModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, proceed);
+        blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "دفعة", 1250, "USD", 1));
+        CustomerDetailScreen &detail = screen();
+        QTRY_COMPARE(detail.movements().size(), 1);
+        auto &printer = dynamic_cast<RecordingPrinter &>(m_window->context().documents.printing);
+        auto &share = dynamic_cast<RecordingShareService &>(m_window->context().documents.share);
+        detail.statement(CustomerDetailScreen::StatementMode(mode));
+        QVERIFY(detail.statementBusy());
+        detail.statement(CustomerDetailScreen::StatementMode::Print); // busy: nothing more
+        QDialog *options = openDialog();
+        QVERIFY(options);
+        QCOMPARE(options->windowTitle(), QStringLiteral("خيارات كشف الحساب"));
+        button(options, proceed ? QStringLiteral("متابعة") : QStringLiteral("إلغاء"))->click();
+        QTRY_VERIFY(!detail.statementBusy());
+        const auto kind = CustomerDetailScreen::StatementMode(mode);
+        QCOMPARE(printer.printed.size(), proceed && kind == CustomerDetailScreen::StatementMode::Print ? 1 : 0);
+        QCOMPARE(share.files.size(), proceed && kind != CustomerDetailScreen::StatementMode::Print ? 1 : 0);
+        if (!printer.printed.isEmpty()) {
+            QCOMPARE(printer.printed.first().first, QStringLiteral("كشف حساب"));
+            QVERIFY(printer.printed.first().second.startsWith("%PDF-"));
+        }
+        if (!share.files.isEmpty()) {
+            const QString name = QFileInfo(share.files.first().first().path).fileName();
+            QCOMPARE(name,
+                kind == CustomerDetailScreen::StatementMode::Pdf
+                    ? QStringLiteral("كشف-حساب-%1.pdf").arg(m_customer)
+                    : QStringLiteral("0001-كشف-حساب-%1.png").arg(m_customer));
+        }
+    }
+
+    void statementAsTextAndFailure()
+    {
+        blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "دفعة", 1250, "USD", 1));
+        blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "دين", 700, "SDG", 2));
+        CustomerDetailScreen &detail = screen();
+        QTRY_COMPARE(detail.movements().size(), 2);
+        auto &share = dynamic_cast<RecordingShareService &>(m_window->context().documents.share);
+        detail.statement(CustomerDetailScreen::StatementMode::Text);
+        QTRY_COMPARE(share.texts.size(), 1);
+        QCOMPARE(share.texts.first(), QStringLiteral("صافي رصيد عثمان\n7 ج.س • علينا له\n13 $ • لنا عليه"));
+
+        // A date that does not read: the statement fails, the buttons come back.
+        blockingWait(m_db->run([this](SqliteConnection &db) {
+            db.execute(
+                QStringLiteral("UPDATE financial_transactions SET date = 'أمس' WHERE customer_id = ?"), {m_customer});
+        }));
+        detail.statement(CustomerDetailScreen::StatementMode::Pdf);
+        QDialog *options = openDialog();
+        QVERIFY(options);
+        button(options, QStringLiteral("متابعة"))->click();
+        QTRY_VERIFY(!detail.statementBusy());
+        QCOMPARE(m_window->messages().text(), QStringLiteral("تعذّر تجهيز الكشف. أعد المحاولة أو اختر فترة أقصر."));
     }
 
     void customerWithoutMovements()

@@ -117,6 +117,16 @@ QStringList renderAccountScreenshots(MainWindow &window, AppState &state, const 
                 dialog->reject();
             }
             settle();
+            // The statement's options.
+            accounts->detailScreen()->statement(CustomerDetailScreen::StatementMode::Pdf);
+            settle([] { return visibleDialog() != nullptr; });
+            if (QDialog *dialog = visibleDialog()) {
+                const QString optionsPath = QDir(folder).filePath(QStringLiteral("statement_options_%1.png").arg(theme));
+                dialog->grab().save(optionsPath);
+                written.append(optionsPath);
+                dialog->reject();
+            }
+            settle();
         }
         window.navigator()->popToHome();
         settle();

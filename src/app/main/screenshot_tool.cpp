@@ -121,7 +121,8 @@ QStringList renderAccountScreenshots(MainWindow &window, AppState &state, const 
             accounts->detailScreen()->statement(CustomerDetailScreen::StatementMode::Pdf);
             settle([] { return visibleDialog() != nullptr; });
             if (QDialog *dialog = visibleDialog()) {
-                const QString optionsPath = QDir(folder).filePath(QStringLiteral("statement_options_%1.png").arg(theme));
+                const QString optionsPath
+                    = QDir(folder).filePath(QStringLiteral("statement_options_%1.png").arg(theme));
                 dialog->grab().save(optionsPath);
                 written.append(optionsPath);
                 dialog->reject();

@@ -73,12 +73,14 @@ protected:
     }
     void contextMenuEvent(QContextMenuEvent *event) override
     {
-        QMenu menu(this);
-        menu.addAction(QStringLiteral("فتح الحساب"), this, [this] {
+        // Not exec(): the list may be read again while the menu is open, and the tile with it.
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(QStringLiteral("فتح الحساب"), this, [this] {
             if (onOpen)
                 onOpen();
         });
-        menu.exec(event->globalPos());
+        menu->popup(event->globalPos());
     }
 };
 
@@ -189,8 +191,15 @@ ReportsScreen::ReportsScreen(const ScreenContext &context, QWidget *parent)
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, [this] { load(false); });
     // Colours and currencies follow the state; the figures are read again when the data changed.
+    // A hidden tab (typing in another tab's search changes the state at every key) only notes
+    // that it must be drawn or read again when it shows.
     connect(&m_context.state, &AppState::changed, this, &ReportsScreen::rebuild);
-    connect(&m_context.state, &AppState::listsRefreshed, this, [this] { load(false); });
+    connect(&m_context.state, &AppState::listsRefreshed, this, [this] {
+        if (isVisible())
+            load(false);
+        else
+            m_stale = true;
+    });
     connect(&m_context.theme, &ThemeController::themeChanged, this, &ReportsScreen::applyTheme);
     applyTheme(m_context.theme.theme());
     load();
@@ -336,8 +345,25 @@ void ReportsScreen::applyTheme(const Theme &theme)
     rebuild();
 }
 
+void ReportsScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale) {
+        m_stale = false;
+        load(false);
+    } else if (m_undrawn) {
+        rebuild();
+    }
+}
+
 void ReportsScreen::rebuild()
 {
+    if (!isVisible()) {
+        m_undrawn = true;
+        placeGuide();
+        return;
+    }
+    m_undrawn = false;
     const Theme theme = m_context.theme.theme();
     while (QLayoutItem *item = m_layout->takeAt(0)) {
         delete item->widget();

@@ -52,6 +52,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void rebuild();
@@ -69,6 +70,8 @@ private:
     const ScreenContext m_context;
     std::optional<QDate> m_from, m_to;
     bool m_loading = true;
+    bool m_stale = false; // the data changed while hidden: read again when shown
+    bool m_undrawn = false; // the state changed while hidden: drawn again when shown
     quint64 m_loadGeneration = 0;
     std::optional<ReportOverview> m_overview;
     QString m_failure;

@@ -60,12 +60,13 @@ QCoro::Task<std::optional<StatementOptions>> askStatementOptions(
     auto *all = plainButton(QStringLiteral("كل الحركات"), dialog);
     auto *month = plainButton(QStringLiteral("هذا الشهر"), dialog);
     auto *range = plainButton(QStringLiteral("تحديد فترة"), dialog);
-    const QString outlined = QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %2px; padding: 8px 10px;"
-                                            " color: %3; background: transparent; }"
-                                            "QPushButton:focus { border: 1.5px solid %3; }")
-                                 .arg(theme.divider.name(QColor::HexArgb))
-                                 .arg(Radius::control)
-                                 .arg(theme.primary.name());
+    const QString outlined
+        = QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %2px; padding: 8px 10px;"
+                         " color: %3; background: transparent; }"
+                         "QPushButton:focus { border: 1.5px solid %3; }")
+              .arg(theme.divider.name(QColor::HexArgb))
+              .arg(Radius::control)
+              .arg(theme.primary.name());
     for (QPushButton *b : {all, month, range}) {
         b->setStyleSheet(outlined);
         periods->addWidget(b);

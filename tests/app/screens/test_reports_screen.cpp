@@ -214,6 +214,14 @@ private Q_SLOTS:
         customerWith(QStringLiteral("منى"), 2);
         blockingWait(m_state->refresh());
         QTRY_VERIFY(shows(reports, QStringLiteral("3 حركة")));
+
+        // Hidden (another tab shown), it reads the figures again when it shows.
+        reports.hide();
+        customerWith(QStringLiteral("سلمى"), 1);
+        blockingWait(m_state->refresh());
+        QVERIFY(!shows(reports, QStringLiteral("4 حركة")));
+        reports.show();
+        QTRY_VERIFY(shows(reports, QStringLiteral("4 حركة")));
     }
 
     void theGuideCardShowsInWideWindows()

@@ -11,6 +11,7 @@
 #include "data/schema.h"
 #include "documents/customer_statement.h"
 #include "models/app_error.h"
+#include "models/currency_option.h"
 #include "platform/atomic_file.h"
 #include "platform/bounded_read.h"
 
@@ -177,6 +178,11 @@ int statementCommand(const QStringList &arguments)
         throw AppError(QStringLiteral("لا يوجد عميل بالرقم %1.").arg(customerId));
     const QMap<QString, QString> settings = blockingWait(db.settings());
     CurrencyOption::setCustom(customCurrenciesFrom(settings));
+    // Unknown codes read as the Sudanese pound everywhere else: a statement would carry its name.
+    const QList<CurrencyOption> known = CurrencyOption::all();
+    if (currency
+        && std::none_of(known.cbegin(), known.cend(), [&](const CurrencyOption &c) { return c.code == *currency; }))
+        throw AppError(QStringLiteral("عملة غير معروفة في هذا الملف: «%1».").arg(*currency));
     const StorePrintProfile store = storePrintProfileFrom(settings);
 
     StatementInput input;

@@ -134,6 +134,8 @@ private Q_SLOTS:
             << QStringList{"--from", "2025-13-40"} << "1" << 1 << QStringLiteral("تاريخ غير صالح");
         QTest::newRow("an id that is not a number")
             << QStringList() << "abc" << 1 << QStringLiteral("رقم العميل غير صالح");
+        QTest::newRow("an unknown currency")
+            << QStringList{"--currency", "XYZ"} << "1" << 1 << QStringLiteral("عملة غير معروفة");
     }
     void statements()
     {

@@ -2,7 +2,10 @@
 
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
+#include "documents/customer_statement.h"
+#include "documents/page_images.h"
 #include "main/main_window.h"
+#include "models/currency_option.h"
 #include "screens/accounts_screen.h"
 #include "screens/customer_detail_screen.h"
 #include "screens/home_shell.h"
@@ -22,6 +25,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -289,6 +293,43 @@ QStringList renderLinkScreenshots(MainWindow &window, AppState &state, const QSt
 
 } // namespace
 
+// Statement pages as printed: the first customer's whole statement (first page, continuation,
+// second currency) and one of a period without movements (an empty section), at 100 dpi.
+QStringList renderStatementScreenshots(AppState &state, const QString &folder)
+{
+    QStringList written;
+    if (state.customers().isEmpty())
+        return written;
+    const CustomerRecord customer = state.customers().first();
+    StatementInput input;
+    input.customer = customer;
+    input.movements = blockingWait(state.database().transactionsForCustomer(customer.id, QString()));
+    input.defaultCurrency = state.defaultCurrency();
+    input.storeDescription = state.storeDescription();
+    input.storePhone = state.storePhone();
+    input.storeCountry = state.storeCountry();
+    input.storeLogo = state.storeLogo();
+    const auto render = [&](const StatementInput &statement, const QString &name, int maxPages) {
+        QTemporaryFile pdf;
+        if (!pdf.open() || pdf.write(customerStatement(statement)) < 0 || !pdf.flush())
+            return;
+        rasterisePdf(pdf.fileName(), 100, [&](int number, const QImage &page) {
+            if (number > maxPages)
+                return;
+            const QString path = QDir(folder).filePath(QStringLiteral("statement_%1_page%2.png").arg(name).arg(number));
+            flattenOnWhite(page).save(path);
+            written.append(path);
+        });
+    };
+    render(input, QStringLiteral("all"), 4);
+    StatementInput empty = input;
+    empty.currencyFilter = CurrencyOption::usd().code;
+    empty.from = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+    empty.to = QDateTime(QDate(2000, 1, 1), QTime(23, 59, 59));
+    render(empty, QStringLiteral("empty_period"), 1);
+    return written;
+}
+
 QStringList renderScreenshots(MainWindow &window, AppState &state, const QString &folder)
 {
     QDir().mkpath(folder);
@@ -324,6 +365,7 @@ QStringList renderScreenshots(MainWindow &window, AppState &state, const QString
     }
     blockingWait(state.setDarkMode(wasDark));
     written += renderCellScreenshots(state, folder);
+    written += renderStatementScreenshots(state, folder);
     return written;
 }
 

@@ -101,10 +101,6 @@ QList<CustomerBalance> balancesFrom(SqliteConnection &db, const QString &sql, co
     return balances;
 }
 
-#define BALANCE_SUMS                                                                                                   \
-    "COALESCE(SUM(CASE t.kind WHEN 1 THEN t.amount_minor WHEN 3 THEN -t.amount_minor ELSE 0 END), 0) AS receivable, "  \
-    "COALESCE(SUM(CASE t.kind WHEN 2 THEN t.amount_minor WHEN 4 THEN -t.amount_minor ELSE 0 END), 0) AS payable "
-
 // LIKE treats % and _ as wildcards; a trader searching for "50%" means the text itself.
 QString likePattern(const QString &text)
 {
@@ -542,6 +538,18 @@ QList<CustomerCurrencyBalance> balancesByCustomer(SqliteConnection &db)
             list.append({row.intValue(0), row.textValue(1), row.textValue(2), row.intValue(3), row.intValue(4)});
         });
     return list;
+}
+
+QList<CustomerBalance> balancesByCurrency(const QList<CustomerCurrencyBalance> &rows)
+{
+    QMap<QString, CustomerBalance> totals;
+    for (const CustomerCurrencyBalance &row : rows) {
+        CustomerBalance &total = totals[row.currencyCode];
+        total.currencyCode = row.currencyCode;
+        total.receivable += row.receivable;
+        total.payable += row.payable;
+    }
+    return totals.values();
 }
 
 ReportMovement reportMovementFrom(const SqliteStatement &row)

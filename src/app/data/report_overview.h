@@ -11,20 +11,11 @@ namespace varnelo {
 
 class SqliteConnection;
 
-// Receivable and payable of one currency over the movements of a period.
-struct CurrencyTotals {
-    QString currencyCode;
-    MinorUnits receivable = 0;
-    MinorUnits payable = 0;
-    MinorUnits net() const { return receivable - payable; }
-    bool operator==(const CurrencyTotals &) const = default;
-};
-
 // Everything the reports tab shows, read in one transaction: the totals per currency (the
 // currency of the newest movement first), the number of movements and the newest of them, the
 // number of balance rows and the largest of them.
 struct ReportOverview {
-    QList<CurrencyTotals> totals;
+    QList<CustomerBalance> totals;
     qint64 movementCount = 0;
     QList<ReportMovement> newestMovements;
     qint64 balanceCount = 0;
@@ -43,6 +34,6 @@ ReportOverview reportOverview(SqliteConnection &db, const std::optional<QString>
 // The totals per currency of a list of movements, newest first: each currency in the order it
 // first occurs; kinds 1 and 3 add to and take from the receivable, 2 and 4 the payable; any other
 // kind leaves the totals alone but still gives its currency an entry.
-QList<CurrencyTotals> currencyTotalsOf(const QList<ReportMovement> &newestFirst);
+QList<CustomerBalance> currencyTotalsOf(const QList<ReportMovement> &newestFirst);
 
 } // namespace varnelo

@@ -58,10 +58,13 @@ public:
         m_customers = std::move(customers);
         endResetModel();
     }
-    // The net balances of each customer, as a screen reader says them after the tile.
-    void setBalanceTexts(QHash<qint64, QString> texts)
+    // The balance rows of the customers, which a screen reader says after each tile; the text is
+    // made only when it is asked for.
+    void setBalances(const QList<CustomerCurrencyBalance> &rows)
     {
-        m_balanceTexts = std::move(texts);
+        m_balances.clear();
+        for (const CustomerCurrencyBalance &row : rows)
+            m_balances[row.customerId].append(row);
         if (!m_customers.isEmpty())
             Q_EMIT dataChanged(index(0), index(int(m_customers.size()) - 1), {Qt::AccessibleTextRole});
     }
@@ -81,8 +84,8 @@ public:
         // A screen reader reads the whole tile.
         case Qt::AccessibleTextRole: {
             QStringList parts{c.name, phoneLineText(c.phone)};
-            if (const QString balances = m_balanceTexts.value(c.id); !balances.isEmpty())
-                parts.append(balances);
+            for (const CustomerCurrencyBalance &b : m_balances.value(c.id))
+                parts.append(QStringLiteral("الصافي ") + formatMinor(b.net(), b.currencyCode));
             return parts.join(QStringLiteral("، "));
         }
         default: return {};
@@ -91,7 +94,7 @@ public:
 
 private:
     QList<CustomerRecord> m_customers;
-    QHash<qint64, QString> m_balanceTexts;
+    QHash<qint64, QList<CustomerCurrencyBalance>> m_balances;
 };
 
 namespace {
@@ -252,20 +255,8 @@ QCoro::Task<> AccountsScreen::reloadBalances()
         const auto rows = co_await std::move(query);
         if (!self)
             co_return;
-        QMap<QString, CustomerBalance> totals; // by currency code, as the overview orders them
-        QHash<qint64, QStringList> perCustomer;
-        for (const CustomerCurrencyBalance &row : rows) {
-            CustomerBalance &total = totals[row.currencyCode];
-            total.currencyCode = row.currencyCode;
-            total.receivable += row.receivable;
-            total.payable += row.payable;
-            perCustomer[row.customerId].append(QStringLiteral("الصافي ") + formatMinor(row.net(), row.currencyCode));
-        }
-        m_balances = totals.values();
-        QHash<qint64, QString> texts;
-        for (auto it = perCustomer.cbegin(); it != perCustomer.cend(); ++it)
-            texts.insert(it.key(), it.value().join(QStringLiteral("، ")));
-        m_model->setBalanceTexts(std::move(texts));
+        m_balances = queries::balancesByCurrency(rows);
+        m_model->setBalances(rows);
         updateCard();
     } catch (const AppError &) {
         // the zero card stays; the next reload tries again

@@ -482,7 +482,7 @@ void ReportsScreen::addTotals(const Theme &theme)
         m_layout->addWidget(noteCard(theme, QStringLiteral("لا توجد حركات مالية ضمن الفترة المحددة."), host()));
         return;
     }
-    for (const CurrencyTotals &totals : m_overview->totals) {
+    for (const CustomerBalance &totals : m_overview->totals) {
         auto *card = new QFrame(host());
         card->setObjectName(QStringLiteral("currencyCard"));
         card->setStyleSheet(QStringLiteral("QFrame#currencyCard { background: %1; border-radius: %2px; }")

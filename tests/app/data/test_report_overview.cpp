@@ -111,7 +111,7 @@ private Q_SLOTS:
         QCOMPARE(overview.newestMovements.size(), std::min(count, kShownMovements));
         QCOMPARE(overview.balanceCount, 9); // the range does not apply to the balances
         QCOMPARE(overview.largestBalances.size(), kShownBalances);
-        for (const CurrencyTotals &totals : overview.totals)
+        for (const CustomerBalance &totals : overview.totals)
             QVERIFY(totals.currencyCode != QStringLiteral("EUR"));
     }
 

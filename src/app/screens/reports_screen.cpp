@@ -471,13 +471,17 @@ void ReportsScreen::addFailure(const Theme &theme)
     m_layout->addWidget(card);
 }
 
+void ReportsScreen::addSectionTitle(const Theme &theme, const QString &text, const QString &count)
+{
+    auto *title = new SectionLabel(text, count.isEmpty() ? nullptr : new QLabel(count, host()), host());
+    title->applyTheme(theme);
+    m_layout->addWidget(title);
+}
+
 void ReportsScreen::addTotals(const Theme &theme)
 {
     const bool ranged = m_from || m_to;
-    auto *title = new SectionLabel(
-        ranged ? QStringLiteral("صافي الحركات في الفترة") : QStringLiteral("إجمالي الموقف الحالي"), nullptr, host());
-    title->applyTheme(theme);
-    m_layout->addWidget(title);
+    addSectionTitle(theme, ranged ? QStringLiteral("صافي الحركات في الفترة") : QStringLiteral("إجمالي الموقف الحالي"));
     if (m_overview->totals.isEmpty()) {
         m_layout->addWidget(noteCard(theme, QStringLiteral("لا توجد حركات مالية ضمن الفترة المحددة."), host()));
         return;
@@ -518,11 +522,8 @@ void ReportsScreen::addTotals(const Theme &theme)
 
 void ReportsScreen::addLargestBalances(const Theme &theme)
 {
-    auto *count = new QLabel(QString::number(m_overview->balanceCount) + QStringLiteral(" سجل"), host());
-    count->setObjectName(QStringLiteral("balanceCount"));
-    auto *title = new SectionLabel(QStringLiteral("أكبر الأرصدة حسب العميل"), count, host());
-    title->applyTheme(theme);
-    m_layout->addWidget(title);
+    addSectionTitle(theme, QStringLiteral("أكبر الأرصدة حسب العميل"),
+        QString::number(m_overview->balanceCount) + QStringLiteral(" سجل"));
     if (m_overview->largestBalances.isEmpty()) {
         m_layout->addWidget(
             noteCard(theme, QStringLiteral("ستظهر هنا الحسابات الأكبر بعد تسجيل حركات مالية."), host()));
@@ -543,11 +544,8 @@ void ReportsScreen::addLargestBalances(const Theme &theme)
 
 void ReportsScreen::addMovements(const Theme &theme)
 {
-    auto *count = new QLabel(QString::number(m_overview->movementCount) + QStringLiteral(" حركة"), host());
-    count->setObjectName(QStringLiteral("movementCount"));
-    auto *title = new SectionLabel(QStringLiteral("حركة الحساب خلال الفترة"), count, host());
-    title->applyTheme(theme);
-    m_layout->addWidget(title);
+    addSectionTitle(theme, QStringLiteral("حركة الحساب خلال الفترة"),
+        QString::number(m_overview->movementCount) + QStringLiteral(" حركة"));
     if (m_overview->newestMovements.isEmpty()) {
         m_layout->addWidget(noteCard(theme, QStringLiteral("لا توجد حركات ضمن الفترة المحددة."), host()));
         return;

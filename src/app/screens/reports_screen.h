@@ -62,6 +62,8 @@ private:
     // The column the sections are built in: widgets are made inside it, never moved into it.
     QWidget *host() const;
     QWidget *buildDateRow(const Theme &theme);
+    // A section's title, with a count at its end when there is one.
+    void addSectionTitle(const Theme &theme, const QString &text, const QString &count = {});
     void addTotals(const Theme &theme);
     void addLargestBalances(const Theme &theme);
     void addMovements(const Theme &theme);

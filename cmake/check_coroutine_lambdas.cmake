@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # g++ 12 destroys a lambda that is created inside a co_await expression twice (a double free of its
-# captures). This check fails when any source writes a lambda between a co_await and the end of
-# its statement; name the lambda's task first, then await it.
+# captures), and likewise a temporary made by a conditional operator there. This check fails when
+# any source writes a lambda or a `?:` between a co_await and the end of its statement; name the
+# value or the task first, then await it.
 # Usage: cmake -DSOURCE_DIR=... -P check_coroutine_lambdas.cmake
 file(GLOB_RECURSE sources "${SOURCE_DIR}/src/*.cpp" "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/tests/*.cpp"
      "${SOURCE_DIR}/tests/*.h" "${SOURCE_DIR}/bench/*.cpp")
@@ -21,7 +22,7 @@ foreach(source IN LISTS sources)
       break()
     endif()
     string(SUBSTRING "${rest}" 0 ${end} statement)
-    if(statement MATCHES "\\[[^]]*\\][ \t\r\n]*(\\(|{|mutable)")
+    if(statement MATCHES "\\[[^]]*\\][ \t\r\n]*(\\(|{|mutable)" OR statement MATCHES " \\? .* : ")
       string(SUBSTRING "${statement}" 0 60 shown)
       list(APPEND failures "${source}: ${shown}")
     endif()
@@ -30,5 +31,5 @@ foreach(source IN LISTS sources)
 endforeach()
 if(failures)
   string(REPLACE ";" "\n" failures "${failures}")
-  message(FATAL_ERROR "lambda created inside a co_await expression:\n${failures}")
+  message(FATAL_ERROR "lambda or conditional inside a co_await expression:\n${failures}")
 endif()

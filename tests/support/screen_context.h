@@ -3,6 +3,7 @@
 #include "platform/printing_service.h"
 #include "platform/share_service.h"
 #include "screens/screen_context.h"
+#include "support/scripted_file_picker.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme_controller.h"
@@ -56,13 +57,14 @@ inline const ScreenContext &contextFor(
         ScreenRoutes routes;
         RecordingPrinter printing;
         RecordingShareService share;
+        ScriptedFilePicker files;
         std::unique_ptr<DocumentServices> documents;
         std::unique_ptr<ScreenContext> context;
     };
     auto *holder = new Holder(&window);
     auto *theme = new ThemeController(state, holder);
     holder->documents = std::make_unique<DocumentServices>(DocumentServices{
-        holder->printing, holder->share, QDir::temp().filePath(QStringLiteral("varnelo-test-shares"))});
+        holder->printing, holder->share, QDir::temp().filePath(QStringLiteral("varnelo-test-shares")), holder->files});
     holder->context = std::make_unique<ScreenContext>(
         ScreenContext{state, navigator, messages, launcher, *theme, holder->routes, *holder->documents});
     holder->routes = standardRoutes(*holder->context);

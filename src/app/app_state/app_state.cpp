@@ -473,24 +473,25 @@ QCoro::Task<> AppState::saveStorePrintProfile(
     QString country, QString description, std::optional<QByteArray> logo, QString phone, bool replaceLogo)
 {
     const Running op = running();
-    m_storeDescription = firstCodePoints(description, kStoreDescriptionLimit).trimmed();
-    m_storePhone = phone.trimmed();
-    m_storeCountry = country.trimmed();
-    co_await store(QStringLiteral("store_description"), m_storeDescription);
+    // The profile is stored whole or not at all, and shown only once it is stored.
+    description = firstCodePoints(description, kStoreDescriptionLimit).trimmed();
+    phone = phone.trimmed();
+    country = country.trimmed();
+    QList<std::pair<QString, QString>> values{{QStringLiteral("store_description"), description},
+        {QStringLiteral("store_name"), QString()}, {QStringLiteral("store_phone"), phone},
+        {QStringLiteral("store_country"), country}};
+    if (replaceLogo)
+        values.append({QStringLiteral("store_logo_base64"), logo ? QString::fromLatin1(logo->toBase64()) : QString()});
+    auto storing = m_database->setSettings(values);
+    co_await std::move(storing);
     op.check();
-    co_await store(QStringLiteral("store_name"), QString());
-    op.check();
-    co_await store(QStringLiteral("store_phone"), m_storePhone);
-    op.check();
-    co_await store(QStringLiteral("store_country"), m_storeCountry);
-    op.check();
-    if (replaceLogo) {
+    m_storeDescription = description;
+    m_storePhone = phone;
+    m_storeCountry = country;
+    if (replaceLogo)
         m_storeLogo = logo;
-        co_await store(QStringLiteral("store_logo_base64"), logo ? QString::fromLatin1(logo->toBase64()) : QString());
-    }
-    auto settings = co_await m_database->settings();
-    op.check();
-    m_settings = std::move(settings);
+    for (const auto &[key, value] : std::as_const(values))
+        m_settings.insert(key, value);
     Q_EMIT changed();
 }
 

@@ -375,6 +375,16 @@ QCoro::Task<> AppDatabase::setSetting(QString key, QString value)
     return run([=](SqliteConnection &db) { queries::setSetting(db, key, value); });
 }
 
+QCoro::Task<> AppDatabase::setSettings(QList<std::pair<QString, QString>> values)
+{
+    return run([values = std::move(values)](SqliteConnection &db) {
+        db.transaction([&] {
+            for (const auto &[key, value] : values)
+                queries::setSetting(db, key, value);
+        });
+    });
+}
+
 QCoro::Task<bool> AppDatabase::hasBusinessData()
 {
     return run([](SqliteConnection &db) { return queries::hasBusinessData(db); });

@@ -103,6 +103,8 @@ public:
     // Settings and the rest
     QCoro::Task<QMap<QString, QString>> settings();
     QCoro::Task<> setSetting(QString key, QString value);
+    // Several settings in one transaction: all are stored or none.
+    QCoro::Task<> setSettings(QList<std::pair<QString, QString>> values);
     QCoro::Task<bool> hasBusinessData();
 
     // Backups

@@ -113,7 +113,7 @@ int runVarneloApp(int argc, char **argv)
         [&startup](auto progress) { return startup.load(std::move(progress)); }, paths.temporaryFolder);
     window.showGate(gate);
     QObject::connect(gate, &AppStartupGate::loaded, &window, [&](AppState *state) {
-        window.showHome(*state, platform.urlLauncher);
+        window.showHome(*state, platform.urlLauncher, platform.filePicker);
         if (options.isSet(startupTime)) {
             window.grab(); // renders the first frame of the home window
             qInfo().noquote() << QStringLiteral("first frame of the home window after %1 ms").arg(sinceStart.elapsed());

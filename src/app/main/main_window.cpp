@@ -44,13 +44,13 @@ void MainWindow::showGate(QWidget *gate)
     m_root->setCurrentWidget(gate);
 }
 
-HomeShell *MainWindow::showHome(AppState &state, UrlLauncher &launcher)
+HomeShell *MainWindow::showHome(AppState &state, UrlLauncher &launcher, FilePicker &files)
 {
     m_navigator = new Navigator(m_root);
     m_theme = new ThemeController(state, this);
     m_share = std::make_unique<ClipboardShareService>(launcher);
     m_printing = std::make_unique<QtPrintingService>();
-    m_documents = std::make_unique<DocumentServices>(DocumentServices{*m_printing, *m_share, QDir::tempPath()});
+    m_documents = std::make_unique<DocumentServices>(DocumentServices{*m_printing, *m_share, QDir::tempPath(), files});
     m_context = std::make_unique<ScreenContext>(
         ScreenContext{state, *m_navigator, *m_messages, launcher, *m_theme, m_routes, *m_documents});
     m_routes = standardRoutes(*m_context);

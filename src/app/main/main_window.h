@@ -14,6 +14,7 @@ class PrintingService;
 class ShareService;
 
 class AppState;
+class FilePicker;
 class ThemeController;
 struct Theme;
 class HomeShell;
@@ -36,7 +37,7 @@ public:
     void releaseScreens();
     void showGate(QWidget *gate);
     // Builds the home shell over the loaded state and follows the state's theme from now on.
-    HomeShell *showHome(AppState &state, UrlLauncher &launcher);
+    HomeShell *showHome(AppState &state, UrlLauncher &launcher, FilePicker &files);
     MessageBar &messages() const { return *m_messages; }
     Navigator *navigator() const { return m_navigator; }
     const ScreenContext *screenContext() const { return m_context.get(); }

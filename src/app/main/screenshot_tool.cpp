@@ -27,6 +27,7 @@
 #include <QEventLoop>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace varnelo {
@@ -330,6 +331,30 @@ QStringList renderStatementScreenshots(AppState &state, const QString &folder)
     return written;
 }
 
+// The store's print settings sheet, opened from the settings tab's header button.
+QStringList renderStoreSheetScreenshot(MainWindow &window, AppState &state, const QString &folder, bool dark)
+{
+    QStringList written;
+    window.resize(1280, 800);
+    state.setTab(3);
+    settle();
+    auto *store = window.findChild<QToolButton *>(QStringLiteral("storePrintSettings"));
+    if (!store)
+        return written;
+    store->click();
+    settle([] { return visibleDialog() != nullptr; });
+    if (QDialog *dialog = visibleDialog()) {
+        const QString path
+            = QDir(folder).filePath(QStringLiteral("store_print_settings_%1.png").arg(dark ? "dark" : "light"));
+        dialog->grab().save(path);
+        written.append(path);
+        dialog->reject();
+    }
+    settle();
+    state.setTab(0);
+    return written;
+}
+
 QStringList renderScreenshots(MainWindow &window, AppState &state, const QString &folder)
 {
     QDir().mkpath(folder);
@@ -362,6 +387,7 @@ QStringList renderScreenshots(MainWindow &window, AppState &state, const QString
         written += renderAccountScreenshots(window, state, folder, dark);
         written += renderNotebookScreenshots(window, state, folder, dark);
         written += renderLinkScreenshots(window, state, folder, dark);
+        written += renderStoreSheetScreenshot(window, state, folder, dark);
     }
     blockingWait(state.setDarkMode(wasDark));
     written += renderCellScreenshots(state, folder);

@@ -37,6 +37,12 @@ public:
     using AppError::AppError;
 };
 
+// A file refused because it is larger than the reader allows.
+class FileTooLargeError : public FileError {
+public:
+    using FileError::FileError;
+};
+
 // A failure reported by SQLite or by the binding around it.
 class DatabaseError : public AppError {
 public:

@@ -9,14 +9,20 @@ namespace varnelo {
 
 namespace {
 
+QString failure(const QString &path, const QString &reason)
+{
+    return QStringLiteral("تعذرت قراءة الملف «%1»: %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
 [[noreturn]] void fail(const QString &path, const QString &reason)
 {
-    throw FileError(QStringLiteral("تعذرت قراءة الملف «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
+    throw FileError(failure(path, reason));
 }
 
 [[noreturn]] void tooLarge(const QString &path, qsizetype maxBytes)
 {
-    fail(path, QStringLiteral("حجمه أكبر من الحد المسموح (%1 ميغابايت).").arg(maxBytes / (1024 * 1024)));
+    throw FileTooLargeError(
+        failure(path, QStringLiteral("حجمه أكبر من الحد المسموح (%1 ميغابايت).").arg(maxBytes / (1024 * 1024))));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "screens/accounts_screen.h"
 #include "screens/notebook_list_screen.h"
 #include "screens/reports_screen.h"
+#include "screens/store_print_settings.h"
 #include "ui/accessibility.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -73,7 +74,8 @@ HomeShell::HomeShell(const ScreenContext &context, QWidget *parent)
       m_railLogo(new QLabel(m_rail)), m_railName(new QLabel(QStringLiteral("فارنيلو"), m_rail)),
       m_railAdd(new QToolButton(m_rail)), m_title(new QLabel(this)), m_searchField(new QLineEdit(this)),
       m_searchButton(new AnimatedHeaderIconButton(this)), m_searchClose(new QToolButton(this)),
-      m_searchBox(new QWidget(this)), m_tabs(new QStackedWidget(this))
+      m_searchBox(new QWidget(this)), m_storeButton(new AnimatedHeaderIconButton(this)),
+      m_tabs(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("screen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -135,6 +137,12 @@ HomeShell::HomeShell(const ScreenContext &context, QWidget *parent)
     m_searchButton->setToolTip(QStringLiteral("بحث"));
     m_searchButton->setIconSize(QSize(24, 24));
     connect(m_searchButton, &QToolButton::clicked, this, &HomeShell::openSearch);
+    header->addWidget(m_storeButton);
+    m_storeButton->setObjectName(QStringLiteral("storePrintSettings"));
+    m_storeButton->setToolTip(QStringLiteral("بيانات المتجر للطباعة"));
+    m_storeButton->setAccessibleName(m_storeButton->toolTip());
+    m_storeButton->setIconSize(QSize(24, 24));
+    connect(m_storeButton, &QToolButton::clicked, this, [this] { openStorePrintSettings(m_context, this); });
     connect(m_searchClose, &QToolButton::clicked, this, &HomeShell::closeSearch);
     connect(m_searchField, &QLineEdit::textEdited, this,
         [this](const QString &text) { m_context.state.setSearchText(text); });
@@ -278,6 +286,7 @@ void HomeShell::rebuild()
     m_title->setVisible(!m_searchOpen);
     m_searchBox->setVisible(m_searchOpen && searchable);
     m_searchButton->setVisible(searchable && !m_searchOpen);
+    m_storeButton->setVisible(tab == 3);
     if (m_searchField->text() != m_context.state.searchText() && m_searchOpen)
         m_searchField->setText(m_context.state.searchText());
     showTabContent(tab);
@@ -325,6 +334,7 @@ void HomeShell::applyTheme(const Theme &theme)
     m_railName->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
     m_title->setFont(theme.font(TypeScale::displayLarge, true));
     m_searchButton->setIcon(tintedIcon(QStringLiteral(":/icons/header/search.svg"), theme.onSurface));
+    m_storeButton->setIcon(tintedIcon(QStringLiteral(":/icons/header/store.svg"), theme.onSurface, 48, 0.86));
     m_searchClose->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/close.svg"), theme.onSurface));
     m_searchIcon->setIcon(tintedIcon(QStringLiteral(":/icons/header/search.svg"), theme.hint));
     for (EmptyState *placeholder : std::as_const(m_placeholders))
@@ -341,7 +351,12 @@ void HomeShell::openLink(const QString &link)
     };
     // The screens behind the other hosts (profile, cloud, notifications, settings pages) arrive
     // with their own changes.
-    target.openScreen = [](const QString &) { return false; };
+    target.openScreen = [this](const QString &host) {
+        if (host != QLatin1String("store"))
+            return false;
+        openStorePrintSettings(m_context, this);
+        return true;
+    };
     target.showMessage = [this](const QString &text) { m_context.messages.showMessage(text); };
     openActionLink(target, link);
 }

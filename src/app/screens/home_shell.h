@@ -71,6 +71,7 @@ private:
     AnimatedHeaderIconButton *m_searchButton;
     QToolButton *m_searchClose;
     QWidget *m_searchBox;
+    AnimatedHeaderIconButton *m_storeButton; // the store print settings, on the settings tab
     QStackedWidget *m_tabs;
     QList<EmptyState *> m_placeholders;
 };

@@ -12,6 +12,7 @@ class QWidget;
 namespace varnelo {
 
 class AppState;
+class FilePicker;
 class MessageBar;
 class Navigator;
 class PrintingService;
@@ -40,11 +41,13 @@ struct ScreenRoutes {
     std::function<QWidget *(qint64 notebookId)> notebookEditor;
 };
 
-// Where documents go: the printers, the share service and the folder for shared files.
+// Where documents go and come from: the printers, the share service, the folder for shared files
+// and the system's file choosers (logos, saved PDFs).
 struct DocumentServices {
     PrintingService &printing;
     ShareService &share;
     QString temporaryFolder;
+    FilePicker &files;
 };
 
 // What every screen works with: the state it shows and changes, the navigator that pushes its

@@ -27,17 +27,23 @@ QString cardSheet(const Theme &theme)
 QDialog *createFormDialog(QWidget *parent, const Theme &theme, const QString &title, int width, QVBoxLayout *&layout)
 {
     auto *dialog = new QDialog(parent);
+    layout = setUpFormDialog(dialog, theme, title, width);
+    return dialog;
+}
+
+QVBoxLayout *setUpFormDialog(QDialog *dialog, const Theme &theme, const QString &title, int width)
+{
     dialog->setWindowTitle(title);
     dialog->setFixedWidth(width);
     dialog->setStyleSheet(cardSheet(theme) + theme.styleSheet());
-    layout = new QVBoxLayout(dialog);
+    auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(22, 20, 22, 16);
     layout->setSpacing(10);
     auto *heading = new QLabel(title, dialog);
     heading->setObjectName(QStringLiteral("title"));
     heading->setFont(theme.font(TypeScale::title, true));
     layout->addWidget(heading);
-    return dialog;
+    return layout;
 }
 
 QCoro::Task<bool> confirmAction(

@@ -20,6 +20,8 @@ struct Theme;
 // A modal form on a card: right to left, the theme's style, the title in bold at the top. The
 // caller adds its fields to `layout` and owns the dialog.
 QDialog *createFormDialog(QWidget *parent, const Theme &theme, const QString &title, int width, QVBoxLayout *&layout);
+// The same look given to a dialog of the caller's own class; returns the layout holding the title.
+QVBoxLayout *setUpFormDialog(QDialog *dialog, const Theme &theme, const QString &title, int width);
 
 // Asks before a destructive step: the buttons are "إلغاء" and the action's own name. True when the
 // action was chosen.

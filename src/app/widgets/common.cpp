@@ -106,6 +106,18 @@ void styleCapsuleButton(QPushButton *button, const Theme &theme)
             .arg(Radius::tile));
 }
 
+void styleOutlinedButton(QPushButton *button, const Theme &theme)
+{
+    button->setAutoDefault(false);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %2px; padding: 8px 12px;"
+                                         " color: %3; background: transparent; }"
+                                         "QPushButton:focus { border: 1.5px solid %3; }"
+                                         "QPushButton:disabled { color: %4; }")
+                              .arg(theme.divider.name(QColor::HexArgb))
+                              .arg(Radius::control)
+                              .arg(theme.primary.name(), theme.hint.name(QColor::HexArgb)));
+}
+
 bool activatesItem(const QKeyEvent *event)
 {
     const int key = event->key();

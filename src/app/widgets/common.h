@@ -58,4 +58,8 @@ bool activatesItem(const QKeyEvent *event);
 // A capsule button on a gradient of the primary colour, with a plus icon ("إضافة عميل", "دفتر جديد").
 void styleCapsuleButton(QPushButton *button, const Theme &theme);
 
+// A quiet button outlined in the divider colour with its text in the primary colour ("رفع شعار",
+// the period choices); Enter never presses it unless it has the focus.
+void styleOutlinedButton(QPushButton *button, const Theme &theme);
+
 } // namespace varnelo

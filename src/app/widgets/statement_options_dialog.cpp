@@ -3,6 +3,7 @@
 #include "ui/await_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/theme.h"
+#include "widgets/common.h"
 #include "widgets/date_picker_dialog.h"
 
 #include <QCheckBox>
@@ -60,15 +61,8 @@ QCoro::Task<std::optional<StatementOptions>> askStatementOptions(
     auto *all = plainButton(QStringLiteral("كل الحركات"), dialog);
     auto *month = plainButton(QStringLiteral("هذا الشهر"), dialog);
     auto *range = plainButton(QStringLiteral("تحديد فترة"), dialog);
-    const QString outlined
-        = QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %2px; padding: 8px 10px;"
-                         " color: %3; background: transparent; }"
-                         "QPushButton:focus { border: 1.5px solid %3; }")
-              .arg(theme.divider.name(QColor::HexArgb))
-              .arg(Radius::control)
-              .arg(theme.primary.name());
     for (QPushButton *b : {all, month, range}) {
-        b->setStyleSheet(outlined);
+        styleOutlinedButton(b, theme);
         periods->addWidget(b);
     }
     layout->addLayout(periods);

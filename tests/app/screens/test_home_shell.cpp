@@ -8,6 +8,7 @@
 #include "screens/notebook_editor_page.h"
 #include "screens/notebook_list_screen.h"
 #include "support/dialogs.h"
+#include "support/scripted_file_picker.h"
 #include "support/state_fixture.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -89,6 +90,7 @@ class TestHomeShell : public QObject {
     std::unique_ptr<MainWindow> m_window;
     HomeShell *m_shell = nullptr;
     RecordingUrlLauncher m_launcher;
+    ScriptedFilePicker m_files;
 
 private Q_SLOTS:
     void init()
@@ -97,7 +99,7 @@ private Q_SLOTS:
         m_state = m_fixture.state.get();
         m_window = std::make_unique<MainWindow>();
         m_window->resize(1280, 800);
-        m_shell = m_window->showHome(*m_state, m_launcher);
+        m_shell = m_window->showHome(*m_state, m_launcher, m_files);
         m_launcher.opened.clear();
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -271,6 +273,32 @@ private Q_SLOTS:
         button(form, "إلغاء")->click();
         QTest::qWait(50);
         QVERIFY(m_state->notebooks().isEmpty());
+    }
+
+    // The store's print settings open from the settings tab's header button and from the link.
+    void storePrintSettingsOpen()
+    {
+        auto *store = m_shell->findChild<QToolButton *>(QStringLiteral("storePrintSettings"));
+        QVERIFY(store);
+        m_shell->selectTab(1);
+        QVERIFY(store->isHidden());
+        m_shell->selectTab(3);
+        QVERIFY(!store->isHidden());
+        QCOMPARE(store->toolTip(), QStringLiteral("بيانات المتجر للطباعة"));
+        store->click();
+        QDialog *sheet = openDialog();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->windowTitle(), QStringLiteral("بيانات المتجر للطباعة"));
+        button(sheet, QStringLiteral("إلغاء"))->click();
+        QTRY_VERIFY(!visibleDialog());
+
+        m_shell->openLink(QStringLiteral("app://store"));
+        sheet = openDialog();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->windowTitle(), QStringLiteral("بيانات المتجر للطباعة"));
+        QVERIFY(m_window->messages().text().isEmpty());
+        button(sheet, QStringLiteral("إلغاء"))->click();
+        QTRY_VERIFY(!visibleDialog());
     }
 
     void actionLinks_data()

@@ -8,6 +8,7 @@
 #include "screens/home_shell.h"
 #include "screens/notebook_editor_page.h"
 #include "support/dialogs.h"
+#include "support/scripted_file_picker.h"
 #include "support/state_fixture.h"
 #include "widgets/ledger_cell.h"
 #include "widgets/record_list_view.h"
@@ -41,6 +42,7 @@ class TestKeyboardWalkthrough : public QObject {
     std::unique_ptr<MainWindow> m_window;
     HomeShell *m_shell = nullptr;
     RecordingUrlLauncher m_launcher;
+    ScriptedFilePicker m_files;
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -95,7 +97,7 @@ private Q_SLOTS:
         m_state = m_fixture.state.get();
         m_window = std::make_unique<MainWindow>();
         m_window->resize(1280, 800);
-        m_shell = m_window->showHome(*m_state, m_launcher);
+        m_shell = m_window->showHome(*m_state, m_launcher, m_files);
         m_window->show();
         QApplication::setActiveWindow(m_window.get());
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

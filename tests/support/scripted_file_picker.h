@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/file_picker.h"
+
+#include <QList>
+
+namespace varnelo::test {
+
+// A file picker that plays the user's answers in order (none: cancelled) and remembers what each
+// chooser was asked.
+struct ScriptedFilePicker final : FilePicker {
+    QList<std::optional<QString>> answers;
+    QStringList titles;
+    QList<QStringList> filters;
+
+    std::optional<QString> openFile(const QString &title, const QStringList &nameFilters) override
+    {
+        return answer(title, nameFilters);
+    }
+    std::optional<QString> chooseFolder(const QString &title) override { return answer(title, {}); }
+    std::optional<QString> saveFile(const QString &title, const QString &, const QStringList &nameFilters) override
+    {
+        return answer(title, nameFilters);
+    }
+
+private:
+    std::optional<QString> answer(const QString &title, const QStringList &nameFilters)
+    {
+        titles.append(title);
+        filters.append(nameFilters);
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    }
+};
+
+} // namespace varnelo::test

@@ -33,6 +33,38 @@ QCoro::Task<QStringList> QtPrintingService::printerNames()
     co_return finished ? names.result() : QStringList();
 }
 
+void printPdfPages(QPrinter &printer, const QByteArray &pdf)
+{
+    constexpr int kMaxRasterDpi = 600;
+    QTemporaryFile source;
+    if (!source.open() || source.write(pdf) != pdf.size() || !source.flush())
+        throw FileError(QStringLiteral("تعذر تجهيز المستند للطباعة."));
+    QPdfDocument document;
+    if (document.load(source.fileName()) != QPdfDocument::Error::None || document.pageCount() < 1)
+        throw FileError(QStringLiteral("تعذرت قراءة المستند للطباعة."));
+    // The dialog's page range counts from 1; 0 means every page.
+    const int first = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
+    const int last
+        = printer.toPage() > 0 ? std::min(printer.toPage(), document.pageCount()) - 1 : document.pageCount() - 1;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw FileError(QStringLiteral("تعذر بدء الطباعة على الطابعة المختارة."));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
+    const double rasterDpi = std::min(printer.resolution(), kMaxRasterDpi);
+    for (int i = first; i <= last; ++i) {
+        if (i > first)
+            printer.newPage();
+        // Fitted to the printable area; drawn from a raster of at most 600 dpi.
+        const QSizeF points = document.pagePointSize(i);
+        const QSizeF target = QSizeF(points * printer.resolution() / 72.0).scaled(area.size(), Qt::KeepAspectRatio);
+        const QSize pixels = (target * (rasterDpi / printer.resolution())).toSize();
+        painter.drawImage(QRectF(QPointF(0, 0), target), document.render(i, pixels));
+    }
+    if (!painter.end())
+        throw FileError(QStringLiteral("تعذر إكمال الطباعة على الطابعة المختارة."));
+}
+
 QCoro::Task<bool> QtPrintingService::printPdf(QByteArray pdf, QString jobName)
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
@@ -45,26 +77,7 @@ QCoro::Task<bool> QtPrintingService::printPdf(QByteArray pdf, QString jobName)
     if (result != QDialog::Accepted)
         co_return false;
 
-    QTemporaryFile source;
-    if (!source.open() || source.write(pdf) != pdf.size() || !source.flush())
-        throw FileError(QStringLiteral("تعذر تجهيز المستند للطباعة."));
-    QPdfDocument document;
-    if (document.load(source.fileName()) != QPdfDocument::Error::None)
-        throw FileError(QStringLiteral("تعذرت قراءة المستند للطباعة."));
-    QPainter painter;
-    if (!painter.begin(printer.get()))
-        throw FileError(QStringLiteral("تعذر بدء الطباعة على الطابعة المختارة."));
-    const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-    for (int i = 0; i < document.pageCount(); ++i) {
-        if (i > 0)
-            printer->newPage();
-        // Each page drawn at the printer's resolution, fitted to its printable area.
-        const QSizeF points = document.pagePointSize(i);
-        const QSize pixels
-            = QSizeF(points * printer->resolution() / 72.0).scaled(page.size(), Qt::KeepAspectRatio).toSize();
-        painter.drawImage(QPoint(0, 0), document.render(i, pixels));
-    }
-    painter.end();
+    printPdfPages(*printer, pdf);
     co_return true;
 }
 

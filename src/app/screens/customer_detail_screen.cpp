@@ -2,6 +2,7 @@
 
 #include "app_state/app_state.h"
 #include "async/when_destroyed.h"
+#include "documents/build_document.h"
 #include "documents/customer_statement.h"
 #include "documents/share_document.h"
 #include "models/app_error.h"
@@ -674,7 +675,10 @@ QCoro::Task<> CustomerDetailScreen::statement(StatementMode mode)
         input.storePhone = context.state.storePhone();
         input.storeCountry = context.state.storeCountry();
         input.storeLogo = context.state.storeLogo();
-        const QByteArray pdf = customerStatement(input);
+        auto building = buildDocument([input] { return customerStatement(input); });
+        const QByteArray pdf = co_await std::move(building);
+        if (!self)
+            co_return;
         if (mode == StatementMode::Print) {
             auto printing = context.documents.printing.printPdf(pdf, QStringLiteral("كشف حساب"));
             co_await std::move(printing);

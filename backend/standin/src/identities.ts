@@ -1,12 +1,6 @@
 // Test identities: the users the consent page offers. The same email always gives the same user.
+// Rows come back as PostgreSQL's JSON of auth.users, so timestamps are RFC 3339 text.
 import type pg from "pg";
-
-export interface Identity {
-  id: string;
-  email: string;
-  full_name: string;
-  avatar_url: string;
-}
 
 export interface UserRecord {
   id: string;
@@ -19,33 +13,43 @@ export interface UserRecord {
   email_confirmed_at: string | null;
 }
 
+const uuidPattern = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
+
 export async function ensureIdentity(admin: pg.Pool, email: string, fullName = "",
                                      avatarUrl = ""): Promise<UserRecord> {
-  const googleId = String(BigInt("0x" + (await digestHex(email)).slice(0, 15)));
+  const googleId = BigInt("0x" + (await digestHex(email)).slice(0, 15)).toString();
   const metadata = {
     iss: "https://www.googleapis.com/userinfo/v2/me", sub: googleId, provider_id: googleId,
     name: fullName, full_name: fullName, picture: avatarUrl, avatar_url: avatarUrl,
-    email, email_verified: true, phone_verified: false,
+    email: email.toLowerCase(), email_verified: true, phone_verified: false,
   };
   const { rows } = await admin.query(
-    `insert into auth.users (email, raw_user_meta_data) values ($1, $2)
-     on conflict (email) do update set raw_user_meta_data = excluded.raw_user_meta_data,
-                                       updated_at = now()
-     returning *`,
-    [email.toLowerCase(), metadata],
+    `insert into auth.users as u (email, raw_user_meta_data) values (lower($1), $2)
+     on conflict (email) do update set raw_user_meta_data = excluded.raw_user_meta_data, updated_at = now()
+     returning to_jsonb(u) as user`,
+    [email, metadata],
   );
-  return rows[0];
+  return rows[0].user;
 }
 
 export async function listIdentities(admin: pg.Pool): Promise<UserRecord[]> {
-  return (await admin.query("select * from auth.users order by created_at, email")).rows;
+  const { rows } = await admin.query("select to_jsonb(u) as user from auth.users u order by created_at, email");
+  return rows.map((row) => row.user);
 }
 
-export async function findUser(admin: pg.Pool, by: { id?: string; email?: string }) {
-  const { rows } = by.id
-    ? await admin.query("select * from auth.users where id = $1", [by.id])
-    : await admin.query("select * from auth.users where email = lower($1)", [by.email]);
-  return (rows[0] as UserRecord | undefined) ?? null;
+/** The user by id or email, or null; a malformed id finds nobody. */
+export async function findUser(admin: pg.Pool, by: { id?: string; email?: string }): Promise<UserRecord | null> {
+  if (by.id !== undefined && !uuidPattern.test(by.id)) return null;
+  const { rows } = by.id !== undefined
+    ? await admin.query("select to_jsonb(u) as user from auth.users u where id = $1", [by.id])
+    : await admin.query("select to_jsonb(u) as user from auth.users u where email = lower($1)", [by.email]);
+  return rows[0]?.user ?? null;
+}
+
+export async function recordSignIn(admin: pg.Pool, id: string): Promise<UserRecord> {
+  const { rows } = await admin.query(
+    "update auth.users u set last_sign_in_at = now() where id = $1 returning to_jsonb(u) as user", [id]);
+  return rows[0].user;
 }
 
 async function digestHex(text: string) {

@@ -4,6 +4,8 @@
 // platform's HTTPS and WebSocket surface on 127.0.0.1, prints one JSON line
 // {"url","publishableKey","serviceKey","caFile"} and serves until SIGINT or SIGTERM.
 // --state-file also writes that object with the database addresses, for the policy tests.
+import { authService } from "./auth.ts";
+import { Catalogue } from "./catalogue.ts";
 import { Database } from "./database.ts";
 import { Faults } from "./faults.ts";
 import { functionsService } from "./functions.ts";
@@ -13,7 +15,9 @@ import { PlatformKeys } from "./keys.ts";
 import type { Platform } from "./platform.ts";
 import { PostgresCluster } from "./postgres_cluster.ts";
 import { loadSchema } from "./schema_loader.ts";
+import { restService } from "./rest.ts";
 import { standinApi } from "./standin_api.ts";
+import { storageService } from "./storage.ts";
 import { ensureTestCertificates } from "./tls.ts";
 
 const stateFile = optionValue("--state-file");
@@ -47,7 +51,8 @@ try {
     cert: await Deno.readTextFile(tls.certFile), key: await Deno.readTextFile(tls.keyFile),
     onListen: ({ port }) => listening.resolve(port),
   }, gateway(platform, {
-    auth: unimplemented, rest: unimplemented, storage: unimplemented, realtime: unimplemented,
+    auth: authService(), rest: restService(Catalogue.load(db.admin)), storage: storageService,
+    realtime: unimplemented,
     functions: functionsService, standin: standinApi(faults),
   }, faults));
   platform.url = `https://127.0.0.1:${await listening.promise}`;

@@ -34,3 +34,11 @@ export const userClaims = (id: string) => ({ role: "authenticated", sub: id, exp
 export const anonClaims = { role: "anon" };
 
 export const hash = (n: number) => n.toString(16).padStart(64, "0");
+
+/** The stand-in's own interface, with the service key. */
+export async function standin(path: string, body: unknown): Promise<Response> {
+  return await fetch(`${state.url}/standin/v1/${path}`, {
+    method: "POST", headers: { apikey: state.serviceKey, "content-type": "application/json" },
+    body: JSON.stringify(body),
+  });
+}

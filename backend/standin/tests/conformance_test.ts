@@ -1,0 +1,261 @@
+// The stand-in against the official JavaScript client: if the client works with it, the stand-in
+// speaks the hosted platform's protocol. Each group signs in its own test identities.
+import assert from "node:assert/strict";
+import { createClient, type SupabaseClient } from "@supabase/supabase-js";
+import { hash, standin, state } from "./support.ts";
+
+const callback = "http://127.0.0.1:9/callback";
+
+function newClient(key = state.publishableKey): SupabaseClient {
+  const memory = new Map<string, string>();
+  return createClient(state.url, key, {
+    auth: {
+      flowType: "pkce", autoRefreshToken: false, detectSessionInUrl: false, persistSession: true,
+      storage: {
+        getItem: (k: string) => memory.get(k) ?? null,
+        setItem: (k: string, v: string) => void memory.set(k, v),
+        removeItem: (k: string) => void memory.delete(k),
+      },
+    },
+  });
+}
+
+async function newIdentity(label: string) {
+  const email = `${label}-${crypto.randomUUID()}@example.test`;
+  const response = await standin("users", { email, full_name: label, avatar_url: "" });
+  assert.equal(response.status, 200);
+  return { email, id: (await response.json()).id as string };
+}
+
+/** The code the authorize address ends with, following the consent page when there is no hint. */
+async function consentCode(authorizeUrl: string, pickUserId?: string): Promise<string> {
+  let response = await fetch(authorizeUrl, { redirect: "manual" });
+  assert.equal(response.status, 302);
+  let location = response.headers.get("location")!;
+  if (pickUserId) {
+    const page = await (await fetch(location)).text();
+    assert.ok(page.includes(pickUserId), "the consent page lists the identity");
+    const flow = new URL(location).searchParams.get("flow")!;
+    response = await fetch(`${state.url}/auth/v1/consent`, {
+      method: "POST", redirect: "manual", body: new URLSearchParams({ flow, user_id: pickUserId }),
+    });
+    assert.equal(response.status, 302);
+    location = response.headers.get("location")!;
+  }
+  assert.ok(location.startsWith(callback), location);
+  return new URL(location).searchParams.get("code")!;
+}
+
+async function signedIn(label: string, throughPage = false) {
+  const identity = await newIdentity(label);
+  const client = newClient();
+  const { data, error } = await client.auth.signInWithOAuth({
+    provider: "google",
+    options: { redirectTo: callback, queryParams: throughPage ? { prompt: "select_account" } : { login_hint: identity.email } },
+  });
+  assert.equal(error, null);
+  const code = await consentCode(data.url!, throughPage ? identity.id : undefined);
+  const session = await client.auth.exchangeCodeForSession(code);
+  assert.equal(session.error, null);
+  assert.equal(session.data.user?.id, identity.id);
+  return { client, ...identity };
+}
+
+Deno.test("auth", async (t) => {
+  for (const throughPage of [false, true]) {
+    await t.step(`PKCE sign-in ${throughPage ? "through the consent page" : "with login_hint"}, user, refresh, sign-out`,
+      async () => {
+        const { client, id, email } = await signedIn("auth", throughPage);
+        const user = await client.auth.getUser();
+        assert.equal(user.data.user?.email, email);
+        assert.equal(user.data.user?.user_metadata.full_name, "auth");
+        const before = (await client.auth.getSession()).data.session!;
+        const refreshed = await client.auth.refreshSession();
+        assert.equal(refreshed.error, null);
+        assert.notEqual(refreshed.data.session?.refresh_token, before.refresh_token);
+        assert.equal(refreshed.data.user?.id, id);
+        const reused = await newClient().auth.refreshSession({ refresh_token: before.refresh_token });
+        assert.equal((reused.error as any)?.code, "refresh_token_already_used");
+        assert.equal((await client.auth.signOut()).error, null);
+      });
+  }
+  await t.step("a code is spent once and needs its verifier", async () => {
+    const identity = await newIdentity("code");
+    const client = newClient();
+    const { data } = await client.auth.signInWithOAuth({
+      provider: "google", options: { redirectTo: callback, queryParams: { login_hint: identity.email } },
+    });
+    const code = await consentCode(data.url!);
+    const wrongVerifier = await fetch(`${state.url}/auth/v1/token?grant_type=pkce`, {
+      method: "POST", headers: { apikey: state.publishableKey, "content-type": "application/json" },
+      body: JSON.stringify({ auth_code: code, code_verifier: "x".repeat(56) }),
+    });
+    assert.equal(wrongVerifier.status, 400);
+    assert.equal((await wrongVerifier.json()).error_code, "bad_code_verifier");
+    const again = await client.auth.exchangeCodeForSession(code);
+    assert.equal((again.error as any)?.code, "flow_state_not_found");
+  });
+});
+
+Deno.test("gateway and REST errors", async (t) => {
+  const cases: { name: string; headers: Record<string, string>; path: string; status: number;
+                 body: Record<string, unknown>; method?: string }[] = [
+    { name: "no apikey", headers: {}, path: "/rest/v1/app_public_settings", status: 401,
+      body: { message: "No API key found in request" } },
+    { name: "wrong apikey", headers: { apikey: "sb_publishable_wrong" }, path: "/rest/v1/app_public_settings",
+      status: 401, body: { message: "Invalid API key" } },
+    { name: "forged token", headers: { apikey: state.publishableKey, authorization: "Bearer e30.e30.AAAA" },
+      path: "/rest/v1/app_public_settings", status: 401, body: { code: "PGRST301" } },
+    { name: "unknown table", headers: { apikey: state.publishableKey }, path: "/rest/v1/nothing", status: 404,
+      body: { code: "PGRST205" } },
+    { name: "anon reads profiles", headers: { apikey: state.publishableKey }, path: "/rest/v1/profiles",
+      status: 401, body: { code: "42501" } },
+    { name: "unsupported embedding", headers: { apikey: state.publishableKey },
+      path: "/rest/v1/app_public_settings?select=id,profiles(id)", status: 400, body: { code: "PGRST100" } },
+    { name: "unknown function", headers: { apikey: state.publishableKey }, path: "/rest/v1/rpc/nothing", status: 404,
+      body: { code: "PGRST202" }, method: "POST" },
+    { name: "missing edge function", headers: {}, path: "/functions/v1/nothing", status: 404, body: {} },
+  ];
+  for (const c of cases) {
+    await t.step(c.name, async () => {
+      const response = await fetch(`${state.url}${c.path}`, { method: c.method ?? "GET", headers: c.headers });
+      assert.equal(response.status, c.status);
+      const body = await response.json();
+      for (const [key, value] of Object.entries(c.body)) assert.equal(body[key], value);
+    });
+  }
+});
+
+Deno.test("REST through the client", async (t) => {
+  const { client, id } = await signedIn("rest");
+  const other = await signedIn("rest-other");
+  const service = newClient(state.serviceKey);
+
+  await t.step("service role writes what users only read", async () => {
+    const { error } = await service.from("app_announcements").insert([
+      { title: "first", message: "m1", created_at: "2026-01-01T00:00:00Z" },
+      { title: "second", summary: "s2", created_at: "2026-01-02T00:00:00Z" },
+    ]);
+    assert.equal(error, null);
+    const refused = await client.from("app_announcements").insert({ title: "mine" });
+    assert.equal(refused.error?.code, "42501");
+    const updated = await service.from("app_public_settings").update({ download_url: "https://example.test/d" })
+      .eq("id", true).select("download_url").single();
+    assert.deepEqual(updated.data, { download_url: "https://example.test/d" });
+  });
+
+  await t.step("select with filters, order, limit and single", async () => {
+    const { data } = await client.from("app_announcements").select("id,title,created_at")
+      .in("title", ["first", "second", "x,y"]).eq("active", true).is("ends_at", null)
+      .order("created_at", { ascending: false, nullsFirst: false }).limit(50);
+    assert.deepEqual(data?.map((r) => r.title), ["second", "first"]);
+    const profile = await client.from("profiles").select("*").eq("id", id).maybeSingle();
+    assert.equal(profile.data?.id, id);
+    assert.equal(profile.data?.auto_sync_enabled, true);
+    const none = await client.from("profiles").select("id").eq("id", other.id).single();
+    assert.equal(none.error?.code, "PGRST116");
+    const settings = await newClient().from("app_public_settings").select("download_url").eq("id", true).maybeSingle();
+    assert.equal(settings.data?.download_url, "https://example.test/d");
+  });
+
+  await t.step("upsert on conflict, then delete", async () => {
+    const { data: announcements } = await client.from("app_announcements").select("id");
+    const marks = announcements!.map((a) => ({ user_id: id, announcement_id: a.id, read_at: null, deleted_at: null }));
+    for (const readAt of [new Date().toISOString(), null]) {
+      const { error } = await client.from("user_announcement_reads")
+        .upsert(marks.map((m) => ({ ...m, read_at: readAt })), { onConflict: "user_id,announcement_id" });
+      assert.equal(error, null);
+    }
+    const { data } = await client.from("user_announcement_reads").select("announcement_id,read_at,deleted_at").eq("user_id", id);
+    assert.equal(data?.length, marks.length);
+    assert.ok(data!.every((m) => m.read_at === null));
+    const planted = await client.from("user_announcement_reads").upsert({ ...marks[0], user_id: other.id });
+    assert.equal(planted.error?.code, "42501");
+
+    assert.equal((await client.from("customer_push_tokens").insert({ user_id: id, token: "t1" })).error, null);
+    assert.equal((await other.client.from("customer_push_tokens").delete().eq("user_id", id)).error, null);
+    const kept = await client.from("customer_push_tokens").select("token");
+    assert.deepEqual(kept.data, [{ token: "t1" }]);
+    const removed = await client.from("customer_push_tokens").delete().eq("user_id", id).select("token");
+    assert.deepEqual(removed.data, [{ token: "t1" }]);
+  });
+
+  await t.step("rpc results and refusals", async () => {
+    // The oldest popup is handed out first, whatever other tests left behind.
+    await service.from("app_announcements").insert({ title: "popup", body: "b", show_as_popup: true,
+                                                      created_at: "2000-01-01T00:00:00Z" });
+    await service.from("app_public_settings").update({ ai_enabled: true }).eq("id", true);
+    const cases: { fn: string; args: Record<string, unknown>; data?: unknown; error?: string }[] = [
+      { fn: "set_automatic_cloud_sync_enabled", args: { p_enabled: false }, data: { updated: true } },
+      { fn: "publish_cloud_sync_snapshot", args: { p_expected_hash: null, p_new_hash: hash(1), p_object_path: `${id}/sync/a` },
+        error: "automatic_sync_disabled" },
+      { fn: "set_automatic_cloud_sync_enabled", args: { p_enabled: true }, data: { updated: true } },
+      { fn: "update_my_profile", args: { p_name: " Trader ", p_avatar_path: null } },
+      { fn: "save_my_contact", args: { p_phone: "+249912345678", p_skip: false, p_marketing: true }, data: { saved: true } },
+      { fn: "ai_status", args: {}, data: { enabled: true } },
+      { fn: "set_automatic_cloud_sync_enabled", args: { p_wrong: true }, error: "PGRST202" },
+    ];
+    for (const c of cases) {
+      const { data, error } = await client.rpc(c.fn, c.args);
+      if (c.error) assert.ok(error?.message === c.error || error?.code === c.error, `${c.fn}: ${error?.message}`);
+      else {
+        assert.equal(error, null, `${c.fn}: ${error?.message}`);
+        if ("data" in c) assert.deepEqual(data, c.data);
+      }
+    }
+    const popup = await client.rpc("consume_app_popup");
+    assert.equal(popup.data?.title, "popup");
+    const profile = await client.from("profiles").select("display_name,whatsapp").eq("id", id).single();
+    assert.deepEqual(profile.data, { display_name: "Trader", whatsapp: "+249912345678" });
+  });
+});
+
+Deno.test("storage through the client", async (t) => {
+  const { client, id } = await signedIn("storage");
+  const other = await signedIn("storage-other");
+  const bucket = () => client.storage.from("user-backups");
+  const path = `${id}/sync/${crypto.randomUUID()}.json.gz`;
+  const bytes = new TextEncoder().encode("snapshot bytes");
+
+  await t.step("upload, and a second upload to the same key is refused as a duplicate", async () => {
+    const first = await bucket().upload(path, bytes, { contentType: "application/gzip", cacheControl: "3600", upsert: false });
+    assert.equal(first.error, null);
+    assert.equal(first.data?.path, path);
+    const second = await bucket().upload(path, bytes, { contentType: "application/gzip" });
+    assert.equal((second.error as any)?.statusCode, "409");
+    const foreign = await other.client.storage.from("user-backups").upload(`${id}/sync/planted.json.gz`, bytes,
+      { contentType: "application/gzip" });
+    assert.equal((foreign.error as any)?.statusCode, "403");
+  });
+
+  await t.step("download, list and sign; another user finds nothing", async () => {
+    const downloaded = await bucket().download(path);
+    assert.deepEqual(new Uint8Array(await downloaded.data!.arrayBuffer()), bytes);
+    const listed = await bucket().list(`${id}/sync`);
+    assert.deepEqual(listed.data?.map((o) => o.name), [path.split("/").pop()]);
+    const signed = await bucket().createSignedUrl(path, 60);
+    const fetched = await fetch(signed.data!.signedUrl);
+    assert.equal(await fetched.text(), "snapshot bytes");
+    const hidden = await other.client.storage.from("user-backups").download(path);
+    assert.notEqual(hidden.error, null);
+    assert.deepEqual((await other.client.storage.from("user-backups").list(`${id}/sync`)).data, []);
+  });
+
+  await t.step("remove: another user's attempt removes nothing", async () => {
+    assert.deepEqual((await other.client.storage.from("user-backups").remove([path])).data, []);
+    const removed = await bucket().remove([path]);
+    assert.equal(removed.data?.length, 1);
+    assert.deepEqual((await bucket().list(`${id}/sync`)).data, []);
+  });
+});
+
+Deno.test("fault: unavailable answers 503 for its time", async () => {
+  assert.equal((await standin("faults", { mode: "unavailable", seconds: 1 })).status, 204);
+  const during = await fetch(`${state.url}/rest/v1/app_public_settings`, { headers: { apikey: state.publishableKey } });
+  assert.equal(during.status, 503);
+  await during.body?.cancel();
+  await new Promise((resolve) => setTimeout(resolve, 1100));
+  const after = await fetch(`${state.url}/rest/v1/app_public_settings`, { headers: { apikey: state.publishableKey } });
+  assert.equal(after.status, 200);
+  await after.body?.cancel();
+});

@@ -6,14 +6,15 @@
 // --state-file also writes that object with the database addresses, for the policy tests.
 import { authService } from "./auth.ts";
 import { Catalogue } from "./catalogue.ts";
+import { ChangeFeed } from "./change_feed.ts";
 import { Database } from "./database.ts";
 import { Faults } from "./faults.ts";
 import { functionsService } from "./functions.ts";
 import { gateway } from "./gateway.ts";
-import { json } from "./http.ts";
 import { PlatformKeys } from "./keys.ts";
 import type { Platform } from "./platform.ts";
 import { PostgresCluster } from "./postgres_cluster.ts";
+import { realtimeService } from "./realtime.ts";
 import { loadSchema } from "./schema_loader.ts";
 import { restService } from "./rest.ts";
 import { standinApi } from "./standin_api.ts";
@@ -27,10 +28,12 @@ const tls = await ensureTestCertificates();
 const cluster = await PostgresCluster.start();
 const filesDir = await Deno.makeTempDir({ prefix: "varnelo-standin-files-" });
 let db: Database | null = null;
+let feed: ChangeFeed | null = null;
 let server: Deno.HttpServer | null = null;
 
 async function shutdown(code: number) {
   await server?.shutdown().catch(() => {});
+  await feed?.stop().catch(() => {});
   await db?.end().catch(() => {});
   await cluster.stop();
   await Deno.remove(filesDir, { recursive: true }).catch(() => {});
@@ -40,9 +43,9 @@ async function shutdown(code: number) {
 try {
   await loadSchema(cluster.superuserUrl);
   db = new Database(cluster.urlFor("authenticator"), cluster.superuserUrl);
+  feed = await ChangeFeed.start(cluster.superuserUrl);
   const keys = new PlatformKeys();
   const faults = new Faults();
-  const unimplemented = () => Promise.resolve(json({ message: "Not implemented by the stand-in" }, 501));
 
   const listening = Promise.withResolvers<number>();
   const platform: Platform = { url: "", keys, db, filesDir };
@@ -52,7 +55,7 @@ try {
     onListen: ({ port }) => listening.resolve(port),
   }, gateway(platform, {
     auth: authService(), rest: restService(Catalogue.load(db.admin)), storage: storageService,
-    realtime: unimplemented,
+    realtime: realtimeService(platform, feed, faults),
     functions: functionsService, standin: standinApi(faults),
   }, faults));
   platform.url = `https://127.0.0.1:${await listening.promise}`;

@@ -249,6 +249,74 @@ Deno.test("storage through the client", async (t) => {
   });
 });
 
+/** Subscribes and gathers the change events of one binding until stopped. */
+async function subscribe(client: SupabaseClient, channelName: string, binding: Record<string, string>) {
+  const events: any[] = [];
+  const channel = client.channel(channelName).on("postgres_changes" as any, binding as any, (event: any) => events.push(event));
+  const status = await new Promise<string>((resolve) => channel.subscribe((s: string) => {
+    if (s !== "CLOSED") resolve(s);
+  }));
+  assert.equal(status, "SUBSCRIBED");
+  return { events, stop: () => client.removeChannel(channel) };
+}
+
+async function publishSnapshot(user: { client: SupabaseClient; id: string }, expected: string | null, next: string) {
+  const path = `${user.id}/sync/${crypto.randomUUID()}.json.gz`;
+  assert.equal((await user.client.storage.from("user-backups").upload(path, new Uint8Array([1]),
+    { contentType: "application/gzip" })).error, null);
+  const { data, error } = await user.client.rpc("publish_cloud_sync_snapshot",
+    { p_expected_hash: expected, p_new_hash: next, p_object_path: path });
+  assert.equal(error, null);
+  assert.equal(data.published, true);
+}
+
+const settle = (ms = 500) => new Promise((resolve) => setTimeout(resolve, ms));
+
+Deno.test("realtime: a user receives changes of their own rows only", async (t) => {
+  const owner = await signedIn("realtime");
+  const other = await signedIn("realtime-other");
+  const service = newClient(state.serviceKey);
+
+  for (const { name, filtered } of [{ name: "filtered by user_id", filtered: true }, { name: "unfiltered", filtered: false }]) {
+    await t.step(`cloud_sync_state ${name}`, async () => {
+      const binding: Record<string, string> = { event: "*", schema: "public", table: "cloud_sync_state" };
+      if (filtered) binding.filter = `user_id=eq.${owner.id}`;
+      const subscription = await subscribe(owner.client, `cloud-sync-${owner.id}-${name}`, binding);
+      const stored = (await owner.client.from("cloud_sync_state").select("content_hash").maybeSingle()).data;
+      const otherStored = (await other.client.from("cloud_sync_state").select("content_hash").maybeSingle()).data;
+      const next = hash(filtered ? 10 : 20);
+      await publishSnapshot(other, otherStored?.content_hash ?? null, hash(filtered ? 11 : 21));
+      await publishSnapshot(owner, stored?.content_hash ?? null, next);
+      await settle();
+      await subscription.stop();
+      assert.deepEqual(subscription.events.map((e) => [e.eventType, e.new.user_id, e.new.content_hash]),
+        [[stored ? "UPDATE" : "INSERT", owner.id, next]]);
+    });
+  }
+
+  await t.step("token refresh on the socket keeps the channel", async () => {
+    const subscription = await subscribe(owner.client, `cloud-sync-${owner.id}`,
+      { event: "UPDATE", schema: "public", table: "cloud_sync_state", filter: `user_id=eq.${owner.id}` });
+    assert.equal((await owner.client.auth.refreshSession()).error, null);
+    await settle(200);
+    await publishSnapshot(owner, hash(20), hash(30));
+    await settle();
+    await subscription.stop();
+    assert.deepEqual(subscription.events.map((e) => e.new.content_hash), [hash(30)]);
+  });
+
+  await t.step("announcements: listed ones arrive, popups do not", async () => {
+    const subscription = await subscribe(owner.client, `desktop-announcements-${owner.id}`,
+      { event: "*", schema: "public", table: "app_announcements" });
+    const inserted = await service.from("app_announcements").insert([{ title: "news", show_as_popup: false },
+                                                                     { title: "hidden popup", show_as_popup: true }]);
+    assert.equal(inserted.error, null);
+    await settle();
+    await subscription.stop();
+    assert.deepEqual(subscription.events.map((e) => [e.eventType, e.new.title]), [["INSERT", "news"]]);
+  });
+});
+
 Deno.test("fault: unavailable answers 503 for its time", async () => {
   assert.equal((await standin("faults", { mode: "unavailable", seconds: 1 })).status, 204);
   const during = await fetch(`${state.url}/rest/v1/app_public_settings`, { headers: { apikey: state.publishableKey } });

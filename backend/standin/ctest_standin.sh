@@ -16,7 +16,8 @@ case "$action" in
     [ -x "$deno" ] || { echo "Deno is missing: run ./dev setup" >&2; exit 1; }
     mkdir -p "$dir"
     rm -f "$state"
-    setsid "$deno" run -A "$here/src/main.ts" --state-file "$state" >"$dir/stdout" 2>"$dir/stderr" </dev/null &
+    VARNELO_STANDIN_EXTRA_FUNCTIONS="$here/tests/functions" \
+      setsid "$deno" run -A "$here/src/main.ts" --state-file "$state" >"$dir/stdout" 2>"$dir/stderr" </dev/null &
     pid=$!
     for _ in $(seq 1 600); do
       if [ -s "$state" ]; then

@@ -16,7 +16,8 @@ export interface Routes {
   standin: Service;
 }
 
-const openAuthPaths = ["/auth/v1/authorize", "/auth/v1/callback", "/auth/v1/consent"];
+// Opened by a browser, so without a key.
+const openAuthPaths = ["/auth/v1/authorize", "/auth/v1/consent"];
 
 export function gateway(platform: Platform, routes: Routes, faults: Faults) {
   return async (request: Request): Promise<Response> => {

@@ -249,6 +249,27 @@ Deno.test("storage through the client", async (t) => {
   });
 });
 
+Deno.test("functions: the platform's JWT check, then the function", async (t) => {
+  const { client } = await signedIn("functions");
+  await t.step("a signed-in call through the client", async () => {
+    const { data, error } = await client.functions.invoke("echo", { body: { hello: "world" } });
+    assert.equal(error, null);
+    assert.deepEqual(data, { method: "POST", body: '{"hello":"world"}' });
+  });
+  const cases: { name: string; headers: Record<string, string>; status: number }[] = [
+    { name: "publishable key only", headers: { apikey: state.publishableKey }, status: 200 },
+    { name: "no key, no token", headers: {}, status: 401 },
+    { name: "forged token", headers: { apikey: state.publishableKey, authorization: "Bearer e30.e30.AAAA" }, status: 401 },
+  ];
+  for (const c of cases) {
+    await t.step(c.name, async () => {
+      const response = await fetch(`${state.url}/functions/v1/echo`, { method: "POST", headers: c.headers, body: "x" });
+      assert.equal(response.status, c.status);
+      await response.body?.cancel();
+    });
+  }
+});
+
 /** Subscribes and gathers the change events of one binding until stopped. */
 async function subscribe(client: SupabaseClient, channelName: string, binding: Record<string, string>) {
   const events: any[] = [];
@@ -314,6 +335,54 @@ Deno.test("realtime: a user receives changes of their own rows only", async (t) 
     await settle();
     await subscription.stop();
     assert.deepEqual(subscription.events.map((e) => [e.eventType, e.new.title]), [["INSERT", "news"]]);
+  });
+});
+
+/** A raw vsn 1.0.0 socket: sends frames and waits for the next one. */
+async function rawSocket() {
+  const socket = new WebSocket(`${state.url.replace("https", "wss")}/realtime/v1/websocket?apikey=${state.publishableKey}&vsn=1.0.0`);
+  const frames: any[] = [];
+  let wake = () => {};
+  socket.onmessage = (event) => {
+    frames.push(JSON.parse(event.data));
+    wake();
+  };
+  const closed = new Promise((resolve) => socket.onclose = resolve);
+  await new Promise((resolve, reject) => {
+    socket.onopen = resolve;
+    socket.onerror = reject;
+  });
+  return {
+    closed,
+    async exchange(frame: unknown) {
+      socket.send(JSON.stringify(frame));
+      while (frames.length === 0) await new Promise<void>((resolve) => wake = resolve);
+      return frames.shift();
+    },
+  };
+}
+
+Deno.test("realtime framing and the drop-sockets fault", async (t) => {
+  const socket = await rawSocket();
+  await t.step("heartbeat and an unjoined topic", async () => {
+    assert.deepEqual(await socket.exchange({ topic: "phoenix", event: "heartbeat", payload: {}, ref: "1" }),
+      { topic: "phoenix", event: "phx_reply", payload: { status: "ok", response: {} }, ref: "1" });
+    assert.deepEqual(await socket.exchange({ topic: "realtime:none", event: "access_token", payload: {}, ref: "2" }),
+      { topic: "realtime:none", event: "phx_reply", payload: { status: "error", response: { reason: "unmatched topic" } },
+        ref: "2" });
+  });
+  await t.step("a join with a forged token is refused", async () => {
+    const reply = await socket.exchange({ topic: "realtime:x", event: "phx_join", ref: "3", join_ref: "3",
+      payload: { config: { postgres_changes: [] }, access_token: "e30.e30.AAAA" } });
+    assert.equal(reply.payload.status, "error");
+  });
+  await t.step("drop-sockets closes the socket and refuses new ones for its time", async () => {
+    assert.equal((await standin("faults", { mode: "drop-sockets", seconds: 1 })).status, 204);
+    await socket.closed;
+    await assert.rejects(rawSocket());
+    await settle(1100);
+    const again = await rawSocket();
+    assert.equal((await again.exchange({ topic: "phoenix", event: "heartbeat", payload: {}, ref: "1" })).payload.status, "ok");
   });
 });
 

@@ -78,7 +78,7 @@ async function tableWork(relation: Relation, request: Request, url: URL): Promis
       if (records.length !== 1) throw new RestError(400, "PGRST102", "PATCH takes one object");
       // The new values in a subquery, so that the filters' columns name the table's.
       write = `update ${table} t set (${columns.join(", ")}) = (select ${columns.join(", ")} from ${source})
-        ${filters(relation, query, parameters)} returning t.*, false as "pgrst_inserted"`;
+        ${filters(relation, query, parameters)}`;
     } else {
       const conflictColumns = (query.get("on_conflict")?.split(",") ?? relation.primaryKey).map((c) => column(relation, c));
       const onConflict = prefer.resolution === "merge-duplicates"
@@ -86,27 +86,36 @@ async function tableWork(relation: Relation, request: Request, url: URL): Promis
           columns.map((c) => `${c} = excluded.${c}`).join(", ")
         : prefer.resolution === "ignore-duplicates" ? `on conflict (${conflictColumns.join(", ")}) do nothing` : "";
       write = `insert into ${table} as t (${columns.join(", ")}) select ${columns.join(", ")} from ${source}
-        ${onConflict} returning t.*, (t.xmax = 0) as "pgrst_inserted"`;
+        ${onConflict}`;
     }
     return writeWork(write, projection, parameters, prefer, wantsObject, request.method === "POST");
   }
 
   if (request.method === "DELETE") {
-    const write = `delete from ${table} ${filters(relation, query, parameters)} returning *, false as "pgrst_inserted"`;
+    const write = `delete from ${table} as t ${filters(relation, query, parameters)}`;
     return writeWork(write, projection, parameters, prefer, wantsObject, false);
   }
   throw new RestError(405, "PGRST117", `Unsupported HTTP method: ${request.method}`);
 }
 
+/**
+ * Runs a write. Only return=representation reads the written rows back (and so needs the select
+ * policies, as on the platform); an insert that updated every row of an upsert answers 200.
+ */
 function writeWork(write: string, projection: string, parameters: Parameters, prefer: Record<string, string>,
                    wantsObject: boolean, isInsert: boolean): Work {
-  const sql = `with written as (${write})
+  if (prefer.return !== "representation") {
+    return async (client) => {
+      await client.query(write, parameters.values);
+      return new Response(null, { status: isInsert ? 201 : 204 });
+    };
+  }
+  const sql = `with written as (${write} returning t.*, (t.xmax = 0) as "pgrst_inserted")
     select coalesce((select json_agg(r) from (select ${projection} from written) r), '[]')::text as body,
            (select count(*) from written) as rows, (select bool_or("pgrst_inserted") from written) as inserted`;
   return async (client) => {
     const { rows } = await client.query(sql, parameters.values);
-    const status = isInsert ? (rows[0].inserted === false ? 200 : 201) : (prefer.return === "representation" ? 200 : 204);
-    if (prefer.return !== "representation") return new Response(null, { status: isInsert ? status : 204 });
+    const status = isInsert && rows[0].inserted !== false ? 201 : 200;
     return rowsResponse(rows[0].body, Number(rows[0].rows), wantsObject, status, null, false);
   };
 }

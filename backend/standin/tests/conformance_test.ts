@@ -161,10 +161,12 @@ Deno.test("REST through the client", async (t) => {
   await t.step("upsert on conflict, then delete", async () => {
     const { data: announcements } = await client.from("app_announcements").select("id");
     const marks = announcements!.map((a) => ({ user_id: id, announcement_id: a.id, read_at: null, deleted_at: null }));
-    for (const readAt of [new Date().toISOString(), null]) {
-      const { error } = await client.from("user_announcement_reads")
-        .upsert(marks.map((m) => ({ ...m, read_at: readAt })), { onConflict: "user_id,announcement_id" });
+    // 201 when the upsert inserted, 200 when it only updated.
+    for (const [readAt, status] of [[new Date().toISOString(), 201], [null, 200]] as const) {
+      const { error, status: answered } = await client.from("user_announcement_reads")
+        .upsert(marks.map((m) => ({ ...m, read_at: readAt })), { onConflict: "user_id,announcement_id" }).select();
       assert.equal(error, null);
+      assert.equal(answered, status);
     }
     const { data } = await client.from("user_announcement_reads").select("announcement_id,read_at,deleted_at").eq("user_id", id);
     assert.equal(data?.length, marks.length);

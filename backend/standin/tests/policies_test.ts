@@ -168,18 +168,32 @@ Deno.test("users read announcements and settings and never write them", async (t
   }
 });
 
-Deno.test("automatic sync switch", async () => {
-  const u = await newUser(admin, "switcher");
+Deno.test("publish refuses what it must not store", async (t) => {
+  const u = await newUser(admin, "publisher");
+  const other = await newUser(admin, "bystander");
   const path = await addSnapshotObject(db, u, "a.json.gz");
-  const off = await asUser(u, (c) => c.query("select public.set_automatic_cloud_sync_enabled(false) as r"));
-  assert.deepEqual(off.rows[0].r, { updated: true });
-  const refusal = await asUser(u, (c) => c.query("select public.publish_cloud_sync_snapshot(null, $1, $2)", [hash(1), path]))
-    .catch((e) => e);
-  assert.equal(refusal.message, "automatic_sync_disabled");
-  await asUser(u, (c) => c.query("select public.set_automatic_cloud_sync_enabled(true)"));
-  const published = await asUser(u, (c) =>
-    c.query("select public.publish_cloud_sync_snapshot(null, $1, $2) as r", [hash(1), path]));
-  assert.equal(published.rows[0].r.published, true);
+  const foreign = await addSnapshotObject(db, other, "b.json.gz");
+  const publish = (hashText: string, objectPath: string) => asUser(u, (c) =>
+    c.query("select public.publish_cloud_sync_snapshot(null, $1, $2) as r", [hashText, objectPath]));
+  const cases = [
+    { name: "a malformed hash", hash: "abc", path, refusal: "invalid_hash" },
+    { name: "another user's file", hash: hash(1), path: foreign, refusal: "invalid_object_path" },
+    { name: "a file outside sync/", hash: hash(1), path: `${u}/other.json.gz`, refusal: "invalid_object_path" },
+    { name: "a file that was never uploaded", hash: hash(1), path: `${u}/sync/missing.json.gz`,
+      refusal: "snapshot_object_missing" },
+  ];
+  for (const c of cases) {
+    await t.step(c.name, async () => {
+      assert.equal((await publish(c.hash, c.path).catch((e) => e)).message, c.refusal);
+    });
+  }
+  await t.step("automatic sync switched off, then on again", async () => {
+    const off = await asUser(u, (c) => c.query("select public.set_automatic_cloud_sync_enabled(false) as r"));
+    assert.deepEqual(off.rows[0].r, { updated: true });
+    assert.equal((await publish(hash(1), path).catch((e) => e)).message, "automatic_sync_disabled");
+    await asUser(u, (c) => c.query("select public.set_automatic_cloud_sync_enabled(true)"));
+    assert.equal((await publish(hash(1), path)).rows[0].r.published, true);
+  });
 });
 
 Deno.test("publish is a compare-and-set under 20 concurrent callers", async (t) => {

@@ -11,17 +11,25 @@ create table public.cloud_sync_state (
 
 alter table public.cloud_sync_state enable row level security;
 revoke all on public.cloud_sync_state from anon, authenticated;
-grant select on public.cloud_sync_state to authenticated;
+grant select, insert, update, delete on public.cloud_sync_state to authenticated;
 
 create policy "cloud_sync_state: a user reads their own" on public.cloud_sync_state
   for select to authenticated using (user_id = (select auth.uid()));
+create policy "cloud_sync_state: a user adds their own" on public.cloud_sync_state
+  for insert to authenticated with check (user_id = (select auth.uid()));
+create policy "cloud_sync_state: a user changes their own" on public.cloud_sync_state
+  for update to authenticated
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
+create policy "cloud_sync_state: a user removes their own" on public.cloud_sync_state
+  for delete to authenticated using (user_id = (select auth.uid()));
 
 -- Publishes only when the stored hash is the expected one (no row when p_expected_hash is null).
 -- Concurrent callers with the same expectation: the row lock (or the primary key for the first
--- row) makes the later ones see the winner's hash, so exactly one publishes.
+-- row) makes the later ones see the winner's hash, so exactly one publishes. Runs as the caller:
+-- the policies keep it to their own row, and the snapshot file must be one they can see.
 create function public.publish_cloud_sync_snapshot(p_expected_hash text, p_new_hash text,
                                                    p_object_path text) returns jsonb
-language plpgsql security definer set search_path = '' as $$
+language plpgsql set search_path = '' as $$
 declare
   uid uuid := public.require_user();
   current public.cloud_sync_state;
@@ -60,7 +68,7 @@ begin
 end $$;
 
 create function public.clear_cloud_sync_snapshot() returns jsonb
-language plpgsql security definer set search_path = '' as $$
+language plpgsql set search_path = '' as $$
 declare
   uid uuid := public.require_user();
 begin

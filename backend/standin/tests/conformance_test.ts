@@ -293,7 +293,15 @@ async function publishSnapshot(user: { client: SupabaseClient; id: string }, exp
   assert.equal(data.published, true);
 }
 
-const settle = (ms = 500) => new Promise((resolve) => setTimeout(resolve, ms));
+const settle = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/**
+ * Waits (10 s at most) for count events. Changes reach the channels in commit order, so a change
+ * committed before the awaited one has been judged by then: nothing more needs waiting for.
+ */
+async function eventsArrived(events: unknown[], count: number) {
+  for (let waited = 0; events.length < count && waited < 10_000; waited += 50) await settle(50);
+}
 
 Deno.test("realtime: a user receives changes of their own rows only", async (t) => {
   const owner = await signedIn("realtime");
@@ -310,7 +318,7 @@ Deno.test("realtime: a user receives changes of their own rows only", async (t) 
       const next = hash(filtered ? 10 : 20);
       await publishSnapshot(other, otherStored?.content_hash ?? null, hash(filtered ? 11 : 21));
       await publishSnapshot(owner, stored?.content_hash ?? null, next);
-      await settle();
+      await eventsArrived(subscription.events, 1);
       await subscription.stop();
       assert.deepEqual(subscription.events.map((e) => [e.eventType, e.new.user_id, e.new.content_hash]),
         [[stored ? "UPDATE" : "INSERT", owner.id, next]]);
@@ -323,7 +331,7 @@ Deno.test("realtime: a user receives changes of their own rows only", async (t) 
     assert.equal((await owner.client.auth.refreshSession()).error, null);
     await settle(200);
     await publishSnapshot(owner, hash(20), hash(30));
-    await settle();
+    await eventsArrived(subscription.events, 1);
     await subscription.stop();
     assert.deepEqual(subscription.events.map((e) => e.new.content_hash), [hash(30)]);
   });
@@ -331,10 +339,10 @@ Deno.test("realtime: a user receives changes of their own rows only", async (t) 
   await t.step("announcements: listed ones arrive, popups do not", async () => {
     const subscription = await subscribe(owner.client, `desktop-announcements-${owner.id}`,
       { event: "*", schema: "public", table: "app_announcements" });
-    const inserted = await service.from("app_announcements").insert([{ title: "news", show_as_popup: false },
-                                                                     { title: "hidden popup", show_as_popup: true }]);
+    const inserted = await service.from("app_announcements").insert([{ title: "hidden popup", show_as_popup: true },
+                                                                     { title: "news", show_as_popup: false }]);
     assert.equal(inserted.error, null);
-    await settle();
+    await eventsArrived(subscription.events, 1);
     await subscription.stop();
     assert.deepEqual(subscription.events.map((e) => [e.eventType, e.new.title]), [["INSERT", "news"]]);
   });

@@ -26,8 +26,12 @@ export function authService() {
         case "POST /auth/v1/consent":
           return await giveConsent(await request.formData(), sessions, platform);
         case "POST /auth/v1/token":
-          return await token(url.searchParams.get("grant_type"), await readJson(request).catch(() => null),
-            sessions, platform);
+          return await token(
+            url.searchParams.get("grant_type"),
+            await readJson(request).catch(() => null),
+            sessions,
+            platform,
+          );
         case "GET /auth/v1/user": {
           const { user } = await signedInUser(request, sessions, platform);
           return json(userJson(user));
@@ -72,7 +76,8 @@ async function authorize(query: URLSearchParams, sessions: AuthSessions, platfor
 
   // Like Google's chooser, a known login_hint consents at once.
   const hinted = flow.loginHint ? await findUser(platform.db.admin, { email: flow.loginHint }) : null;
-  const next = hinted ? redirectWithCode(flow, hinted.id, sessions)
+  const next = hinted
+    ? redirectWithCode(flow, hinted.id, sessions)
     : new Response(null, { status: 302, headers: { location: `${platform.url}/auth/v1/consent?flow=${flow.id}` } });
   // A client that opens the address itself asks for it as JSON instead of a redirect.
   return query.get("skip_http_redirect") === "true" ? json({ url: next.headers.get("location") }) : next;
@@ -112,12 +117,18 @@ async function token(grantType: string | null, body: any, sessions: AuthSessions
   if (grantType === "pkce") {
     const authCode = body?.auth_code, verifier = body?.code_verifier;
     if (typeof authCode !== "string" || typeof verifier !== "string" || !authCode || !verifier) {
-      throw new AuthError(400, "validation_failed", "invalid request: both auth code and code verifier should be non-empty");
+      throw new AuthError(
+        400,
+        "validation_failed",
+        "invalid request: both auth code and code verifier should be non-empty",
+      );
     }
     const userId = await sessions.exchange(authCode, verifier);
     const user = await recordSignIn(platform.db.admin, userId);
-    return json({ ...await sessionJson(user, sessions.open(userId), platform),
-                  provider_token: `ya29.standin-${crypto.randomUUID()}` });
+    return json({
+      ...await sessionJson(user, sessions.open(userId), platform),
+      provider_token: `ya29.standin-${crypto.randomUUID()}`,
+    });
   }
   if (grantType === "refresh_token") {
     const refreshToken = body?.refresh_token;
@@ -135,14 +146,28 @@ async function token(grantType: string | null, body: any, sessions: AuthSessions
 async function sessionJson(user: UserRecord, session: { id: string; refreshToken: string }, platform: Platform) {
   const now = Math.floor(Date.now() / 1000);
   const claims: Claims = {
-    iss: `${platform.url}/auth/v1`, sub: user.id, aud: "authenticated", role: "authenticated",
-    exp: now + accessTokenSeconds, iat: now, email: user.email, phone: "",
-    app_metadata: user.raw_app_meta_data, user_metadata: user.raw_user_meta_data,
-    aal: "aal1", amr: [{ method: "oauth", timestamp: now }], session_id: session.id, is_anonymous: false,
+    iss: `${platform.url}/auth/v1`,
+    sub: user.id,
+    aud: "authenticated",
+    role: "authenticated",
+    exp: now + accessTokenSeconds,
+    iat: now,
+    email: user.email,
+    phone: "",
+    app_metadata: user.raw_app_meta_data,
+    user_metadata: user.raw_user_meta_data,
+    aal: "aal1",
+    amr: [{ method: "oauth", timestamp: now }],
+    session_id: session.id,
+    is_anonymous: false,
   };
   return {
-    access_token: await platform.keys.sign(claims), token_type: "bearer", expires_in: accessTokenSeconds,
-    expires_at: claims.exp, refresh_token: session.refreshToken, user: userJson(user),
+    access_token: await platform.keys.sign(claims),
+    token_type: "bearer",
+    expires_in: accessTokenSeconds,
+    expires_at: claims.exp,
+    refresh_token: session.refreshToken,
+    user: userJson(user),
   };
 }
 
@@ -172,15 +197,30 @@ async function signedInUser(request: Request, sessions: AuthSessions, platform: 
 function userJson(user: UserRecord) {
   const metadata = user.raw_user_meta_data ?? {};
   return {
-    id: user.id, aud: "authenticated", role: "authenticated", email: user.email,
-    email_confirmed_at: user.email_confirmed_at, phone: "", confirmed_at: user.email_confirmed_at,
-    last_sign_in_at: user.last_sign_in_at, app_metadata: user.raw_app_meta_data, user_metadata: metadata,
+    id: user.id,
+    aud: "authenticated",
+    role: "authenticated",
+    email: user.email,
+    email_confirmed_at: user.email_confirmed_at,
+    phone: "",
+    confirmed_at: user.email_confirmed_at,
+    last_sign_in_at: user.last_sign_in_at,
+    app_metadata: user.raw_app_meta_data,
+    user_metadata: metadata,
     identities: [{
-      identity_id: user.id, id: metadata.sub, user_id: user.id, identity_data: metadata, provider: "google",
-      email: user.email, last_sign_in_at: user.last_sign_in_at, created_at: user.created_at,
+      identity_id: user.id,
+      id: metadata.sub,
+      user_id: user.id,
+      identity_data: metadata,
+      provider: "google",
+      email: user.email,
+      last_sign_in_at: user.last_sign_in_at,
+      created_at: user.created_at,
       updated_at: user.updated_at,
     }],
-    created_at: user.created_at, updated_at: user.updated_at, is_anonymous: false,
+    created_at: user.created_at,
+    updated_at: user.updated_at,
+    is_anonymous: false,
   };
 }
 

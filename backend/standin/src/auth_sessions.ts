@@ -84,7 +84,9 @@ export class AuthSessions {
   refresh(token: string): Session {
     const sessionId = this.refreshTokens.get(token);
     const session = sessionId ? this.sessions.get(sessionId) : undefined;
-    if (!sessionId) throw new AuthError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
+    if (!sessionId) {
+      throw new AuthError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
+    }
     if (!session) throw new AuthError(400, "session_not_found", "Invalid Refresh Token: Session Not Found");
     if (session.refreshToken !== token) {
       this.sessions.delete(session.id);

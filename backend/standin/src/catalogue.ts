@@ -56,12 +56,16 @@ export class Catalogue {
     const routines = functions.rows.map((row): Routine => {
       // Input arguments: modes are absent when every argument is IN.
       const inputNames = (row.names as string[]).filter((_, i) =>
-        row.modes.length === 0 || ["i", "b", "v"].includes(row.modes[i]));
+        row.modes.length === 0 || ["i", "b", "v"].includes(row.modes[i])
+      );
       return {
-        name: row.name, signature: row.signature,
+        name: row.name,
+        signature: row.signature,
         arguments: (row.types as string[]).map((type, i) => ({ name: inputNames[i] ?? "", type })),
-        requiredCount: row.count - row.defaults, returnType: row.return_type,
-        returnsSet: row.returns_set, readOnly: row.read_only,
+        requiredCount: row.count - row.defaults,
+        returnType: row.return_type,
+        returnsSet: row.returns_set,
+        readOnly: row.read_only,
       };
     });
     return new Catalogue(relations, routines);

@@ -69,11 +69,18 @@ export class ChangeFeed {
     this.queue = this.queue.then(async () => {
       const { rows } = await this.client.query(
         `delete from standin.changes where id = $1 returning schema_name, table_name, type, record, old_record,
-                to_json(committed_at) #>> '{}' as committed_at`, [id]);
+                to_json(committed_at) #>> '{}' as committed_at`,
+        [id],
+      );
       if (!rows[0]) return;
-      const change: Change = { schema: rows[0].schema_name, table: rows[0].table_name, type: rows[0].type,
-                               record: rows[0].record, oldRecord: rows[0].old_record,
-                               commitTimestamp: new Date(rows[0].committed_at).toISOString() };
+      const change: Change = {
+        schema: rows[0].schema_name,
+        table: rows[0].table_name,
+        type: rows[0].type,
+        record: rows[0].record,
+        oldRecord: rows[0].old_record,
+        commitTimestamp: new Date(rows[0].committed_at).toISOString(),
+      };
       for (const listener of this.listeners) await listener(change);
     }).catch((error) => console.error("stand-in change feed:", error));
   }

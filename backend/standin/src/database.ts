@@ -23,8 +23,11 @@ export class Database {
   }
 
   /** Runs work in one transaction as the claims' role with the claims visible to SQL. */
-  async asCaller<T>(claims: Claims, work: (client: Client) => Promise<T>,
-                    request?: { method: string; path: string }): Promise<T> {
+  async asCaller<T>(
+    claims: Claims,
+    work: (client: Client) => Promise<T>,
+    request?: { method: string; path: string },
+  ): Promise<T> {
     if (!(apiRoles as readonly string[]).includes(claims.role)) {
       throw new Error(`role ${claims.role} is not an API role`);
     }

@@ -9,8 +9,10 @@ import { JwtError } from "./keys.ts";
 import type { Platform } from "./platform.ts";
 
 // The project's functions, then (for the stand-in's own tests) those of VARNELO_STANDIN_EXTRA_FUNCTIONS.
-const functionsDirs = [new URL("../../supabase/functions/", import.meta.url).pathname,
-                       Deno.env.get("VARNELO_STANDIN_EXTRA_FUNCTIONS")].filter((d): d is string => !!d);
+const functionsDirs = [
+  new URL("../../supabase/functions/", import.meta.url).pathname,
+  Deno.env.get("VARNELO_STANDIN_EXTRA_FUNCTIONS"),
+].filter((d): d is string => !!d);
 type Handler = (request: Request) => Response | Promise<Response>;
 const loaded = new Map<string, Promise<Handler | null>>();
 
@@ -43,7 +45,8 @@ async function load(name: string): Promise<Handler | null> {
 async function jwtCheck(request: Request, platform: Platform): Promise<Response | null> {
   const bearer = bearerOf(request);
   if (!bearer) {
-    return platform.keys.roleOfKey(apiKeyOf(request) ?? "") ? null
+    return platform.keys.roleOfKey(apiKeyOf(request) ?? "")
+      ? null
       : json({ code: 401, message: "Missing authorization header" }, 401);
   }
   if (platform.keys.roleOfKey(bearer)) return null;

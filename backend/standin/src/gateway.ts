@@ -42,8 +42,11 @@ export function gateway(platform: Platform, routes: Routes, faults: Faults) {
           caller = await callerOf(request, platform);
         } catch (error) {
           if (!(error instanceof JwtError)) throw error;
-          return json({ code: error.expired ? "PGRST303" : "PGRST301", message: error.message, details: null,
-                        hint: null }, 401, { "www-authenticate": 'Bearer error="invalid_token"' });
+          return json(
+            { code: error.expired ? "PGRST303" : "PGRST301", message: error.message, details: null, hint: null },
+            401,
+            { "www-authenticate": 'Bearer error="invalid_token"' },
+          );
         }
         return await routes.rest(request, path, platform, caller);
       }
@@ -63,12 +66,16 @@ export function apiKeyOf(request: Request): string | null {
 function checkApiKey(request: Request, platform: Platform): Response | null {
   const key = apiKeyOf(request);
   if (!key) {
-    return json({ message: "No API key found in request",
-                  hint: "No `apikey` request header or url param was found." }, 401);
+    return json(
+      { message: "No API key found in request", hint: "No `apikey` request header or url param was found." },
+      401,
+    );
   }
   if (!platform.keys.roleOfKey(key)) {
-    return json({ message: "Invalid API key",
-                  hint: "Double check your Supabase `anon` or `service_role` API key." }, 401);
+    return json(
+      { message: "Invalid API key", hint: "Double check your Supabase `anon` or `service_role` API key." },
+      401,
+    );
   }
   return null;
 }

@@ -15,13 +15,24 @@ export interface UserRecord {
 
 const uuidPattern = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 
-export async function ensureIdentity(admin: pg.Pool, email: string, fullName = "",
-                                     avatarUrl = ""): Promise<UserRecord> {
+export async function ensureIdentity(
+  admin: pg.Pool,
+  email: string,
+  fullName = "",
+  avatarUrl = "",
+): Promise<UserRecord> {
   const googleId = BigInt("0x" + (await digestHex(email)).slice(0, 15)).toString();
   const metadata = {
-    iss: "https://www.googleapis.com/userinfo/v2/me", sub: googleId, provider_id: googleId,
-    name: fullName, full_name: fullName, picture: avatarUrl, avatar_url: avatarUrl,
-    email: email.toLowerCase(), email_verified: true, phone_verified: false,
+    iss: "https://www.googleapis.com/userinfo/v2/me",
+    sub: googleId,
+    provider_id: googleId,
+    name: fullName,
+    full_name: fullName,
+    picture: avatarUrl,
+    avatar_url: avatarUrl,
+    email: email.toLowerCase(),
+    email_verified: true,
+    phone_verified: false,
   };
   const { rows } = await admin.query(
     `insert into auth.users as u (email, raw_user_meta_data) values (lower($1), $2)
@@ -48,7 +59,9 @@ export async function findUser(admin: pg.Pool, by: { id?: string; email?: string
 
 export async function recordSignIn(admin: pg.Pool, id: string): Promise<UserRecord> {
   const { rows } = await admin.query(
-    "update auth.users u set last_sign_in_at = now() where id = $1 returning to_jsonb(u) as user", [id]);
+    "update auth.users u set last_sign_in_at = now() where id = $1 returning to_jsonb(u) as user",
+    [id],
+  );
   return rows[0].user;
 }
 

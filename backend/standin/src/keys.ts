@@ -17,8 +17,7 @@ export class PlatformKeys {
 
   constructor() {
     const bytes = crypto.getRandomValues(new Uint8Array(32));
-    this.secret = crypto.subtle.importKey("raw", bytes, { name: "HMAC", hash: "SHA-256" }, false,
-      ["sign", "verify"]);
+    this.secret = crypto.subtle.importKey("raw", bytes, { name: "HMAC", hash: "SHA-256" }, false, ["sign", "verify"]);
   }
 
   /** The role a platform key stands for, or null when the value is no key of this project. */
@@ -31,8 +30,11 @@ export class PlatformKeys {
   async sign(claims: Claims): Promise<string> {
     const header = base64url(new TextEncoder().encode(JSON.stringify({ alg: "HS256", typ: "JWT" })));
     const body = base64url(new TextEncoder().encode(JSON.stringify(claims)));
-    const signature = await crypto.subtle.sign("HMAC", await this.secret,
-      new TextEncoder().encode(`${header}.${body}`));
+    const signature = await crypto.subtle.sign(
+      "HMAC",
+      await this.secret,
+      new TextEncoder().encode(`${header}.${body}`),
+    );
     return `${header}.${body}.${base64url(new Uint8Array(signature))}`;
   }
 
@@ -49,8 +51,12 @@ export class PlatformKeys {
       throw new JwtError("The token provided is not a valid JWT");
     }
     if (header?.alg !== "HS256") throw new JwtError("Unsupported JWT algorithm");
-    const valid = await crypto.subtle.verify("HMAC", await this.secret, signature,
-      new TextEncoder().encode(`${parts[0]}.${parts[1]}`));
+    const valid = await crypto.subtle.verify(
+      "HMAC",
+      await this.secret,
+      signature,
+      new TextEncoder().encode(`${parts[0]}.${parts[1]}`),
+    );
     if (!valid) throw new JwtError("Failed to validate JWT signature");
     if (typeof claims?.role !== "string" || typeof claims?.exp !== "number") {
       throw new JwtError("Fields `role` and `exp` are required in JWT");

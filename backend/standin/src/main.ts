@@ -49,26 +49,44 @@ try {
 
   const listening = Promise.withResolvers<number>();
   const platform: Platform = { url: "", keys, db, filesDir };
-  server = Deno.serve({
-    hostname: "127.0.0.1", port: 0,
-    cert: await Deno.readTextFile(tls.certFile), key: await Deno.readTextFile(tls.keyFile),
-    onListen: ({ port }) => listening.resolve(port),
-  }, gateway(platform, {
-    auth: authService(), rest: restService(Catalogue.load(db.admin)), storage: storageService,
-    realtime: realtimeService(platform, feed, faults),
-    functions: functionsService, standin: standinApi(faults),
-  }, faults));
+  server = Deno.serve(
+    {
+      hostname: "127.0.0.1",
+      port: 0,
+      cert: await Deno.readTextFile(tls.certFile),
+      key: await Deno.readTextFile(tls.keyFile),
+      onListen: ({ port }) => listening.resolve(port),
+    },
+    gateway(platform, {
+      auth: authService(),
+      rest: restService(Catalogue.load(db.admin)),
+      storage: storageService,
+      realtime: realtimeService(platform, feed, faults),
+      functions: functionsService,
+      standin: standinApi(faults),
+    }, faults),
+  );
   platform.url = `https://127.0.0.1:${await listening.promise}`;
 
-  const announced = { url: platform.url, publishableKey: keys.publishableKey, serviceKey: keys.serviceKey,
-                      caFile: tls.caFile };
+  const announced = {
+    url: platform.url,
+    publishableKey: keys.publishableKey,
+    serviceKey: keys.serviceKey,
+    caFile: tls.caFile,
+  };
   console.log(JSON.stringify(announced));
   if (stateFile) {
-    await Deno.writeTextFile(stateFile, JSON.stringify({
-      ...announced, pid: Deno.pid, dataDir: cluster.dataDir,
-      databaseUrl: cluster.urlFor("authenticator"), adminDatabaseUrl: cluster.superuserUrl,
-      startSeconds: (performance.now() - startedAt) / 1000,
-    }));
+    await Deno.writeTextFile(
+      stateFile,
+      JSON.stringify({
+        ...announced,
+        pid: Deno.pid,
+        dataDir: cluster.dataDir,
+        databaseUrl: cluster.urlFor("authenticator"),
+        adminDatabaseUrl: cluster.superuserUrl,
+        startSeconds: (performance.now() - startedAt) / 1000,
+      }),
+    );
   }
   for (const signal of ["SIGINT", "SIGTERM"] as const) Deno.addSignalListener(signal, () => shutdown(0));
 } catch (error) {

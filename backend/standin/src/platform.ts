@@ -1,6 +1,6 @@
 // What every service of the stand-in shares.
 import type { Database } from "./database.ts";
-import type { PlatformKeys, Claims } from "./keys.ts";
+import type { Claims, PlatformKeys } from "./keys.ts";
 
 export interface Platform {
   url: string;

@@ -31,13 +31,38 @@ export class PostgresCluster implements ClusterAddress {
     if (runsAsRoot) await run("chown", ["postgres:postgres", folder]);
     const cluster = new PostgresCluster(folder, freePort());
     try {
-      await cluster.pg("initdb", ["-D", cluster.dataDir, "-U", "postgres", "--auth=trust",
-        "-E", "UTF8", "--locale=C", "--no-sync"]);
-      const options = [`-p ${cluster.port}`, "-c listen_addresses=127.0.0.1",
-        "-c unix_socket_directories=''", "-c fsync=off", "-c synchronous_commit=off",
-        "-c full_page_writes=off", "-c max_connections=200"].join(" ");
-      await cluster.pg("pg_ctl", ["-D", cluster.dataDir, "-l", `${folder}/server.log`, "-o", options,
-        "-w", "-t", "30", "start"]);
+      await cluster.pg("initdb", [
+        "-D",
+        cluster.dataDir,
+        "-U",
+        "postgres",
+        "--auth=trust",
+        "-E",
+        "UTF8",
+        "--locale=C",
+        "--no-sync",
+      ]);
+      const options = [
+        `-p ${cluster.port}`,
+        "-c listen_addresses=127.0.0.1",
+        "-c unix_socket_directories=''",
+        "-c fsync=off",
+        "-c synchronous_commit=off",
+        "-c full_page_writes=off",
+        "-c max_connections=200",
+      ].join(" ");
+      await cluster.pg("pg_ctl", [
+        "-D",
+        cluster.dataDir,
+        "-l",
+        `${folder}/server.log`,
+        "-o",
+        options,
+        "-w",
+        "-t",
+        "30",
+        "start",
+      ]);
     } catch (error) {
       await cluster.stop();
       throw error;

@@ -16,7 +16,8 @@ export function realtimeService(platform: Platform, feed: ChangeFeed, faults: Fa
       const { rows } = await platform.db.admin.query(
         `select schemaname as schema, tablename as table, attnames::text[] as columns from pg_publication_tables
           where pubname = 'supabase_realtime' and ($1 = '*' or schemaname = $1) and ($2 = '*' or tablename = $2)`,
-        [schema, table]);
+        [schema, table],
+      );
       return rows;
     },
   };
@@ -35,12 +36,18 @@ export function realtimeService(platform: Platform, feed: ChangeFeed, faults: Fa
         // The old row shows only its key, unless the table keeps full old rows (never for deletes).
         const keyOnly = (r: Record<string, unknown>) => Object.fromEntries(rules.primaryKey.map((k) => [k, r[k]]));
         const data: Record<string, unknown> = {
-          schema: change.schema, table: change.table, commit_timestamp: change.commitTimestamp, type: change.type,
-          columns: rules.columns, errors: null,
+          schema: change.schema,
+          table: change.table,
+          commit_timestamp: change.commitTimestamp,
+          type: change.type,
+          columns: rules.columns,
+          errors: null,
         };
         if (change.record) data.record = change.record;
         if (change.oldRecord) {
-          data.old_record = rules.replicaFull && change.type === "UPDATE" ? change.oldRecord : keyOnly(change.oldRecord);
+          data.old_record = rules.replicaFull && change.type === "UPDATE"
+            ? change.oldRecord
+            : keyOnly(change.oldRecord);
         }
         socket.send({ topic: channel.topic, event: "postgres_changes", payload: { ids, data }, ref: null });
       }
@@ -59,8 +66,14 @@ export function realtimeService(platform: Platform, feed: ChangeFeed, faults: Fa
     }
     const keyRole = platform.keys.roleOfKey(apiKeyOf(request) ?? "")!;
     const { socket, response } = Deno.upgradeWebSocket(request);
-    const realtimeSocket: RealtimeSocket = new RealtimeSocket(socket, version, keyRole, platform.keys, checks,
-      () => sockets.delete(realtimeSocket));
+    const realtimeSocket: RealtimeSocket = new RealtimeSocket(
+      socket,
+      version,
+      keyRole,
+      platform.keys,
+      checks,
+      () => sockets.delete(realtimeSocket),
+    );
     sockets.add(realtimeSocket);
     return Promise.resolve(response);
   };
@@ -82,12 +95,19 @@ function passes(filter: Filter, value: unknown): boolean {
     return Number.isFinite(a) && Number.isFinite(b) && text !== "" && other !== "" ? a - b : text.localeCompare(other);
   };
   switch (filter.operator) {
-    case "eq": return compare(filter.values[0]) === 0;
-    case "neq": return compare(filter.values[0]) !== 0;
-    case "lt": return compare(filter.values[0]) < 0;
-    case "lte": return compare(filter.values[0]) <= 0;
-    case "gt": return compare(filter.values[0]) > 0;
-    case "gte": return compare(filter.values[0]) >= 0;
-    case "in": return filter.values.some((v) => compare(v) === 0);
+    case "eq":
+      return compare(filter.values[0]) === 0;
+    case "neq":
+      return compare(filter.values[0]) !== 0;
+    case "lt":
+      return compare(filter.values[0]) < 0;
+    case "lte":
+      return compare(filter.values[0]) <= 0;
+    case "gt":
+      return compare(filter.values[0]) > 0;
+    case "gte":
+      return compare(filter.values[0]) >= 0;
+    case "in":
+      return filter.values.some((v) => compare(v) === 0);
   }
 }

@@ -48,9 +48,14 @@ export class RealtimeSocket {
   private lastSeen = Date.now();
   private readonly idleTimer: ReturnType<typeof setInterval>;
 
-  constructor(private readonly socket: WebSocket, private readonly version: "1.0.0" | "2.0.0",
-              private readonly keyRole: "anon" | "service_role", private readonly keys: PlatformKeys,
-              private readonly checks: JoinChecks, private readonly onClose: () => void) {
+  constructor(
+    private readonly socket: WebSocket,
+    private readonly version: "1.0.0" | "2.0.0",
+    private readonly keyRole: "anon" | "service_role",
+    private readonly keys: PlatformKeys,
+    private readonly checks: JoinChecks,
+    private readonly onClose: () => void,
+  ) {
     socket.onmessage = (event) => this.receive(event.data);
     socket.onclose = () => this.closed();
     this.idleTimer = setInterval(() => {
@@ -61,8 +66,13 @@ export class RealtimeSocket {
   send(message: Message) {
     if (this.socket.readyState !== WebSocket.OPEN) return;
     const { topic, event, payload, ref } = message;
-    this.socket.send(JSON.stringify(this.version === "2.0.0"
-      ? [message.join_ref ?? null, ref, topic, event, payload] : { topic, event, payload, ref }));
+    this.socket.send(
+      JSON.stringify(
+        this.version === "2.0.0"
+          ? [message.join_ref ?? null, ref, topic, event, payload]
+          : { topic, event, payload, ref },
+      ),
+    );
   }
 
   close() {
@@ -89,8 +99,13 @@ export class RealtimeSocket {
       return;
     }
     const reply = (status: "ok" | "error", response: unknown) =>
-      this.send({ topic: message.topic, event: "phx_reply", payload: { status, response }, ref: message.ref,
-                  join_ref: message.join_ref });
+      this.send({
+        topic: message.topic,
+        event: "phx_reply",
+        payload: { status, response },
+        ref: message.ref,
+        join_ref: message.join_ref,
+      });
 
     if (message.topic === "phoenix" && message.event === "heartbeat") return reply("ok", {});
     if (message.event === "phx_join") return await this.join(message, reply);
@@ -118,13 +133,17 @@ export class RealtimeSocket {
       return reply("error", { reason: `${code}: ${error.message}` });
     }
     const requested: any[] = Array.isArray(message.payload?.config?.postgres_changes)
-      ? message.payload.config.postgres_changes : [];
+      ? message.payload.config.postgres_changes
+      : [];
     const problems: string[] = [];
     const bindings: Binding[] = [];
     for (const entry of requested) {
       const binding: Binding = {
-        id: nextBindingId++, event: String(entry?.event ?? "*"), schema: String(entry?.schema ?? ""),
-        table: String(entry?.table ?? "*"), parsedFilters: [],
+        id: nextBindingId++,
+        event: String(entry?.event ?? "*"),
+        schema: String(entry?.schema ?? ""),
+        table: String(entry?.table ?? "*"),
+        parsedFilters: [],
       };
       if (typeof entry?.filter === "string") binding.filter = entry.filter;
       try {
@@ -137,12 +156,22 @@ export class RealtimeSocket {
     const channel: Channel = { topic: message.topic, joinRef: message.join_ref ?? message.ref, claims, bindings };
     this.channels.set(message.topic, channel);
     this.watchExpiry(channel);
-    reply("ok", { postgres_changes: bindings.map(({ id, event, schema, table, filter }) =>
-      filter === undefined ? { id, event, schema, table } : { id, event, schema, table, filter }) });
+    reply("ok", {
+      postgres_changes: bindings.map(({ id, event, schema, table, filter }) =>
+        filter === undefined ? { id, event, schema, table } : { id, event, schema, table, filter }
+      ),
+    });
     if (bindings.length > 0) {
-      this.system(channel, "postgres_changes", problems.length === 0 ? "ok" : "error", problems.length === 0
-        ? "Subscribed to PostgreSQL"
-        : `Unable to subscribe to changes with given parameters. Please check Realtime is enabled for the given connect parameters: [${problems.join("; ")}]`);
+      this.system(
+        channel,
+        "postgres_changes",
+        problems.length === 0 ? "ok" : "error",
+        problems.length === 0
+          ? "Subscribed to PostgreSQL"
+          : `Unable to subscribe to changes with given parameters. Please check Realtime is enabled for the given connect parameters: [${
+            problems.join("; ")
+          }]`,
+      );
     }
   }
 
@@ -193,13 +222,23 @@ export class RealtimeSocket {
   }
 
   private system(channel: Channel, extension: string, status: "ok" | "error", text: string) {
-    this.send({ topic: channel.topic, event: "system", ref: null,
-                payload: { extension, status, message: text, channel: channel.topic.slice("realtime:".length) } });
+    this.send({
+      topic: channel.topic,
+      event: "system",
+      ref: null,
+      payload: { extension, status, message: text, channel: channel.topic.slice("realtime:".length) },
+    });
   }
 
   private closeChannel(channel: Channel) {
     clearTimeout(channel.expiryTimer);
     this.channels.delete(channel.topic);
-    this.send({ topic: channel.topic, event: "phx_close", payload: {}, ref: channel.joinRef, join_ref: channel.joinRef });
+    this.send({
+      topic: channel.topic,
+      event: "phx_close",
+      payload: {},
+      ref: channel.joinRef,
+      join_ref: channel.joinRef,
+    });
   }
 }

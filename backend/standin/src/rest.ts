@@ -1,11 +1,11 @@
 // /rest/v1: reads, inserts, upserts, updates and deletes on the tables of schema public, and
 // rpc/ calls, each in one transaction as the caller (row-level security decides), with the
 // platform's status codes and error bodies.
-import { Catalogue, quoteIdent, type Relation, type Routine } from "./catalogue.ts";
+import { Catalogue, quoteIdent, type Relation } from "./catalogue.ts";
 import type { Client } from "./database.ts";
 import { json } from "./http.ts";
 import type { Caller, Platform } from "./platform.ts";
-import { filters, orderBy, paging, Parameters, preferences, RestError, selectList, column } from "./rest_query.ts";
+import { column, filters, orderBy, paging, Parameters, preferences, RestError, selectList } from "./rest_query.ts";
 
 const objectMediaType = "application/vnd.pgrst.object+json";
 
@@ -13,8 +13,9 @@ export function restService(catalogue: Promise<Catalogue>) {
   return async (request: Request, path: string, platform: Platform, caller: Caller): Promise<Response> => {
     const url = new URL(request.url);
     try {
-      const profile = request.headers.get(request.method === "GET" || request.method === "HEAD"
-        ? "accept-profile" : "content-profile");
+      const profile = request.headers.get(
+        request.method === "GET" || request.method === "HEAD" ? "accept-profile" : "content-profile",
+      );
       if (profile && profile !== "public") {
         throw new RestError(406, "PGRST106", "The schema must be one of the following: public");
       }
@@ -80,11 +81,15 @@ async function tableWork(relation: Relation, request: Request, url: URL): Promis
       write = `update ${table} t set (${columns.join(", ")}) = (select ${columns.join(", ")} from ${source})
         ${filters(relation, query, parameters)}`;
     } else {
-      const conflictColumns = (query.get("on_conflict")?.split(",") ?? relation.primaryKey).map((c) => column(relation, c));
+      const conflictColumns = (query.get("on_conflict")?.split(",") ?? relation.primaryKey).map((c) =>
+        column(relation, c)
+      );
       const onConflict = prefer.resolution === "merge-duplicates"
         ? `on conflict (${conflictColumns.join(", ")}) do update set ` +
           columns.map((c) => `${c} = excluded.${c}`).join(", ")
-        : prefer.resolution === "ignore-duplicates" ? `on conflict (${conflictColumns.join(", ")}) do nothing` : "";
+        : prefer.resolution === "ignore-duplicates"
+        ? `on conflict (${conflictColumns.join(", ")}) do nothing`
+        : "";
       write = `insert into ${table} as t (${columns.join(", ")}) select ${columns.join(", ")} from ${source}
         ${onConflict}`;
     }
@@ -102,8 +107,14 @@ async function tableWork(relation: Relation, request: Request, url: URL): Promis
  * Runs a write. Only return=representation reads the written rows back (and so needs the select
  * policies, as on the platform); an insert that updated every row of an upsert answers 200.
  */
-function writeWork(write: string, projection: string, parameters: Parameters, prefer: Record<string, string>,
-                   wantsObject: boolean, isInsert: boolean): Work {
+function writeWork(
+  write: string,
+  projection: string,
+  parameters: Parameters,
+  prefer: Record<string, string>,
+  wantsObject: boolean,
+  isInsert: boolean,
+): Work {
   if (prefer.return !== "representation") {
     return async (client) => {
       await client.query(write, parameters.values);
@@ -120,20 +131,32 @@ function writeWork(write: string, projection: string, parameters: Parameters, pr
   };
 }
 
-function rowsResponse(body: string, count: number, wantsObject: boolean, status: number,
-                      total: number | null, headOnly: boolean): Response {
+function rowsResponse(
+  body: string,
+  count: number,
+  wantsObject: boolean,
+  status: number,
+  total: number | null,
+  headOnly: boolean,
+): Response {
   const range = count === 0 ? `*/${total ?? "*"}` : `0-${count - 1}/${total ?? "*"}`;
   if (wantsObject) {
     if (count !== 1) {
-      throw new RestError(406, "PGRST116", "Cannot coerce the result to a single JSON object",
-        `The result contains ${count} rows`);
+      throw new RestError(
+        406,
+        "PGRST116",
+        "Cannot coerce the result to a single JSON object",
+        `The result contains ${count} rows`,
+      );
     }
     body = JSON.stringify(JSON.parse(body)[0]);
   }
   return new Response(headOnly ? null : body, {
     status,
-    headers: { "content-type": `${wantsObject ? objectMediaType : "application/json"}; charset=utf-8`,
-               "content-range": range },
+    headers: {
+      "content-type": `${wantsObject ? objectMediaType : "application/json"}; charset=utf-8`,
+      "content-range": range,
+    },
   });
 }
 
@@ -159,13 +182,21 @@ async function rpcWork(catalogue: Catalogue, name: string, request: Request, url
   });
   if (matches.length === 0) {
     const list = names.sort().join(", ");
-    throw new RestError(404, "PGRST202",
+    throw new RestError(
+      404,
+      "PGRST202",
       `Could not find the function public.${name}${list ? `(${list})` : " without parameters"} in the schema cache`,
-      `Searched for the function public.${name} with parameters ${list || "none"}, but no matches were found in the schema cache.`);
+      `Searched for the function public.${name} with parameters ${
+        list || "none"
+      }, but no matches were found in the schema cache.`,
+    );
   }
   if (matches.length > 1) {
-    throw new RestError(300, "PGRST203", `Could not choose the best candidate function between: ${
-      matches.map((m) => m.signature).join(", ")}`);
+    throw new RestError(
+      300,
+      "PGRST203",
+      `Could not choose the best candidate function between: ${matches.map((m) => m.signature).join(", ")}`,
+    );
   }
   const routine = matches[0];
   if (request.method !== "POST" && !routine.readOnly) {
@@ -173,7 +204,8 @@ async function rpcWork(catalogue: Catalogue, name: string, request: Request, url
   }
   const parameters = new Parameters();
   const named = routine.arguments.filter((a) => names.includes(a.name)).map((a) =>
-    `${quoteIdent(a.name)} => ${parameters.add(argumentValue(args[a.name], a.type))}::${a.type}`);
+    `${quoteIdent(a.name)} => ${parameters.add(argumentValue(args[a.name], a.type))}::${a.type}`
+  );
   const call = `public.${quoteIdent(routine.name)}(${named.join(", ")})`;
   if (routine.returnsSet) {
     const sql = `select coalesce(json_agg(r), '[]')::text as body from ${call} r`;
@@ -218,12 +250,15 @@ function statusOf(code: string, caller: Caller): number {
 
 function errorResponse(error: unknown, caller: Caller): Response {
   if (error instanceof RestError) {
-    return json({ code: error.code, message: error.message, details: error.details, hint: error.hint }, error.status,
-      { "proxy-status": `PostgREST; error=${error.code}` });
+    return json({ code: error.code, message: error.message, details: error.details, hint: error.hint }, error.status, {
+      "proxy-status": `PostgREST; error=${error.code}`,
+    });
   }
   const pgError = error as { code?: string; message?: string; detail?: string; hint?: string };
   if (typeof pgError?.code !== "string" || !/^[0-9A-Z]{5}$/.test(pgError.code)) throw error;
-  return json({ code: pgError.code, message: pgError.message, details: pgError.detail ?? null,
-                hint: pgError.hint ?? null }, statusOf(pgError.code, caller),
-    { "proxy-status": `PostgREST; error=${pgError.code}` });
+  return json(
+    { code: pgError.code, message: pgError.message, details: pgError.detail ?? null, hint: pgError.hint ?? null },
+    statusOf(pgError.code, caller),
+    { "proxy-status": `PostgREST; error=${pgError.code}` },
+  );
 }

@@ -4,8 +4,13 @@
 import { quoteIdent, type Relation } from "./catalogue.ts";
 
 export class RestError extends Error {
-  constructor(readonly status: number, readonly code: string, message: string,
-              readonly details: string | null = null, readonly hint: string | null = null) {
+  constructor(
+    readonly status: number,
+    readonly code: string,
+    message: string,
+    readonly details: string | null = null,
+    readonly hint: string | null = null,
+  ) {
     super(message);
   }
 }
@@ -20,11 +25,31 @@ export class Parameters {
 }
 
 const comparisons: Record<string, string> = {
-  eq: "=", neq: "<>", gt: ">", gte: ">=", lt: "<", lte: "<=", like: "like", ilike: "ilike",
+  eq: "=",
+  neq: "<>",
+  gt: ">",
+  gte: ">=",
+  lt: "<",
+  lte: "<=",
+  like: "like",
+  ilike: "ilike",
 };
 const isValues: Record<string, string> = { null: "null", true: "true", false: "false", unknown: "unknown" };
-const casts = new Set(["text", "integer", "int", "bigint", "numeric", "boolean", "bool", "json", "jsonb", "uuid",
-  "date", "timestamptz", "timestamp"]);
+const casts = new Set([
+  "text",
+  "integer",
+  "int",
+  "bigint",
+  "numeric",
+  "boolean",
+  "bool",
+  "json",
+  "jsonb",
+  "uuid",
+  "date",
+  "timestamptz",
+  "timestamp",
+]);
 const reserved = new Set(["select", "order", "limit", "offset", "on_conflict", "columns"]);
 
 export function column(relation: Relation, name: string): string {
@@ -84,8 +109,12 @@ function condition(relation: Relation, name: string, text: string, parameters: P
   } else if (operator === "in") {
     sql = `${target} = any(${parameters.add(inList(value, text))})`;
   } else {
-    throw new RestError(400, "PGRST100", `The stand-in does not support the filter operator ${operator}`,
-      `${name}=${text}`);
+    throw new RestError(
+      400,
+      "PGRST100",
+      `The stand-in does not support the filter operator ${operator}`,
+      `${name}=${text}`,
+    );
   }
   return negated ? `not (${sql})` : sql;
 }

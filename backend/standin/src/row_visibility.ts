@@ -28,11 +28,13 @@ export class RowVisibility {
 
   async visible(claims: Claims, schema: string, table: string, row: Record<string, unknown>): Promise<boolean> {
     const rules = await this.tableRules(schema, table);
-    const applies = (policy: { roles: string[] }) => policy.roles.includes("public") || policy.roles.includes(claims.role);
+    const applies = (policy: { roles: string[] }) =>
+      policy.roles.includes("public") || policy.roles.includes(claims.role);
     const permissive = rules.permissive.filter(applies).map((p) => `(${p.qual})`);
     const restrictive = rules.restrictive.filter(applies).map((p) => `(${p.qual})`);
     const target = `${quoteIdent(schema)}.${quoteIdent(table)}`;
-    const condition = !rules.rowSecurity ? "true"
+    const condition = !rules.rowSecurity
+      ? "true"
       : [permissive.length ? permissive.join(" or ") : "false", ...restrictive].join(" and ");
     try {
       return await this.db.asCaller(claims, async (client) => {
@@ -41,7 +43,8 @@ export class RowVisibility {
              (select rolbypassrls from pg_roles where rolname = current_user) or
              exists (select 1 from jsonb_populate_record(null::${target}, $2) as ${quoteIdent(table)}
                       where ${condition})) as visible`,
-          [target, row]);
+          [target, row],
+        );
         return rows[0].visible === true;
       });
     } catch (error) {
@@ -57,14 +60,19 @@ async function load(admin: pg.Pool, schema: string, table: string): Promise<Tabl
             array(select a.attname from pg_index i join pg_attribute a on a.attrelid = i.indrelid
                    and a.attnum = any (i.indkey) where i.indrelid = c.oid and i.indisprimary)::text[] as primary_key
        from pg_class c join pg_namespace n on n.oid = c.relnamespace where n.nspname = $1 and c.relname = $2`,
-    [schema, table]);
+    [schema, table],
+  );
   const columns = await admin.query(
     `select a.attname as name, t.typname as type from pg_attribute a join pg_type t on t.oid = a.atttypid
       where a.attrelid = (quote_ident($1) || '.' || quote_ident($2))::regclass and a.attnum > 0 and not a.attisdropped
-      order by a.attnum`, [schema, table]);
+      order by a.attnum`,
+    [schema, table],
+  );
   const policies = await admin.query(
     `select permissive = 'PERMISSIVE' as permissive, roles::text[] as roles, coalesce(qual, 'true') as qual
-       from pg_policies where schemaname = $1 and tablename = $2 and cmd in ('SELECT', 'ALL')`, [schema, table]);
+       from pg_policies where schemaname = $1 and tablename = $2 and cmd in ('SELECT', 'ALL')`,
+    [schema, table],
+  );
   return {
     rowSecurity: relation.rows[0]?.row_security ?? true,
     replicaFull: relation.rows[0]?.replica_full ?? false,

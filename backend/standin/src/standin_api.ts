@@ -24,8 +24,12 @@ export function standinApi(faults: Faults) {
       if (typeof body?.email !== "string" || !/^[^@\s]+@[^@\s]+$/.test(body.email)) {
         return json({ message: "email is required" }, 400);
       }
-      const user = await ensureIdentity(platform.db.admin, body.email, stringOr(body.full_name),
-        stringOr(body.avatar_url));
+      const user = await ensureIdentity(
+        platform.db.admin,
+        body.email,
+        stringOr(body.full_name),
+        stringOr(body.avatar_url),
+      );
       return json({ id: user.id });
     }
     if (path === "/standin/v1/faults") {

@@ -34,8 +34,12 @@ export async function storageService(request: Request, path: string, platform: P
         return await upload(platform, caller, request, bucket, route.name);
       case "GET object":
       case "GET authenticated":
-        return await objectResponse(platform, await visibleObject(platform, caller, route.bucket, route.name),
-          route.name, url);
+        return await objectResponse(
+          platform,
+          await visibleObject(platform, caller, route.bucket, route.name),
+          route.name,
+          url,
+        );
       case "POST list":
         return await list(platform, caller, route.bucket, await request.json().catch(() => ({})));
       case "DELETE object":
@@ -48,24 +52,39 @@ export async function storageService(request: Request, path: string, platform: P
   } catch (error) {
     if (error instanceof StorageError) {
       const status = Number(error.statusCode) >= 500 ? Number(error.statusCode) : 400;
-      return json({ statusCode: error.statusCode, code: error.code, error: error.error, message: error.message },
-        status);
+      return json(
+        { statusCode: error.statusCode, code: error.code, error: error.error, message: error.message },
+        status,
+      );
     }
     const code = (error as { code?: string })?.code;
     if (code === "42501") {
-      return json({ statusCode: "403", code: "AccessDenied", error: "Unauthorized",
-                    message: "new row violates row-level security policy" }, 400);
+      return json({
+        statusCode: "403",
+        code: "AccessDenied",
+        error: "Unauthorized",
+        message: "new row violates row-level security policy",
+      }, 400);
     }
     if (code === "23505") {
-      return json({ statusCode: "409", code: "ResourceAlreadyExists", error: "Duplicate",
-                    message: "The resource already exists" }, 400);
+      return json({
+        statusCode: "409",
+        code: "ResourceAlreadyExists",
+        error: "Duplicate",
+        message: "The resource already exists",
+      }, 400);
     }
     throw error;
   }
 }
 
 function routeNotServed(request: Request, path: string) {
-  return new StorageError("404", "NotFound", "Not Found", `Route ${request.method}:${path} is not served by the stand-in`);
+  return new StorageError(
+    "404",
+    "NotFound",
+    "Not Found",
+    `Route ${request.method}:${path} is not served by the stand-in`,
+  );
 }
 
 interface Route {
@@ -107,7 +126,9 @@ async function findBucket(platform: Platform, id: string): Promise<Bucket> {
 
 async function upload(platform: Platform, caller: Caller, request: Request, bucket: Bucket, key: string) {
   const name = key.replace(/\/+/g, "/").replace(/^\/|\/$/g, "");
-  if (name === "" || !safeKey.test(name)) throw new StorageError("400", "InvalidKey", "Invalid Input", `Invalid key: ${key}`);
+  if (name === "" || !safeKey.test(name)) {
+    throw new StorageError("400", "InvalidKey", "Invalid Input", `Invalid key: ${key}`);
+  }
   let bytes: Uint8Array, mimetype: string, cacheControl: string;
   let userMetadata: unknown = null;
   if ((request.headers.get("content-type") ?? "").startsWith("multipart/form-data")) {
@@ -126,7 +147,12 @@ async function upload(platform: Platform, caller: Caller, request: Request, buck
     if (encoded) userMetadata = JSON.parse(atob(encoded));
   }
   if (bucket.file_size_limit !== null && bytes.length > Number(bucket.file_size_limit)) {
-    throw new StorageError("413", "EntityTooLarge", "Payload too large", "The object exceeded the maximum allowed size");
+    throw new StorageError(
+      "413",
+      "EntityTooLarge",
+      "Payload too large",
+      "The object exceeded the maximum allowed size",
+    );
   }
   const baseType = mimetype.split(";")[0].trim();
   if (bucket.allowed_mime_types && !bucket.allowed_mime_types.includes(baseType)) {
@@ -134,17 +160,27 @@ async function upload(platform: Platform, caller: Caller, request: Request, buck
   }
   const upsert = request.method === "PUT" || request.headers.get("x-upsert") === "true";
   const metadata = {
-    eTag: `"${createHash("md5").update(bytes).digest("hex")}"`, size: bytes.length, mimetype,
-    cacheControl, lastModified: new Date().toUTCString(), contentLength: bytes.length, httpStatusCode: 200,
+    eTag: `"${createHash("md5").update(bytes).digest("hex")}"`,
+    size: bytes.length,
+    mimetype,
+    cacheControl,
+    lastModified: new Date().toUTCString(),
+    contentLength: bytes.length,
+    httpStatusCode: 200,
   };
   const id = await platform.db.asCaller(caller.claims, async (client) => {
     const { rows } = await client.query(
       `insert into storage.objects as o (bucket_id, name, owner, owner_id, metadata, user_metadata)
        values ($1, $2, $3, $4, $5, $6)
-       ${upsert ? "on conflict (bucket_id, name) do update set metadata = excluded.metadata, " +
-         "user_metadata = excluded.user_metadata, updated_at = now()" : ""}
+       ${
+        upsert
+          ? "on conflict (bucket_id, name) do update set metadata = excluded.metadata, " +
+            "user_metadata = excluded.user_metadata, updated_at = now()"
+          : ""
+      }
        returning id`,
-      [bucket.id, name, caller.claims.sub ?? null, caller.claims.sub ?? null, metadata, userMetadata]);
+      [bucket.id, name, caller.claims.sub ?? null, caller.claims.sub ?? null, metadata, userMetadata],
+    );
     await Deno.writeFile(`${platform.filesDir}/${rows[0].id}`, bytes);
     return rows[0].id as string;
   });
@@ -153,16 +189,23 @@ async function upload(platform: Platform, caller: Caller, request: Request, buck
 
 /** The object's row as the caller sees it, or NoSuchKey. */
 async function visibleObject(platform: Platform, caller: Caller, bucket: string, name: string) {
-  const { rows } = await platform.db.asCaller(caller.claims, (client) =>
-    client.query("select id, metadata, updated_at from storage.objects where bucket_id = $1 and name = $2",
-      [bucket, name]));
+  const { rows } = await platform.db.asCaller(
+    caller.claims,
+    (client) =>
+      client.query("select id, metadata, updated_at from storage.objects where bucket_id = $1 and name = $2", [
+        bucket,
+        name,
+      ]),
+  );
   if (!rows[0]) throw notFound();
   return rows[0];
 }
 
 async function adminObject(platform: Platform, bucket: string, name: string) {
   const { rows } = await platform.db.admin.query(
-    "select id, metadata from storage.objects where bucket_id = $1 and name = $2", [bucket, name]);
+    "select id, metadata from storage.objects where bucket_id = $1 and name = $2",
+    [bucket, name],
+  );
   if (!rows[0]) throw notFound();
   return rows[0];
 }
@@ -173,8 +216,10 @@ async function objectResponse(platform: Platform, object: any, name: string, url
   });
   const headers: Record<string, string> = {
     "content-type": object.metadata?.mimetype ?? "application/octet-stream",
-    "cache-control": object.metadata?.cacheControl ?? "no-cache", etag: object.metadata?.eTag ?? "",
-    "last-modified": object.metadata?.lastModified ?? "", "content-length": String(bytes.length),
+    "cache-control": object.metadata?.cacheControl ?? "no-cache",
+    etag: object.metadata?.eTag ?? "",
+    "last-modified": object.metadata?.lastModified ?? "",
+    "content-length": String(bytes.length),
   };
   if (url.searchParams.has("download")) {
     const filename = url.searchParams.get("download") || name.split("/").pop()!;
@@ -187,16 +232,25 @@ async function list(platform: Platform, caller: Caller, bucket: string, body: an
   const prefix = String(body?.prefix ?? "").replace(/^\/|\/$/g, "");
   const limit = Number(body?.limit ?? 100), offset = Number(body?.offset ?? 0);
   const sortColumn = ["name", "updated_at", "created_at", "last_accessed_at"].includes(body?.sortBy?.column)
-    ? body.sortBy.column : "name";
+    ? body.sortBy.column
+    : "name";
   const descending = body?.sortBy?.order === "desc";
   const search = String(body?.search ?? "");
-  if (!(limit >= 1) || !(offset >= 0)) throw new StorageError("400", "InvalidRequest", "Invalid Input", "bad limit or offset");
+  if (!(limit >= 1) || !(offset >= 0)) {
+    throw new StorageError("400", "InvalidRequest", "Invalid Input", "bad limit or offset");
+  }
   const start = prefix === "" ? "" : `${prefix}/`;
-  const { rows } = await platform.db.asCaller(caller.claims, (client) =>
-    client.query(`select id, name, metadata, to_json(updated_at) #>> '{}' as updated_at,
+  const { rows } = await platform.db.asCaller(
+    caller.claims,
+    (client) =>
+      client.query(
+        `select id, name, metadata, to_json(updated_at) #>> '{}' as updated_at,
                          to_json(created_at) #>> '{}' as created_at,
                          to_json(last_accessed_at) #>> '{}' as last_accessed_at from storage.objects
-                   where bucket_id = $1 and left(name, length($2)) = $2`, [bucket, start]));
+                   where bucket_id = $1 and left(name, length($2)) = $2`,
+        [bucket, start],
+      ),
+  );
   const entries = new Map<string, any>();
   for (const row of rows) {
     const relative = row.name.slice(start.length);
@@ -204,8 +258,14 @@ async function list(platform: Platform, caller: Caller, bucket: string, body: an
     const slash = relative.indexOf("/");
     if (slash >= 0) {
       const folder = relative.slice(0, slash);
-      entries.set(folder, { name: folder, id: null, updated_at: null, created_at: null, last_accessed_at: null,
-                            metadata: null });
+      entries.set(folder, {
+        name: folder,
+        id: null,
+        updated_at: null,
+        created_at: null,
+        last_accessed_at: null,
+        metadata: null,
+      });
     } else {
       entries.set(relative, { ...row, name: relative });
     }
@@ -226,7 +286,8 @@ async function remove(platform: Platform, caller: Caller, bucket: string, body: 
   const removed = await platform.db.asCaller(caller.claims, async (client) => {
     const { rows } = await client.query(
       `delete from storage.objects o where bucket_id = $1 and name = any($2) returning to_jsonb(o) as object`,
-      [bucket, names]);
+      [bucket, names],
+    );
     return rows.map((row) => row.object);
   });
   for (const object of removed) await Deno.remove(`${platform.filesDir}/${object.id}`).catch(() => {});
@@ -245,14 +306,20 @@ async function sign(platform: Platform, caller: Caller, bucket: string, key: str
     return `/object/sign/${encodePath(`${bucket}/${name}`)}?token=${token}`;
   };
   if (key !== "") return json({ signedURL: await signedUrl(key) });
-  if (!Array.isArray(body?.paths)) throw new StorageError("400", "InvalidRequest", "Invalid Input", "paths is required");
+  if (!Array.isArray(body?.paths)) {
+    throw new StorageError("400", "InvalidRequest", "Invalid Input", "paths is required");
+  }
   const results = [];
   for (const path of body.paths) {
     try {
       results.push({ path, signedURL: await signedUrl(String(path)), error: null });
     } catch (error) {
       if (!(error instanceof StorageError)) throw error;
-      results.push({ path, signedURL: null, error: "Either the object does not exist or you do not have access to it" });
+      results.push({
+        path,
+        signedURL: null,
+        error: "Either the object does not exist or you do not have access to it",
+      });
     }
   }
   return json(results);

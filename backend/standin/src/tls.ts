@@ -16,16 +16,63 @@ export async function ensureTestCertificates(): Promise<TlsFiles> {
   const caKey = `${folder}ca.key`;
   const csr = `${folder}server.csr`;
   const extensions = `${folder}server.ext`;
-  await Deno.writeTextFile(extensions,
+  await Deno.writeTextFile(
+    extensions,
     "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n" +
-      "extendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n");
-  await openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-    "-keyout", caKey, "-out", files.caFile, "-days", "3650", "-subj", "/CN=Varnelo backend stand-in test CA",
-    "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign");
-  await openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-    "-keyout", files.keyFile, "-out", csr, "-subj", "/CN=127.0.0.1");
-  await openssl("x509", "-req", "-in", csr, "-CA", files.caFile, "-CAkey", caKey, "-CAcreateserial",
-    "-out", files.certFile, "-days", "825", "-extfile", extensions);
+      "extendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n",
+  );
+  await openssl(
+    "req",
+    "-x509",
+    "-newkey",
+    "ec",
+    "-pkeyopt",
+    "ec_paramgen_curve:prime256v1",
+    "-nodes",
+    "-keyout",
+    caKey,
+    "-out",
+    files.caFile,
+    "-days",
+    "3650",
+    "-subj",
+    "/CN=Varnelo backend stand-in test CA",
+    "-addext",
+    "basicConstraints=critical,CA:TRUE",
+    "-addext",
+    "keyUsage=critical,keyCertSign,cRLSign",
+  );
+  await openssl(
+    "req",
+    "-newkey",
+    "ec",
+    "-pkeyopt",
+    "ec_paramgen_curve:prime256v1",
+    "-nodes",
+    "-keyout",
+    files.keyFile,
+    "-out",
+    csr,
+    "-subj",
+    "/CN=127.0.0.1",
+  );
+  await openssl(
+    "x509",
+    "-req",
+    "-in",
+    csr,
+    "-CA",
+    files.caFile,
+    "-CAkey",
+    caKey,
+    "-CAcreateserial",
+    "-out",
+    files.certFile,
+    "-days",
+    "825",
+    "-extfile",
+    extensions,
+  );
   return files;
 }
 

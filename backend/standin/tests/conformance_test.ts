@@ -10,7 +10,10 @@ function newClient(key = state.publishableKey): SupabaseClient {
   const memory = new Map<string, string>();
   return createClient(state.url, key, {
     auth: {
-      flowType: "pkce", autoRefreshToken: false, detectSessionInUrl: false, persistSession: true,
+      flowType: "pkce",
+      autoRefreshToken: false,
+      detectSessionInUrl: false,
+      persistSession: true,
       storage: {
         getItem: (k: string) => memory.get(k) ?? null,
         setItem: (k: string, v: string) => void memory.set(k, v),
@@ -37,7 +40,9 @@ async function consentCode(authorizeUrl: string, pickUserId?: string): Promise<s
     assert.ok(page.includes(pickUserId), "the consent page lists the identity");
     const flow = new URL(location).searchParams.get("flow")!;
     response = await fetch(`${state.url}/auth/v1/consent`, {
-      method: "POST", redirect: "manual", body: new URLSearchParams({ flow, user_id: pickUserId }),
+      method: "POST",
+      redirect: "manual",
+      body: new URLSearchParams({ flow, user_id: pickUserId }),
     });
     assert.equal(response.status, 302);
     location = response.headers.get("location")!;
@@ -51,7 +56,10 @@ async function signedIn(label: string, throughPage = false) {
   const client = newClient();
   const { data, error } = await client.auth.signInWithOAuth({
     provider: "google",
-    options: { redirectTo: callback, queryParams: throughPage ? { prompt: "select_account" } : { login_hint: identity.email } },
+    options: {
+      redirectTo: callback,
+      queryParams: throughPage ? { prompt: "select_account" } : { login_hint: identity.email },
+    },
   });
   assert.equal(error, null);
   const code = await consentCode(data.url!, throughPage ? identity.id : undefined);
@@ -63,7 +71,8 @@ async function signedIn(label: string, throughPage = false) {
 
 Deno.test("auth", async (t) => {
   for (const throughPage of [false, true]) {
-    await t.step(`PKCE sign-in ${throughPage ? "through the consent page" : "with login_hint"}, user, refresh, sign-out`,
+    await t.step(
+      `PKCE sign-in ${throughPage ? "through the consent page" : "with login_hint"}, user, refresh, sign-out`,
       async () => {
         const { client, id, email } = await signedIn("auth", throughPage);
         const user = await client.auth.getUser();
@@ -77,17 +86,20 @@ Deno.test("auth", async (t) => {
         const reused = await newClient().auth.refreshSession({ refresh_token: before.refresh_token });
         assert.equal((reused.error as any)?.code, "refresh_token_already_used");
         assert.equal((await client.auth.signOut()).error, null);
-      });
+      },
+    );
   }
   await t.step("a code is spent once and needs its verifier", async () => {
     const identity = await newIdentity("code");
     const client = newClient();
     const { data } = await client.auth.signInWithOAuth({
-      provider: "google", options: { redirectTo: callback, queryParams: { login_hint: identity.email } },
+      provider: "google",
+      options: { redirectTo: callback, queryParams: { login_hint: identity.email } },
     });
     const code = await consentCode(data.url!);
     const wrongVerifier = await fetch(`${state.url}/auth/v1/token?grant_type=pkce`, {
-      method: "POST", headers: { apikey: state.publishableKey, "content-type": "application/json" },
+      method: "POST",
+      headers: { apikey: state.publishableKey, "content-type": "application/json" },
       body: JSON.stringify({ auth_code: code, code_verifier: "x".repeat(56) }),
     });
     assert.equal(wrongVerifier.status, 400);
@@ -98,22 +110,64 @@ Deno.test("auth", async (t) => {
 });
 
 Deno.test("gateway and REST errors", async (t) => {
-  const cases: { name: string; headers: Record<string, string>; path: string; status: number;
-                 body: Record<string, unknown>; method?: string }[] = [
-    { name: "no apikey", headers: {}, path: "/rest/v1/app_public_settings", status: 401,
-      body: { message: "No API key found in request" } },
-    { name: "wrong apikey", headers: { apikey: "sb_publishable_wrong" }, path: "/rest/v1/app_public_settings",
-      status: 401, body: { message: "Invalid API key" } },
-    { name: "forged token", headers: { apikey: state.publishableKey, authorization: "Bearer e30.e30.AAAA" },
-      path: "/rest/v1/app_public_settings", status: 401, body: { code: "PGRST301" } },
-    { name: "unknown table", headers: { apikey: state.publishableKey }, path: "/rest/v1/nothing", status: 404,
-      body: { code: "PGRST205" } },
-    { name: "anon reads profiles", headers: { apikey: state.publishableKey }, path: "/rest/v1/profiles",
-      status: 401, body: { code: "42501" } },
-    { name: "unsupported embedding", headers: { apikey: state.publishableKey },
-      path: "/rest/v1/app_public_settings?select=id,profiles(id)", status: 400, body: { code: "PGRST100" } },
-    { name: "unknown function", headers: { apikey: state.publishableKey }, path: "/rest/v1/rpc/nothing", status: 404,
-      body: { code: "PGRST202" }, method: "POST" },
+  const cases: {
+    name: string;
+    headers: Record<string, string>;
+    path: string;
+    status: number;
+    body: Record<string, unknown>;
+    method?: string;
+  }[] = [
+    {
+      name: "no apikey",
+      headers: {},
+      path: "/rest/v1/app_public_settings",
+      status: 401,
+      body: { message: "No API key found in request" },
+    },
+    {
+      name: "wrong apikey",
+      headers: { apikey: "sb_publishable_wrong" },
+      path: "/rest/v1/app_public_settings",
+      status: 401,
+      body: { message: "Invalid API key" },
+    },
+    {
+      name: "forged token",
+      headers: { apikey: state.publishableKey, authorization: "Bearer e30.e30.AAAA" },
+      path: "/rest/v1/app_public_settings",
+      status: 401,
+      body: { code: "PGRST301" },
+    },
+    {
+      name: "unknown table",
+      headers: { apikey: state.publishableKey },
+      path: "/rest/v1/nothing",
+      status: 404,
+      body: { code: "PGRST205" },
+    },
+    {
+      name: "anon reads profiles",
+      headers: { apikey: state.publishableKey },
+      path: "/rest/v1/profiles",
+      status: 401,
+      body: { code: "42501" },
+    },
+    {
+      name: "unsupported embedding",
+      headers: { apikey: state.publishableKey },
+      path: "/rest/v1/app_public_settings?select=id,profiles(id)",
+      status: 400,
+      body: { code: "PGRST100" },
+    },
+    {
+      name: "unknown function",
+      headers: { apikey: state.publishableKey },
+      path: "/rest/v1/rpc/nothing",
+      status: 404,
+      body: { code: "PGRST202" },
+      method: "POST",
+    },
     { name: "missing edge function", headers: {}, path: "/functions/v1/nothing", status: 404, body: {} },
   ];
   for (const c of cases) {
@@ -168,7 +222,10 @@ Deno.test("REST through the client", async (t) => {
       assert.equal(error, null);
       assert.equal(answered, status);
     }
-    const { data } = await client.from("user_announcement_reads").select("announcement_id,read_at,deleted_at").eq("user_id", id);
+    const { data } = await client.from("user_announcement_reads").select("announcement_id,read_at,deleted_at").eq(
+      "user_id",
+      id,
+    );
     assert.equal(data?.length, marks.length);
     assert.ok(data!.every((m) => m.read_at === null));
     const planted = await client.from("user_announcement_reads").upsert({ ...marks[0], user_id: other.id });
@@ -184,16 +241,27 @@ Deno.test("REST through the client", async (t) => {
 
   await t.step("rpc results and refusals", async () => {
     // The oldest popup is handed out first, whatever other tests left behind.
-    await service.from("app_announcements").insert({ title: "popup", body: "b", show_as_popup: true,
-                                                      created_at: "2000-01-01T00:00:00Z" });
+    await service.from("app_announcements").insert({
+      title: "popup",
+      body: "b",
+      show_as_popup: true,
+      created_at: "2000-01-01T00:00:00Z",
+    });
     await service.from("app_public_settings").update({ ai_enabled: true }).eq("id", true);
     const cases: { fn: string; args: Record<string, unknown>; data?: unknown; error?: string }[] = [
       { fn: "set_automatic_cloud_sync_enabled", args: { p_enabled: false }, data: { updated: true } },
-      { fn: "publish_cloud_sync_snapshot", args: { p_expected_hash: null, p_new_hash: hash(1), p_object_path: `${id}/sync/a` },
-        error: "automatic_sync_disabled" },
+      {
+        fn: "publish_cloud_sync_snapshot",
+        args: { p_expected_hash: null, p_new_hash: hash(1), p_object_path: `${id}/sync/a` },
+        error: "automatic_sync_disabled",
+      },
       { fn: "set_automatic_cloud_sync_enabled", args: { p_enabled: true }, data: { updated: true } },
       { fn: "update_my_profile", args: { p_name: " Trader ", p_avatar_path: null } },
-      { fn: "save_my_contact", args: { p_phone: "+249912345678", p_skip: false, p_marketing: true }, data: { saved: true } },
+      {
+        fn: "save_my_contact",
+        args: { p_phone: "+249912345678", p_skip: false, p_marketing: true },
+        data: { saved: true },
+      },
       { fn: "ai_status", args: {}, data: { enabled: true } },
       { fn: "set_automatic_cloud_sync_enabled", args: { p_wrong: true }, error: "PGRST202" },
     ];
@@ -220,13 +288,18 @@ Deno.test("storage through the client", async (t) => {
   const bytes = new TextEncoder().encode("snapshot bytes");
 
   await t.step("upload, and a second upload to the same key is refused as a duplicate", async () => {
-    const first = await bucket().upload(path, bytes, { contentType: "application/gzip", cacheControl: "3600", upsert: false });
+    const first = await bucket().upload(path, bytes, {
+      contentType: "application/gzip",
+      cacheControl: "3600",
+      upsert: false,
+    });
     assert.equal(first.error, null);
     assert.equal(first.data?.path, path);
     const second = await bucket().upload(path, bytes, { contentType: "application/gzip" });
     assert.equal((second.error as any)?.statusCode, "409");
-    const foreign = await other.client.storage.from("user-backups").upload(`${id}/sync/planted.json.gz`, bytes,
-      { contentType: "application/gzip" });
+    const foreign = await other.client.storage.from("user-backups").upload(`${id}/sync/planted.json.gz`, bytes, {
+      contentType: "application/gzip",
+    });
     assert.equal((foreign.error as any)?.statusCode, "403");
   });
 
@@ -261,7 +334,11 @@ Deno.test("functions: the platform's JWT check, then the function", async (t) =>
   const cases: { name: string; headers: Record<string, string>; status: number }[] = [
     { name: "publishable key only", headers: { apikey: state.publishableKey }, status: 200 },
     { name: "no key, no token", headers: {}, status: 401 },
-    { name: "forged token", headers: { apikey: state.publishableKey, authorization: "Bearer e30.e30.AAAA" }, status: 401 },
+    {
+      name: "forged token",
+      headers: { apikey: state.publishableKey, authorization: "Bearer e30.e30.AAAA" },
+      status: 401,
+    },
   ];
   for (const c of cases) {
     await t.step(c.name, async () => {
@@ -275,20 +352,33 @@ Deno.test("functions: the platform's JWT check, then the function", async (t) =>
 /** Subscribes and gathers the change events of one binding until stopped. */
 async function subscribe(client: SupabaseClient, channelName: string, binding: Record<string, string>) {
   const events: any[] = [];
-  const channel = client.channel(channelName).on("postgres_changes" as any, binding as any, (event: any) => events.push(event));
-  const status = await new Promise<string>((resolve) => channel.subscribe((s: string) => {
-    if (s !== "CLOSED") resolve(s);
-  }));
+  const channel = client.channel(channelName).on(
+    "postgres_changes" as any,
+    binding as any,
+    (event: any) => events.push(event),
+  );
+  const status = await new Promise<string>((resolve) =>
+    channel.subscribe((s: string) => {
+      if (s !== "CLOSED") resolve(s);
+    })
+  );
   assert.equal(status, "SUBSCRIBED");
   return { events, stop: () => client.removeChannel(channel) };
 }
 
 async function publishSnapshot(user: { client: SupabaseClient; id: string }, expected: string | null, next: string) {
   const path = `${user.id}/sync/${crypto.randomUUID()}.json.gz`;
-  assert.equal((await user.client.storage.from("user-backups").upload(path, new Uint8Array([1]),
-    { contentType: "application/gzip" })).error, null);
-  const { data, error } = await user.client.rpc("publish_cloud_sync_snapshot",
-    { p_expected_hash: expected, p_new_hash: next, p_object_path: path });
+  assert.equal(
+    (await user.client.storage.from("user-backups").upload(path, new Uint8Array([1]), {
+      contentType: "application/gzip",
+    })).error,
+    null,
+  );
+  const { data, error } = await user.client.rpc("publish_cloud_sync_snapshot", {
+    p_expected_hash: expected,
+    p_new_hash: next,
+    p_object_path: path,
+  });
   assert.equal(error, null);
   assert.equal(data.published, true);
 }
@@ -308,7 +398,12 @@ Deno.test("realtime: a user receives changes of their own rows only", async (t) 
   const other = await signedIn("realtime-other");
   const service = newClient(state.serviceKey);
 
-  for (const { name, filtered } of [{ name: "filtered by user_id", filtered: true }, { name: "unfiltered", filtered: false }]) {
+  for (
+    const { name, filtered } of [{ name: "filtered by user_id", filtered: true }, {
+      name: "unfiltered",
+      filtered: false,
+    }]
+  ) {
     await t.step(`cloud_sync_state ${name}`, async () => {
       const binding: Record<string, string> = { event: "*", schema: "public", table: "cloud_sync_state" };
       if (filtered) binding.filter = `user_id=eq.${owner.id}`;
@@ -320,14 +415,21 @@ Deno.test("realtime: a user receives changes of their own rows only", async (t) 
       await publishSnapshot(owner, stored?.content_hash ?? null, next);
       await eventsArrived(subscription.events, 1);
       await subscription.stop();
-      assert.deepEqual(subscription.events.map((e) => [e.eventType, e.new.user_id, e.new.content_hash]),
-        [[stored ? "UPDATE" : "INSERT", owner.id, next]]);
+      assert.deepEqual(subscription.events.map((e) => [e.eventType, e.new.user_id, e.new.content_hash]), [[
+        stored ? "UPDATE" : "INSERT",
+        owner.id,
+        next,
+      ]]);
     });
   }
 
   await t.step("token refresh on the socket keeps the channel", async () => {
-    const subscription = await subscribe(owner.client, `cloud-sync-${owner.id}`,
-      { event: "UPDATE", schema: "public", table: "cloud_sync_state", filter: `user_id=eq.${owner.id}` });
+    const subscription = await subscribe(owner.client, `cloud-sync-${owner.id}`, {
+      event: "UPDATE",
+      schema: "public",
+      table: "cloud_sync_state",
+      filter: `user_id=eq.${owner.id}`,
+    });
     assert.equal((await owner.client.auth.refreshSession()).error, null);
     await settle(200);
     await publishSnapshot(owner, hash(20), hash(30));
@@ -337,10 +439,15 @@ Deno.test("realtime: a user receives changes of their own rows only", async (t) 
   });
 
   await t.step("announcements: listed ones arrive, popups do not", async () => {
-    const subscription = await subscribe(owner.client, `desktop-announcements-${owner.id}`,
-      { event: "*", schema: "public", table: "app_announcements" });
-    const inserted = await service.from("app_announcements").insert([{ title: "hidden popup", show_as_popup: true },
-                                                                     { title: "news", show_as_popup: false }]);
+    const subscription = await subscribe(owner.client, `desktop-announcements-${owner.id}`, {
+      event: "*",
+      schema: "public",
+      table: "app_announcements",
+    });
+    const inserted = await service.from("app_announcements").insert([{ title: "hidden popup", show_as_popup: true }, {
+      title: "news",
+      show_as_popup: false,
+    }]);
     assert.equal(inserted.error, null);
     await eventsArrived(subscription.events, 1);
     await subscription.stop();
@@ -350,7 +457,9 @@ Deno.test("realtime: a user receives changes of their own rows only", async (t) 
 
 /** A raw vsn 1.0.0 socket: sends frames and waits for the next one. */
 async function rawSocket() {
-  const socket = new WebSocket(`${state.url.replace("https", "wss")}/realtime/v1/websocket?apikey=${state.publishableKey}&vsn=1.0.0`);
+  const socket = new WebSocket(
+    `${state.url.replace("https", "wss")}/realtime/v1/websocket?apikey=${state.publishableKey}&vsn=1.0.0`,
+  );
   const frames: any[] = [];
   let wake = () => {};
   socket.onmessage = (event) => {
@@ -375,15 +484,27 @@ async function rawSocket() {
 Deno.test("realtime framing and the drop-sockets fault", async (t) => {
   const socket = await rawSocket();
   await t.step("heartbeat and an unjoined topic", async () => {
-    assert.deepEqual(await socket.exchange({ topic: "phoenix", event: "heartbeat", payload: {}, ref: "1" }),
-      { topic: "phoenix", event: "phx_reply", payload: { status: "ok", response: {} }, ref: "1" });
-    assert.deepEqual(await socket.exchange({ topic: "realtime:none", event: "access_token", payload: {}, ref: "2" }),
-      { topic: "realtime:none", event: "phx_reply", payload: { status: "error", response: { reason: "unmatched topic" } },
-        ref: "2" });
+    assert.deepEqual(await socket.exchange({ topic: "phoenix", event: "heartbeat", payload: {}, ref: "1" }), {
+      topic: "phoenix",
+      event: "phx_reply",
+      payload: { status: "ok", response: {} },
+      ref: "1",
+    });
+    assert.deepEqual(await socket.exchange({ topic: "realtime:none", event: "access_token", payload: {}, ref: "2" }), {
+      topic: "realtime:none",
+      event: "phx_reply",
+      payload: { status: "error", response: { reason: "unmatched topic" } },
+      ref: "2",
+    });
   });
   await t.step("a join with a forged token is refused", async () => {
-    const reply = await socket.exchange({ topic: "realtime:x", event: "phx_join", ref: "3", join_ref: "3",
-      payload: { config: { postgres_changes: [] }, access_token: "e30.e30.AAAA" } });
+    const reply = await socket.exchange({
+      topic: "realtime:x",
+      event: "phx_join",
+      ref: "3",
+      join_ref: "3",
+      payload: { config: { postgres_changes: [] }, access_token: "e30.e30.AAAA" },
+    });
     assert.equal(reply.payload.status, "error");
   });
   await t.step("drop-sockets closes the socket and refuses new ones for its time", async () => {
@@ -392,7 +513,10 @@ Deno.test("realtime framing and the drop-sockets fault", async (t) => {
     await assert.rejects(rawSocket());
     await settle(1100);
     const again = await rawSocket();
-    assert.equal((await again.exchange({ topic: "phoenix", event: "heartbeat", payload: {}, ref: "1" })).payload.status, "ok");
+    assert.equal(
+      (await again.exchange({ topic: "phoenix", event: "heartbeat", payload: {}, ref: "1" })).payload.status,
+      "ok",
+    );
   });
 });
 

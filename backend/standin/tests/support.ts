@@ -16,8 +16,12 @@ export interface StandinState {
 }
 
 export const state: StandinState = JSON.parse(
-  await Deno.readTextFile(Deno.env.get("VARNELO_STANDIN_STATE") ??
-    (() => { throw new Error("VARNELO_STANDIN_STATE is not set: run the tests through ctest"); })()),
+  await Deno.readTextFile(
+    Deno.env.get("VARNELO_STANDIN_STATE") ??
+      (() => {
+        throw new Error("VARNELO_STANDIN_STATE is not set: run the tests through ctest");
+      })(),
+  ),
 );
 
 export function openDatabase() {
@@ -38,7 +42,8 @@ export const hash = (n: number) => n.toString(16).padStart(64, "0");
 /** The stand-in's own interface, with the service key. */
 export async function standin(path: string, body: unknown): Promise<Response> {
   return await fetch(`${state.url}/standin/v1/${path}`, {
-    method: "POST", headers: { apikey: state.serviceKey, "content-type": "application/json" },
+    method: "POST",
+    headers: { apikey: state.serviceKey, "content-type": "application/json" },
     body: JSON.stringify(body),
   });
 }

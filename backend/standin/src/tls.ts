@@ -21,14 +21,17 @@ export async function ensureTestCertificates(): Promise<TlsFiles> {
     "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n" +
       "extendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n",
   );
+  const newKey = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"];
+  const caExtensions = [
+    "-addext",
+    "basicConstraints=critical,CA:TRUE",
+    "-addext",
+    "keyUsage=critical,keyCertSign,cRLSign",
+  ];
   await openssl(
     "req",
     "-x509",
-    "-newkey",
-    "ec",
-    "-pkeyopt",
-    "ec_paramgen_curve:prime256v1",
-    "-nodes",
+    ...newKey,
     "-keyout",
     caKey,
     "-out",
@@ -37,25 +40,9 @@ export async function ensureTestCertificates(): Promise<TlsFiles> {
     "3650",
     "-subj",
     "/CN=Varnelo backend stand-in test CA",
-    "-addext",
-    "basicConstraints=critical,CA:TRUE",
-    "-addext",
-    "keyUsage=critical,keyCertSign,cRLSign",
+    ...caExtensions,
   );
-  await openssl(
-    "req",
-    "-newkey",
-    "ec",
-    "-pkeyopt",
-    "ec_paramgen_curve:prime256v1",
-    "-nodes",
-    "-keyout",
-    files.keyFile,
-    "-out",
-    csr,
-    "-subj",
-    "/CN=127.0.0.1",
-  );
+  await openssl("req", ...newKey, "-keyout", files.keyFile, "-out", csr, "-subj", "/CN=127.0.0.1");
   await openssl(
     "x509",
     "-req",

@@ -110,69 +110,30 @@ Deno.test("auth", async (t) => {
 });
 
 Deno.test("gateway and REST errors", async (t) => {
-  const cases: {
-    name: string;
-    headers: Record<string, string>;
-    path: string;
-    status: number;
-    body: Record<string, unknown>;
-    method?: string;
-  }[] = [
-    {
-      name: "no apikey",
-      headers: {},
-      path: "/rest/v1/app_public_settings",
-      status: 401,
-      body: { message: "No API key found in request" },
-    },
-    {
-      name: "wrong apikey",
-      headers: { apikey: "sb_publishable_wrong" },
-      path: "/rest/v1/app_public_settings",
-      status: 401,
-      body: { message: "Invalid API key" },
-    },
-    {
-      name: "forged token",
-      headers: { apikey: state.publishableKey, authorization: "Bearer e30.e30.AAAA" },
-      path: "/rest/v1/app_public_settings",
-      status: 401,
-      body: { code: "PGRST301" },
-    },
-    {
-      name: "unknown table",
-      headers: { apikey: state.publishableKey },
-      path: "/rest/v1/nothing",
-      status: 404,
-      body: { code: "PGRST205" },
-    },
-    {
-      name: "anon reads profiles",
-      headers: { apikey: state.publishableKey },
-      path: "/rest/v1/profiles",
-      status: 401,
-      body: { code: "42501" },
-    },
-    {
-      name: "unsupported embedding",
-      headers: { apikey: state.publishableKey },
-      path: "/rest/v1/app_public_settings?select=id,profiles(id)",
-      status: 400,
-      body: { code: "PGRST100" },
-    },
-    {
-      name: "unknown function",
-      headers: { apikey: state.publishableKey },
-      path: "/rest/v1/rpc/nothing",
-      status: 404,
-      body: { code: "PGRST202" },
-      method: "POST",
-    },
-    { name: "missing edge function", headers: {}, path: "/functions/v1/nothing", status: 404, body: {} },
+  const key = { apikey: state.publishableKey };
+  const forged = { ...key, authorization: "Bearer e30.e30.AAAA" };
+  const settings = "/rest/v1/app_public_settings";
+  // name, headers, method and path, status, members of the body
+  const cases: [string, Record<string, string>, string, number, Record<string, unknown>][] = [
+    ["no apikey", {}, `GET ${settings}`, 401, { message: "No API key found in request" }],
+    ["wrong apikey", { apikey: "sb_publishable_x" }, `GET ${settings}`, 401, { message: "Invalid API key" }],
+    ["forged token", forged, `GET ${settings}`, 401, { code: "PGRST301" }],
+    ["unknown table", key, "GET /rest/v1/nothing", 404, { code: "PGRST205" }],
+    ["anon reads profiles", key, "GET /rest/v1/profiles", 401, { code: "42501" }],
+    ["embedding", key, "GET /rest/v1/profiles?select=id,x(id)", 400, { code: "PGRST100" }],
+    ["unknown function", key, "POST /rest/v1/rpc/nothing", 404, { code: "PGRST202" }],
+    ["missing edge function", {}, "POST /functions/v1/nothing", 404, {}],
   ];
-  for (const c of cases) {
-    await t.step(c.name, async () => {
-      const response = await fetch(`${state.url}${c.path}`, { method: c.method ?? "GET", headers: c.headers });
+  for (const [name, headers, request, status, body] of cases) {
+    await t.step(name, async () => {
+      const [method, path] = request.split(" ");
+      const response = await fetch(`${state.url}${path}`, { method, headers });
+      assert.equal(response.status, status);
+      const answer = await response.json();
+      for (const [member, value] of Object.entries(body)) assert.equal(answer[member], value);
+    });
+  }
+});
       assert.equal(response.status, c.status);
       const body = await response.json();
       for (const [key, value] of Object.entries(c.body)) assert.equal(body[key], value);

@@ -134,12 +134,6 @@ Deno.test("gateway and REST errors", async (t) => {
     });
   }
 });
-      assert.equal(response.status, c.status);
-      const body = await response.json();
-      for (const [key, value] of Object.entries(c.body)) assert.equal(body[key], value);
-    });
-  }
-});
 
 Deno.test("REST through the client", async (t) => {
   const { client, id } = await signedIn("rest");

@@ -89,6 +89,12 @@ try {
     );
   }
   for (const signal of ["SIGINT", "SIGTERM"] as const) Deno.addSignalListener(signal, () => shutdown(0));
+  // A crash must not leave the cluster running either.
+  globalThis.addEventListener("unhandledrejection", (event) => {
+    event.preventDefault();
+    console.error("stand-in stopped on an unexpected error:", event.reason);
+    shutdown(1);
+  });
 } catch (error) {
   console.error("stand-in failed to start:", error);
   await shutdown(1);

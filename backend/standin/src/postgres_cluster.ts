@@ -29,7 +29,7 @@ export class PostgresCluster implements ClusterAddress {
   static async start(): Promise<PostgresCluster> {
     const folder = await Deno.makeTempDir({ prefix: "varnelo-standin-pg-" });
     if (runsAsRoot) await run("chown", ["postgres:postgres", folder]);
-    const cluster = new PostgresCluster(folder, freePort());
+    let cluster = new PostgresCluster(folder, 0);
     try {
       await cluster.pg("initdb", [
         "-D",
@@ -42,32 +42,44 @@ export class PostgresCluster implements ClusterAddress {
         "--locale=C",
         "--no-sync",
       ]);
-      const options = [
-        `-p ${cluster.port}`,
-        "-c listen_addresses=127.0.0.1",
-        "-c unix_socket_directories=''",
-        "-c fsync=off",
-        "-c synchronous_commit=off",
-        "-c full_page_writes=off",
-        "-c max_connections=200",
-      ].join(" ");
-      await cluster.pg("pg_ctl", [
-        "-D",
-        cluster.dataDir,
-        "-l",
-        `${folder}/server.log`,
-        "-o",
-        options,
-        "-w",
-        "-t",
-        "30",
-        "start",
-      ]);
+      // The free port may be taken between our look and the server's bind: then try another.
+      for (let attempt = 1;; attempt++) {
+        cluster = new PostgresCluster(folder, freePort());
+        try {
+          await cluster.startServer();
+          return cluster;
+        } catch (error) {
+          if (attempt === 3) throw error;
+        }
+      }
     } catch (error) {
       await cluster.stop();
       throw error;
     }
-    return cluster;
+  }
+
+  private async startServer() {
+    const options = [
+      `-p ${this.port}`,
+      "-c listen_addresses=127.0.0.1",
+      "-c unix_socket_directories=''",
+      "-c fsync=off",
+      "-c synchronous_commit=off",
+      "-c full_page_writes=off",
+      "-c max_connections=200",
+    ].join(" ");
+    await this.pg("pg_ctl", [
+      "-D",
+      this.dataDir,
+      "-l",
+      `${this.folder}/server.log`,
+      "-o",
+      options,
+      "-w",
+      "-t",
+      "30",
+      "start",
+    ]);
   }
 
   async stop() {

@@ -71,3 +71,6 @@ async function openssl(...args: string[]) {
   const output = await new Deno.Command("openssl", { args, stdout: "piped", stderr: "piped" }).output();
   if (!output.success) throw new Error(`openssl ${args[0]}: ${new TextDecoder().decode(output.stderr)}`);
 }
+
+// ./dev setup makes them ahead of the first start.
+if (import.meta.main) await ensureTestCertificates();

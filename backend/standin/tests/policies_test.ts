@@ -105,23 +105,47 @@ Deno.test("a user never reaches another user's rows", async (t) => {
     assert.equal((await admin.query("select 1 from cloud_sync_state where user_id = $1", [a])).rowCount, 1);
   });
 
-  await t.step("storage: another user's snapshots are invisible and cannot be removed or added", async () => {
-    const listed = await asUser(b, (c) => c.query("select name from storage.objects where name like $1 || '%'", [a]));
-    assert.equal(listed.rowCount, 0);
-    const removed = await asUser(b, (c) => c.query("delete from storage.objects where name = $1", [path]));
-    assert.equal(removed.rowCount, 0);
-    assert.equal(
-      await failureOf(() =>
-        addSnapshotObject(db, a, "x").then(() =>
-          asUser(b, (c) =>
-            c.query("insert into storage.objects (bucket_id, name) values ('user-backups', $1)", [
-              `${a}/sync/planted.json.gz`,
-            ]))
-        )
-      ),
-      "42501",
+  await asUser(
+    a,
+    (c) =>
+      c.query("insert into storage.objects (bucket_id, name) values ('profile-avatars', $1 || '/avatar.png')", [a]),
+  );
+  for (
+    const { bucket, folder } of [{ bucket: "user-backups", folder: `${a}/sync` }, {
+      bucket: "profile-avatars",
+      folder: a,
+    }]
+  ) {
+    await t.step(
+      `${bucket}: another user's objects are invisible, and cannot be changed, removed or planted`,
+      async () => {
+        const scope = [bucket, `${folder}/%`];
+        const seen = await asUser(
+          b,
+          (c) => c.query("select 1 from storage.objects where bucket_id = $1 and name like $2", scope),
+        );
+        const changed = await asUser(
+          b,
+          (c) => c.query("update storage.objects set metadata = '{}' where bucket_id = $1 and name like $2", scope),
+        );
+        const removed = await asUser(
+          b,
+          (c) => c.query("delete from storage.objects where bucket_id = $1 and name like $2", scope),
+        );
+        assert.deepEqual([seen.rowCount, changed.rowCount, removed.rowCount], [0, 0, 0]);
+        const planted = await failureOf(() =>
+          asUser(
+            b,
+            (c) =>
+              c.query("insert into storage.objects (bucket_id, name) values ($1, $2)", [bucket, `${folder}/planted`]),
+          )
+        );
+        assert.equal(planted, "42501");
+        const kept = await admin.query("select 1 from storage.objects where bucket_id = $1 and name like $2", scope);
+        assert.equal(kept.rowCount, 1);
+      },
     );
-  });
+  }
 });
 
 Deno.test("storage buckets", async (t) => {

@@ -22,8 +22,12 @@ grant select on public.profiles to authenticated;
 create policy "profiles: a user reads their own" on public.profiles
   for select to authenticated using (id = (select auth.uid()));
 
+-- Helpers of the procedures, in a schema the REST interface does not expose.
+create schema private;
+grant usage on schema private to authenticated;
+
 -- Runs as its owner: the auth schema creates users, and nobody else may insert profiles.
-create function public.create_profile_for_new_user() returns trigger
+create function private.create_profile_for_new_user() returns trigger
 language plpgsql security definer set search_path = '' as $$
 begin
   insert into public.profiles (id, email, full_name)
@@ -31,13 +35,13 @@ begin
   on conflict (id) do nothing;
   return new;
 end $$;
-revoke execute on function public.create_profile_for_new_user() from public, anon, authenticated;
+revoke execute on function private.create_profile_for_new_user() from public, anon, authenticated;
 
 create trigger create_profile_after_signup after insert on auth.users
-  for each row execute function public.create_profile_for_new_user();
+  for each row execute function private.create_profile_for_new_user();
 
 -- The caller's id, or the refusal every procedure gives to a call without a user.
-create function public.require_user() returns uuid
+create function private.require_user() returns uuid
 language plpgsql stable set search_path = '' as $$
 declare
   uid uuid := auth.uid();
@@ -47,7 +51,8 @@ begin
   end if;
   return uid;
 end $$;
-revoke execute on function public.require_user() from public, anon;
+revoke execute on function private.require_user() from public, anon;
+grant execute on function private.require_user() to authenticated;
 
 -- The writers below are security definer because users have no write grant on profiles; each
 -- touches only the caller's row.
@@ -55,7 +60,7 @@ revoke execute on function public.require_user() from public, anon;
 create function public.update_my_profile(p_name text, p_avatar_path text default null) returns jsonb
 language plpgsql security definer set search_path = '' as $$
 declare
-  uid uuid := public.require_user();
+  uid uuid := private.require_user();
   result public.profiles;
 begin
   if p_avatar_path is not null and p_avatar_path not like uid::text || '/%' then
@@ -73,7 +78,7 @@ end $$;
 create function public.clear_my_cloud_avatar(p_expected_path text) returns jsonb
 language plpgsql security definer set search_path = '' as $$
 declare
-  uid uuid := public.require_user();
+  uid uuid := private.require_user();
 begin
   update public.profiles set avatar_path = null, updated_at = now()
    where id = uid and avatar_path = p_expected_path;
@@ -84,7 +89,7 @@ create function public.save_my_contact(p_phone text, p_skip boolean default fals
                                        p_marketing boolean default false) returns jsonb
 language plpgsql security definer set search_path = '' as $$
 declare
-  uid uuid := public.require_user();
+  uid uuid := private.require_user();
 begin
   update public.profiles
      set whatsapp = nullif(btrim(p_phone), ''),
@@ -98,7 +103,7 @@ end $$;
 create function public.set_automatic_cloud_sync_enabled(p_enabled boolean) returns jsonb
 language plpgsql security definer set search_path = '' as $$
 declare
-  uid uuid := public.require_user();
+  uid uuid := private.require_user();
 begin
   if p_enabled is null then
     raise exception 'p_enabled is required';

@@ -31,7 +31,7 @@ create function public.publish_cloud_sync_snapshot(p_expected_hash text, p_new_h
                                                    p_object_path text) returns jsonb
 language plpgsql set search_path = '' as $$
 declare
-  uid uuid := public.require_user();
+  uid uuid := private.require_user();
   current public.cloud_sync_state;
   published boolean;
 begin
@@ -70,7 +70,7 @@ end $$;
 create function public.clear_cloud_sync_snapshot() returns jsonb
 language plpgsql set search_path = '' as $$
 declare
-  uid uuid := public.require_user();
+  uid uuid := private.require_user();
 begin
   delete from public.cloud_sync_state where user_id = uid;
   return jsonb_build_object('cleared', found);

@@ -64,7 +64,7 @@ revoke all on public.app_popup_deliveries from anon, authenticated;
 create function public.consume_app_popup() returns jsonb
 language plpgsql security definer set search_path = '' as $$
 declare
-  uid uuid := public.require_user();
+  uid uuid := private.require_user();
   popup public.app_announcements;
 begin
   for popup in

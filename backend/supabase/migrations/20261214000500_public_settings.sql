@@ -54,7 +54,7 @@ create policy "customer_push_tokens: a user removes their own" on public.custome
 create function public.ai_status() returns jsonb
 language plpgsql stable set search_path = '' as $$
 begin
-  perform public.require_user();
+  perform private.require_user();
   return jsonb_build_object('enabled',
     coalesce((select ai_enabled and not maintenance_enabled from public.app_public_settings), false));
 end $$;

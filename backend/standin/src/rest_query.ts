@@ -50,7 +50,8 @@ const casts = new Set([
   "timestamptz",
   "timestamp",
 ]);
-const reserved = new Set(["select", "order", "limit", "offset", "on_conflict", "columns"]);
+// Query parameters that are not filters (the gateway also takes the key from the query).
+const reserved = new Set(["select", "order", "limit", "offset", "on_conflict", "columns", "apikey"]);
 
 export function column(relation: Relation, name: string): string {
   if (!relation.columns.has(name)) {

@@ -118,6 +118,7 @@ Deno.test("gateway and REST errors", async (t) => {
     ["no apikey", {}, `GET ${settings}`, 401, { message: "No API key found in request" }],
     ["wrong apikey", { apikey: "sb_publishable_x" }, `GET ${settings}`, 401, { message: "Invalid API key" }],
     ["forged token", forged, `GET ${settings}`, 401, { code: "PGRST301" }],
+    ["apikey in the query", {}, `GET ${settings}?apikey=${state.publishableKey}&select=id`, 200, { 0: { id: true } }],
     ["unknown table", key, "GET /rest/v1/nothing", 404, { code: "PGRST205" }],
     ["anon reads profiles", key, "GET /rest/v1/profiles", 401, { code: "42501" }],
     ["embedding", key, "GET /rest/v1/profiles?select=id,x(id)", 400, { code: "PGRST100" }],
@@ -130,7 +131,7 @@ Deno.test("gateway and REST errors", async (t) => {
       const response = await fetch(`${state.url}${path}`, { method, headers });
       assert.equal(response.status, status);
       const answer = await response.json();
-      for (const [member, value] of Object.entries(body)) assert.equal(answer[member], value);
+      for (const [member, value] of Object.entries(body)) assert.deepEqual(answer[member], value);
     });
   }
 });

@@ -124,6 +124,13 @@ Deno.test("gateway and REST errors", async (t) => {
     ["embedding", key, "GET /rest/v1/profiles?select=id,x(id)", 400, { code: "PGRST100" }],
     ["unknown function", key, "POST /rest/v1/rpc/nothing", 404, { code: "PGRST202" }],
     ["missing edge function", {}, "POST /functions/v1/nothing", 404, {}],
+    // Request text never becomes SQL: names must be the catalogue's, values are bound.
+    ["SQL in select", key, `GET ${settings}?select=id;select%201`, 400, { code: "PGRST100" }],
+    ["SQL in order", key, `GET ${settings}?order=id;drop%20table%20profiles`, 400, { code: "42703" }],
+    ["SQL in a filter's name", key, `GET ${settings}?id%3Did%20or%201=eq.1`, 400, { code: "42703" }],
+    ["SQL in is.", key, `GET ${settings}?id=is.true%20or%201=1`, 400, { code: "PGRST100" }],
+    ["SQL in a value", key, `GET ${settings}?download_url=eq.x'%20or%20'1'='1&select=id`, 200, { length: 0 }],
+    ["SQL in a table name", key, `GET /rest/v1/profiles%22%3Bselect%201`, 404, { code: "PGRST205" }],
   ];
   for (const [name, headers, request, status, body] of cases) {
     await t.step(name, async () => {

@@ -1,0 +1,113 @@
+// /realtime/v1/websocket: the sockets, and each committed change sent to the channels whose
+// bindings match it and whose caller may see the row.
+import type { Change, ChangeFeed } from "./change_feed.ts";
+import { apiKeyOf } from "./gateway.ts";
+import { json } from "./http.ts";
+import type { Faults } from "./faults.ts";
+import type { Platform } from "./platform.ts";
+import { type Binding, type Filter, RealtimeSocket } from "./realtime_socket.ts";
+import { RowVisibility } from "./row_visibility.ts";
+
+export function realtimeService(platform: Platform, feed: ChangeFeed, faults: Faults) {
+  const sockets = new Set<RealtimeSocket>();
+  const visibility = new RowVisibility(platform.db);
+  const checks = {
+    async publishedTables(schema: string, table: string) {
+      const { rows } = await platform.db.admin.query(
+        `select schemaname as schema, tablename as table, attnames::text[] as columns from pg_publication_tables
+          where pubname = 'supabase_realtime' and ($1 = '*' or schemaname = $1) and ($2 = '*' or tablename = $2)`,
+        [schema, table],
+      );
+      return rows;
+    },
+  };
+
+  faults.onDropSockets(() => {
+    for (const socket of sockets) socket.close();
+  });
+
+  feed.onChange(async (change) => {
+    const rules = await visibility.tableRules(change.schema, change.table);
+    const row = change.type === "DELETE" ? change.oldRecord! : change.record!;
+    for (const socket of sockets) {
+      for (const channel of socket.channels.values()) {
+        const ids = channel.bindings.filter((b) => matches(b, change)).map((b) => b.id);
+        if (ids.length === 0 || !(await visibility.visible(channel.claims, change.schema, change.table, row))) continue;
+        // The old row shows only its key, unless the table keeps full old rows (never for deletes).
+        const keyOnly = (r: Record<string, unknown>) => Object.fromEntries(rules.primaryKey.map((k) => [k, r[k]]));
+        const data: Record<string, unknown> = {
+          schema: change.schema,
+          table: change.table,
+          commit_timestamp: change.commitTimestamp,
+          type: change.type,
+          columns: rules.columns,
+          errors: null,
+        };
+        if (change.record) data.record = change.record;
+        if (change.oldRecord) {
+          data.old_record = rules.replicaFull && change.type === "UPDATE"
+            ? change.oldRecord
+            : keyOnly(change.oldRecord);
+        }
+        socket.send({ topic: channel.topic, event: "postgres_changes", payload: { ids, data }, ref: null });
+      }
+    }
+  });
+
+  return (request: Request, path: string): Promise<Response> => {
+    if (path !== "/realtime/v1/websocket") return Promise.resolve(json({ message: "Not found" }, 404));
+    if (request.headers.get("upgrade")?.toLowerCase() !== "websocket") {
+      return Promise.resolve(json({ error: "Expected a WebSocket upgrade" }, 400));
+    }
+    if (faults.socketsRefused()) return Promise.resolve(json({ error: "Realtime is unavailable" }, 503));
+    const version = new URL(request.url).searchParams.get("vsn") ?? "1.0.0";
+    if (version !== "1.0.0" && version !== "2.0.0") {
+      return Promise.resolve(json({ error: `Unsupported vsn ${version}` }, 400));
+    }
+    const keyRole = platform.keys.roleOfKey(apiKeyOf(request) ?? "")!;
+    const { socket, response } = Deno.upgradeWebSocket(request);
+    const realtimeSocket: RealtimeSocket = new RealtimeSocket(
+      socket,
+      version,
+      keyRole,
+      platform.keys,
+      checks,
+      () => sockets.delete(realtimeSocket),
+    );
+    sockets.add(realtimeSocket);
+    return Promise.resolve(response);
+  };
+}
+
+function matches(binding: Binding, change: Change): boolean {
+  if (binding.schema !== "*" && binding.schema !== change.schema) return false;
+  if (binding.table !== "*" && binding.table !== change.table) return false;
+  if (binding.event !== "*" && binding.event !== change.type) return false;
+  if (binding.parsedFilters.length === 0) return true;
+  if (change.type === "DELETE" || !change.record) return false;
+  return binding.parsedFilters.every((filter) => passes(filter, change.record![filter.column]));
+}
+
+function passes(filter: Filter, value: unknown): boolean {
+  const text = value === null || value === undefined ? "null" : String(value);
+  const compare = (other: string) => {
+    const a = Number(text), b = Number(other);
+    return Number.isFinite(a) && Number.isFinite(b) && text !== "" && other !== "" ? a - b : text.localeCompare(other);
+  };
+  switch (filter.operator) {
+    case "eq":
+      return compare(filter.values[0]) === 0;
+    case "neq":
+      return compare(filter.values[0]) !== 0;
+    case "lt":
+      return compare(filter.values[0]) < 0;
+    case "lte":
+      return compare(filter.values[0]) <= 0;
+    case "gt":
+      return compare(filter.values[0]) > 0;
+    case "gte":
+      return compare(filter.values[0]) >= 0;
+    case "in":
+      return filter.values.some((v) => compare(v) === 0);
+  }
+}

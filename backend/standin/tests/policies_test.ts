@@ -1,0 +1,357 @@
+// Row-level security, grants and procedures of backend/supabase/migrations on the real
+// PostgreSQL: what a user, another user and anon can reach, and the procedures under concurrency.
+import assert from "node:assert/strict";
+import type { Client, Database } from "../src/database.ts";
+import { anonClaims, hash, newUser, openDatabase, userClaims } from "./support.ts";
+
+const db = openDatabase();
+const admin = db.admin;
+
+/** The error code of work that must fail, e.g. 42501 for a refusal of row-level security. */
+async function failureOf(work: () => Promise<unknown>): Promise<string> {
+  try {
+    await work();
+  } catch (error: any) {
+    return error.code ?? error.message;
+  }
+  return "no error";
+}
+
+function asUser<T>(id: string, work: (c: Client) => Promise<T>) {
+  return db.asCaller(userClaims(id), work);
+}
+
+async function addSnapshotObject(database: Database, user: string, name: string) {
+  await database.asCaller(
+    userClaims(user),
+    (c) =>
+      c.query("insert into storage.objects (bucket_id, name, owner_id) values ('user-backups', $1, $2)", [
+        `${user}/sync/${name}`,
+        user,
+      ]),
+  );
+  return `${user}/sync/${name}`;
+}
+
+Deno.test("a user never reaches another user's rows", async (t) => {
+  const a = await newUser(admin, "owner");
+  const b = await newUser(admin, "intruder");
+  const path = await addSnapshotObject(db, a, "first.json.gz");
+  await asUser(a, (c) => c.query("select public.publish_cloud_sync_snapshot(null, $1, $2)", [hash(1), path]));
+  const [announcement] = (await admin.query("insert into app_announcements (title) values ('n') returning id")).rows;
+  await asUser(
+    a,
+    (c) =>
+      c.query("insert into user_announcement_reads (announcement_id, read_at) values ($1, now())", [announcement.id]),
+  );
+  await asUser(a, (c) => c.query("insert into customer_push_tokens (token) values ('tok-a')"));
+
+  const tables = [
+    { table: "profiles", key: "id" },
+    { table: "cloud_sync_state", key: "user_id" },
+    { table: "user_announcement_reads", key: "user_id" },
+    { table: "customer_push_tokens", key: "user_id" },
+  ];
+  for (const { table, key } of tables) {
+    await t.step(`${table}: the owner sees the row, the other user sees, changes and deletes nothing`, async () => {
+      const own = await asUser(a, (c) => c.query(`select 1 from ${table} where ${key} = $1`, [a]));
+      assert.equal(own.rowCount, 1);
+      const seen = await asUser(b, (c) => c.query(`select 1 from ${table} where ${key} = $1`, [a]));
+      assert.equal(seen.rowCount, 0);
+      const deleted = await asUser(b, (c) => c.query(`delete from ${table} where ${key} = $1`, [a]).catch((e) => e));
+      assert.ok(deleted.rowCount === 0 || deleted.code === "42501", `${table}: ${deleted.message}`);
+      const changed = await asUser(b, (c) =>
+        c.query(`update ${table} set ${key} = $1 where ${key} = $1`, [a])
+          .catch((e) => e));
+      assert.ok(changed.rowCount === 0 || changed.code === "42501", `${table}: ${changed.message}`);
+      const still = await admin.query(`select 1 from ${table} where ${key} = $1`, [a]);
+      assert.equal(still.rowCount, 1);
+    });
+  }
+
+  await t.step("rows written in another user's name are refused", async () => {
+    for (
+      const sql of [
+        "insert into user_announcement_reads (user_id, announcement_id) values ($1, $2)",
+        "insert into customer_push_tokens (user_id, token) values ($1, 'tok-b' || $2)",
+        "insert into cloud_sync_state (user_id, content_hash, object_path) values ($1::uuid, repeat('0', 64), $1::text || '/sync/' || $2::text)",
+        "insert into profiles (id) select $1 where $2::text is not null",
+      ]
+    ) {
+      assert.equal(await failureOf(() => asUser(b, (c) => c.query(sql, [a, announcement.id]))), "42501", sql);
+    }
+  });
+
+  await t.step("procedures act on the caller's rows only", async () => {
+    const cleared = await asUser(b, (c) => c.query("select public.clear_cloud_sync_snapshot() as r"));
+    assert.deepEqual(cleared.rows[0].r, { cleared: false });
+    assert.equal(
+      await failureOf(() =>
+        asUser(b, (c) => c.query("select public.publish_cloud_sync_snapshot($1, $2, $3)", [hash(1), hash(2), path]))
+      ),
+      "P0001",
+    );
+    await admin.query("update profiles set avatar_path = $1 || '/me.png' where id = $1", [a]);
+    const avatar = await asUser(b, (c) => c.query("select public.clear_my_cloud_avatar($1) as r", [`${a}/me.png`]));
+    assert.deepEqual(avatar.rows[0].r, { cleared: false });
+    await asUser(
+      b,
+      (c) => c.query("select public.update_my_profile('B'), public.save_my_contact('+249912345678', false, true)"),
+    );
+    const profileA = (await admin.query("select * from profiles where id = $1", [a])).rows[0];
+    assert.equal(profileA.display_name, null);
+    assert.equal(profileA.whatsapp, null);
+    assert.equal(profileA.avatar_path, `${a}/me.png`);
+    assert.equal((await admin.query("select 1 from cloud_sync_state where user_id = $1", [a])).rowCount, 1);
+  });
+
+  await asUser(
+    a,
+    (c) =>
+      c.query("insert into storage.objects (bucket_id, name) values ('profile-avatars', $1 || '/avatar.png')", [a]),
+  );
+  for (
+    const { bucket, folder } of [{ bucket: "user-backups", folder: `${a}/sync` }, {
+      bucket: "profile-avatars",
+      folder: a,
+    }]
+  ) {
+    await t.step(
+      `${bucket}: another user's objects are invisible, and cannot be changed, removed or planted`,
+      async () => {
+        const scope = [bucket, `${folder}/%`];
+        const seen = await asUser(
+          b,
+          (c) => c.query("select 1 from storage.objects where bucket_id = $1 and name like $2", scope),
+        );
+        const changed = await asUser(
+          b,
+          (c) => c.query("update storage.objects set metadata = '{}' where bucket_id = $1 and name like $2", scope),
+        );
+        const removed = await asUser(
+          b,
+          (c) => c.query("delete from storage.objects where bucket_id = $1 and name like $2", scope),
+        );
+        assert.deepEqual([seen.rowCount, changed.rowCount, removed.rowCount], [0, 0, 0]);
+        const planted = await failureOf(() =>
+          asUser(
+            b,
+            (c) =>
+              c.query("insert into storage.objects (bucket_id, name) values ($1, $2)", [bucket, `${folder}/planted`]),
+          )
+        );
+        assert.equal(planted, "42501");
+        const kept = await admin.query("select 1 from storage.objects where bucket_id = $1 and name like $2", scope);
+        assert.equal(kept.rowCount, 1);
+      },
+    );
+  }
+});
+
+Deno.test("storage buckets", async (t) => {
+  const a = await newUser(admin, "uploader");
+  const cases = [
+    { name: "own snapshot folder", bucket: "user-backups", key: `${a}/sync/s.json.gz`, result: "ok" },
+    { name: "own folder outside sync", bucket: "user-backups", key: `${a}/other/s.json.gz`, result: "42501" },
+    { name: "own root", bucket: "user-backups", key: `${a}.json.gz`, result: "42501" },
+    { name: "own picture", bucket: "profile-avatars", key: `${a}/avatar.png`, result: "ok" },
+    { name: "picture of nobody", bucket: "profile-avatars", key: "someone/avatar.png", result: "42501" },
+  ];
+  for (const { name, bucket, key, result } of cases) {
+    await t.step(`insert into ${name}: ${result}`, async () => {
+      const outcome = await failureOf(() =>
+        asUser(
+          a,
+          (c) =>
+            c.query("insert into storage.objects (bucket_id, name, owner_id) values ($1, $2, $3)", [bucket, key, a]),
+        )
+      );
+      assert.equal(outcome, result === "ok" ? "no error" : result);
+    });
+  }
+  await t.step("an object is never overwritten", async () => {
+    assert.equal(
+      await failureOf(() =>
+        asUser(
+          a,
+          (c) =>
+            c.query("insert into storage.objects (bucket_id, name) values ('user-backups', $1)", [
+              `${a}/sync/s.json.gz`,
+            ]),
+        )
+      ),
+      "23505",
+    );
+    const updated = await asUser(
+      a,
+      (c) => c.query("update storage.objects set metadata = '{}' where name = $1", [`${a}/sync/s.json.gz`]),
+    );
+    assert.equal(updated.rowCount, 0);
+  });
+});
+
+Deno.test("what anon reaches", async (t) => {
+  await t.step("the public settings row, and nothing else", async () => {
+    const settings = await db.asCaller(anonClaims, (c) => c.query("select id, download_url from app_public_settings"));
+    assert.equal(settings.rowCount, 1);
+    for (
+      const table of [
+        "profiles",
+        "cloud_sync_state",
+        "app_announcements",
+        "user_announcement_reads",
+        "customer_push_tokens",
+        "app_popup_deliveries",
+      ]
+    ) {
+      assert.equal(
+        await failureOf(() => db.asCaller(anonClaims, (c) => c.query(`select * from ${table}`))),
+        "42501",
+        table,
+      );
+    }
+    const objects = await db.asCaller(anonClaims, (c) => c.query("select 1 from storage.objects"));
+    assert.equal(objects.rowCount, 0);
+  });
+  await t.step("no procedure", async () => {
+    for (
+      const call of [
+        "publish_cloud_sync_snapshot(null, null, null)",
+        "clear_cloud_sync_snapshot()",
+        "set_automatic_cloud_sync_enabled(true)",
+        "update_my_profile('x', null)",
+        "clear_my_cloud_avatar('x')",
+        "consume_app_popup()",
+        "save_my_contact(null, false, false)",
+        "ai_status()",
+      ]
+    ) {
+      assert.equal(
+        await failureOf(() => db.asCaller(anonClaims, (c) => c.query(`select public.${call}`))),
+        "42501",
+        call,
+      );
+    }
+  });
+});
+
+Deno.test("users read announcements and settings and never write them", async (t) => {
+  const u = await newUser(admin, "reader");
+  await admin.query("delete from app_announcements");
+  await admin.query(`insert into app_announcements (title, active, show_as_popup, starts_at, ends_at) values
+    ('current', true, false, null, null), ('inactive', false, false, null, null),
+    ('popup', true, true, null, null), ('future', true, false, now() + interval '1 day', null),
+    ('ended', true, false, null, now() - interval '1 day')`);
+  await t.step("only current announcements that are not popups are listed", async () => {
+    const { rows } = await asUser(u, (c) => c.query("select title from app_announcements"));
+    assert.deepEqual(rows.map((r) => r.title), ["current"]);
+  });
+  for (
+    const sql of [
+      "insert into app_announcements (title) values ('mine')",
+      "update app_announcements set title = 'changed'",
+      "delete from app_announcements",
+      "update app_public_settings set download_url = 'https://evil.example'",
+      "insert into app_popup_deliveries select $1, id from app_announcements",
+    ]
+  ) {
+    await t.step(`refused: ${sql}`, async () => {
+      assert.equal(await failureOf(() => asUser(u, (c) => c.query(sql, sql.includes("$1") ? [u] : []))), "42501");
+    });
+  }
+});
+
+Deno.test("publish refuses what it must not store", async (t) => {
+  const u = await newUser(admin, "publisher");
+  const other = await newUser(admin, "bystander");
+  const path = await addSnapshotObject(db, u, "a.json.gz");
+  const foreign = await addSnapshotObject(db, other, "b.json.gz");
+  const publish = (hashText: string, objectPath: string) =>
+    asUser(u, (c) => c.query("select public.publish_cloud_sync_snapshot(null, $1, $2) as r", [hashText, objectPath]));
+  const cases = [
+    { name: "a malformed hash", hash: "abc", path, refusal: "invalid_hash" },
+    { name: "another user's file", hash: hash(1), path: foreign, refusal: "invalid_object_path" },
+    { name: "a file outside sync/", hash: hash(1), path: `${u}/other.json.gz`, refusal: "invalid_object_path" },
+    {
+      name: "a file that was never uploaded",
+      hash: hash(1),
+      path: `${u}/sync/missing.json.gz`,
+      refusal: "snapshot_object_missing",
+    },
+  ];
+  for (const c of cases) {
+    await t.step(c.name, async () => {
+      assert.equal((await publish(c.hash, c.path).catch((e) => e)).message, c.refusal);
+    });
+  }
+  await t.step("automatic sync switched off, then on again", async () => {
+    const off = await asUser(u, (c) => c.query("select public.set_automatic_cloud_sync_enabled(false) as r"));
+    assert.deepEqual(off.rows[0].r, { updated: true });
+    assert.equal((await publish(hash(1), path).catch((e) => e)).message, "automatic_sync_disabled");
+    await asUser(u, (c) => c.query("select public.set_automatic_cloud_sync_enabled(true)"));
+    assert.equal((await publish(hash(1), path)).rows[0].r.published, true);
+  });
+});
+
+Deno.test("publish is a compare-and-set under 20 concurrent callers", async (t) => {
+  const u = await newUser(admin, "racer");
+  const paths = await Promise.all(Array.from({ length: 21 }, (_, i) => addSnapshotObject(db, u, `${i}.json.gz`)));
+  const race = (expected: string | null, offset: number) =>
+    Promise.all(
+      Array.from({ length: 20 }, (_, i) =>
+        asUser(u, (c) =>
+          c.query("select public.publish_cloud_sync_snapshot($1, $2, $3) as r", [expected, hash(offset + i), paths[i]]))
+          .then((r) =>
+            r.rows[0].r
+          )),
+    );
+
+  for (
+    const { name, expected, offset } of [
+      { name: "first snapshot (no row yet)", expected: null, offset: 100 },
+      { name: "next snapshot (same expected hash)", expected: "winner", offset: 200 },
+    ]
+  ) {
+    await t.step(name, async () => {
+      const stored = (await admin.query("select content_hash from cloud_sync_state where user_id = $1", [u])).rows[0];
+      const results = await race(expected === "winner" ? stored.content_hash : null, offset);
+      const winners = results.filter((r) => r.published);
+      assert.equal(winners.length, 1);
+      const row = (await admin.query("select content_hash from cloud_sync_state where user_id = $1", [u])).rows[0];
+      assert.equal(row.content_hash, winners[0].content_hash);
+      for (const loser of results.filter((r) => !r.published)) assert.equal(loser.content_hash, row.content_hash);
+    });
+  }
+  await t.step("a stale expected hash never publishes", async () => {
+    const [result] = await race(hash(100), 300).then((r) => r.slice(0, 1));
+    assert.equal(result.published, false);
+  });
+});
+
+Deno.test("consume_app_popup hands each popup to each user once, also under concurrency", async () => {
+  await admin.query("delete from app_announcements");
+  await admin.query(`insert into app_announcements (title, body, show_as_popup, created_at)
+    select 'popup ' || n, 'b', true, now() - (n || ' minutes')::interval from generate_series(1, 3) n`);
+  const users = [await newUser(admin, "popup-a"), await newUser(admin, "popup-b")];
+  for (const u of users) {
+    const results = await Promise.all(
+      Array.from(
+        { length: 20 },
+        () => asUser(u, (c) => c.query("select public.consume_app_popup() as r")).then((r) => r.rows[0].r),
+      ),
+    );
+    const handed = results.filter((r) => r !== null).map((r) => r.title).sort();
+    assert.deepEqual(handed, ["popup 1", "popup 2", "popup 3"]);
+  }
+});
+
+Deno.test("ai_status answers signed-in users with the switch", async () => {
+  const u = await newUser(admin, "ai");
+  for (const enabled of [false, true]) {
+    await admin.query("update app_public_settings set ai_enabled = $1", [enabled]);
+    const { rows } = await asUser(u, (c) => c.query("select public.ai_status() as r"));
+    assert.deepEqual(rows[0].r, { enabled });
+  }
+});
+
+globalThis.addEventListener("unload", () => db.end());

@@ -10,6 +10,7 @@
 #include "data/file_export.h"
 #include "data/schema.h"
 #include "documents/customer_statement.h"
+#include "documents/notebook_document.h"
 #include "models/app_error.h"
 #include "models/currency_option.h"
 #include "platform/atomic_file.h"
@@ -56,7 +57,8 @@ int usage()
                               "  varnelo-cli restore FILE BACKUP.json\n"
                               "  varnelo-cli seed-demo FILE [--scale N]\n"
                               "  varnelo-cli statement FILE CUSTOMER_ID OUT.pdf [--currency CODE] [--from YYYY-MM-DD]"
-                              " [--to YYYY-MM-DD] [--notes]"));
+                              " [--to YYYY-MM-DD] [--notes]\n"
+                              "  varnelo-cli print-notebook FILE NOTEBOOK_ID OUT.pdf [--pages 1,3] [--continuous]"));
     return kUsageStatus;
 }
 
@@ -154,6 +156,78 @@ std::optional<QDate> dayArgument(const std::optional<QString> &text)
     return date;
 }
 
+// The absolute path of a database file that must be there: opening a path that is not there would
+// create an empty file.
+QString existingDatabaseFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw AppError(QStringLiteral("لا يوجد ملف بيانات في «%1».").arg(path));
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// "1,3" → {1, 3}: page numbers of the notebook, each once.
+QList<int> pageList(const QString &text, const QList<int> &notebookPages)
+{
+    QList<int> pages;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int page = part.trimmed().toInt(&ok);
+        if (!ok || !notebookPages.contains(page) || pages.contains(page)) {
+            QStringList numbers;
+            for (const int n : notebookPages)
+                numbers.append(QString::number(n));
+            throw AppError(QStringLiteral("قائمة صفحات غير صالحة: «%1»؛ صفحات الدفتر: %2.")
+                               .arg(text, numbers.join(QLatin1Char(','))));
+        }
+        pages.append(page);
+    }
+    return pages;
+}
+
+int printNotebookCommand(const QStringList &arguments)
+{
+    QStringList args = arguments;
+    std::optional<QString> pagesText;
+    const bool forceContinuous = args.removeAll(QStringLiteral("--continuous")) > 0;
+    if (!takeOption(args, QStringLiteral("--pages"), pagesText) || args.size() != 3)
+        return usage();
+    bool idOk = false;
+    const qint64 notebookId = args[1].toLongLong(&idOk);
+    if (!idOk)
+        throw AppError(QStringLiteral("رقم الدفتر غير صالح: «%1».").arg(args[1]));
+    AppDatabase db{existingDatabaseFile(args[0])};
+    const std::optional<NotebookRecord> notebook = blockingWait(db.notebook(notebookId));
+    if (!notebook)
+        throw AppError(QStringLiteral("لا يوجد دفتر بالرقم %1.").arg(notebookId));
+    const QList<int> notebookPages = blockingWait(db.pageNumbers(notebookId));
+    const QMap<QString, QString> settings = blockingWait(db.settings());
+    const StorePrintProfile store = storePrintProfileFrom(settings);
+
+    NotebookPrintInput input;
+    input.continuous
+        = forceContinuous || settings.value(QStringLiteral("continuous_notebook")) == QLatin1String("true");
+    input.notebook = *notebook;
+    input.pageNumbers = pagesText ? pageList(*pagesText, notebookPages) : notebookPages;
+    input.entries = blockingWait(db.allEntries(notebookId));
+    if (pagesText && input.continuous)
+        input.entries.removeIf([&](const LedgerEntry &e) { return !input.pageNumbers.contains(e.pageNumber); });
+    input.pageTotals = blockingWait(db.pageTotals(notebookId));
+    input.grandTotal = blockingWait(db.notebookTotal(notebookId));
+    input.showGrandTotal = true; // as when printing the whole notebook: only its last page carries it
+    input.storeCountry = store.country;
+    input.storeDescription = store.description;
+    input.storeLogo = store.logo;
+    input.storePhone = store.phone;
+    const QByteArray pdf = buildNotebookPdf(input);
+    try {
+        writeFileAtomically(args[2], pdf);
+    } catch (const FileError &error) {
+        printError(QStringLiteral("تعذر حفظ الدفتر: ") + error.message());
+        return 1;
+    }
+    return 0;
+}
+
 int statementCommand(const QStringList &arguments)
 {
     QStringList args = arguments;
@@ -168,11 +242,7 @@ int statementCommand(const QStringList &arguments)
         throw AppError(QStringLiteral("رقم العميل غير صالح: «%1».").arg(args[1]));
     const std::optional<QDate> fromDay = dayArgument(from);
     const std::optional<QDate> toDay = dayArgument(to);
-    // Opening a path that is not there would create an empty file.
-    if (!QFileInfo(args[0]).isFile())
-        throw AppError(QStringLiteral("لا يوجد ملف بيانات في «%1».").arg(args[0]));
-
-    AppDatabase db{QFileInfo(args[0]).absoluteFilePath()};
+    AppDatabase db{existingDatabaseFile(args[0])};
     const std::optional<CustomerRecord> customer = blockingWait(db.customer(customerId));
     if (!customer)
         throw AppError(QStringLiteral("لا يوجد عميل بالرقم %1.").arg(customerId));
@@ -219,7 +289,8 @@ int statementCommand(const QStringList &arguments)
 
 bool needsGraphics(const QStringList &arguments)
 {
-    return !arguments.isEmpty() && arguments.first() == QLatin1String("statement");
+    return !arguments.isEmpty()
+        && (arguments.first() == QLatin1String("statement") || arguments.first() == QLatin1String("print-notebook"));
 }
 
 int runCommand(const QStringList &arguments)
@@ -239,6 +310,8 @@ int runCommand(const QStringList &arguments)
             return seedCommand(args);
         if (command == QLatin1String("statement"))
             return statementCommand(args);
+        if (command == QLatin1String("print-notebook"))
+            return printNotebookCommand(args);
     } catch (const AppError &error) {
         printError(error.message());
         return 1;

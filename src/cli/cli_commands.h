@@ -13,6 +13,9 @@ namespace varnelo::cli {
 //   seed-demo FILE [--scale N]     fill the file with the demo data set
 //   statement FILE CUSTOMER_ID OUT.pdf [--currency CODE] [--from DAY] [--to DAY] [--notes]
 //                                  the customer's account statement as PDF
+//   print-notebook FILE NOTEBOOK_ID OUT.pdf [--pages 1,3] [--continuous]
+//                                  the notebook's print-out as PDF (all pages without --pages;
+//                                  --continuous forces continuous mode, else the file's setting)
 int runCommand(const QStringList &arguments);
 
 // Whether the command draws documents (fonts, a PDF writer) and so needs a graphical application.

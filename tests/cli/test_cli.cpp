@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -118,41 +119,62 @@ private Q_SLOTS:
         QCOMPARE(cli({"seed-demo", file}).status, 1);
     }
 
-    // A statement from a database file; refusals say why on stderr, exit 1 and write nothing.
-    void statements_data()
+    // Documents from a database file (a statement, a notebook print-out); refusals say why on
+    // stderr, exit 1 and write nothing.
+    void documents_data()
     {
-        QTest::addColumn<QStringList>("options");
-        QTest::addColumn<QString>("customer");
+        QTest::addColumn<QStringList>("arguments"); // the command, then what follows FILE ID OUT
+        QTest::addColumn<QString>("id");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error");
-        QTest::newRow("all movements") << QStringList() << "1" << 0 << QString();
-        QTest::newRow("a period, one currency, notes") << QStringList{"--from", "2025-01-01", "--to", "2025-12-31",
-            "--currency", "USD", "--notes"} << "1" << 0 << QString();
+        QTest::addColumn<int>("pages"); // of a written document; 0 when not checked
+        const QStringList statement{"statement"};
+        const QStringList notebook{"print-notebook"};
+        QTest::newRow("all movements") << statement << "1" << 0 << QString() << 0;
+        QTest::newRow("a period, one currency, notes")
+            << statement + QStringList{"--from", "2025-01-01", "--to", "2025-12-31", "--currency", "USD", "--notes"}
+            << "1" << 0 << QString() << 0;
         QTest::newRow("unknown customer")
-            << QStringList() << "99999" << 1 << QStringLiteral("لا يوجد عميل بالرقم 99999");
+            << statement << "99999" << 1 << QStringLiteral("لا يوجد عميل بالرقم 99999") << 0;
         QTest::newRow("a date that is not one")
-            << QStringList{"--from", "2025-13-40"} << "1" << 1 << QStringLiteral("تاريخ غير صالح");
+            << statement + QStringList{"--from", "2025-13-40"} << "1" << 1 << QStringLiteral("تاريخ غير صالح") << 0;
         QTest::newRow("an id that is not a number")
-            << QStringList() << "abc" << 1 << QStringLiteral("رقم العميل غير صالح");
+            << statement << "abc" << 1 << QStringLiteral("رقم العميل غير صالح") << 0;
         QTest::newRow("an unknown currency")
-            << QStringList{"--currency", "XYZ"} << "1" << 1 << QStringLiteral("عملة غير معروفة");
+            << statement + QStringList{"--currency", "XYZ"} << "1" << 1 << QStringLiteral("عملة غير معروفة") << 0;
+        QTest::newRow("a notebook, every page") << notebook << "1" << 0 << QString() << 20;
+        QTest::newRow("a notebook, two pages")
+            << notebook + QStringList{"--pages", "1,3"} << "1" << 0 << QString() << 2;
+        QTest::newRow("a notebook, continuous")
+            << notebook + QStringList{"--continuous"} << "1" << 0 << QString() << 19;
+        QTest::newRow("unknown notebook")
+            << notebook << "99999" << 1 << QStringLiteral("لا يوجد دفتر بالرقم 99999") << 0;
+        QTest::newRow("a page list that is not one")
+            << notebook + QStringList{"--pages", "1,x"} << "1" << 1 << QStringLiteral("قائمة صفحات غير صالحة") << 0;
+        QTest::newRow("a page the notebook lacks")
+            << notebook + QStringList{"--pages", "21"} << "1" << 1 << QStringLiteral("قائمة صفحات غير صالحة") << 0;
     }
-    void statements()
+    void documents()
     {
-        QFETCH(QStringList, options);
-        QFETCH(QString, customer);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, id);
         QFETCH(int, status);
         QFETCH(QString, error);
-        const QString file = m_dir.filePath("statements.db");
+        QFETCH(int, pages);
+        const QString file = m_dir.filePath("documents.db");
         if (!QFile::exists(file))
             QCOMPARE(cli({"seed-demo", file}).status, 0);
-        const QString out = m_dir.filePath(QStringLiteral("statement_%1.pdf").arg(QTest::currentDataTag()));
-        const Run run = cli(QStringList{"statement", file, customer, out} + options);
+        const QString out = m_dir.filePath(QStringLiteral("document_%1.pdf").arg(QTest::currentDataTag()));
+        const Run run = cli(QStringList{arguments.first(), file, id, out} + arguments.mid(1));
         QCOMPARE(run.status, status);
         QVERIFY2(run.err.contains(error), qPrintable(run.err));
         QCOMPARE(QFile::exists(out), status == 0);
-        if (status == 0)
-            QVERIFY(fileBytes(out).startsWith("%PDF-"));
+        if (status != 0)
+            return;
+        const QByteArray pdf = fileBytes(out);
+        QVERIFY(pdf.startsWith("%PDF-"));
+        if (pages > 0)
+            QCOMPARE(QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))), pages);
     }
 
     void statementOfAMissingFileCreatesNothing()

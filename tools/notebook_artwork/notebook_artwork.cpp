@@ -29,6 +29,7 @@ const QColor kSoftGreen(0xE6, 0xF0, 0xE6);
 const QColor kRowTint(0xF4, 0xF8, 0xF2);
 const QColor kInk(0x23, 0x1F, 0x20);
 const QColor kRuleGreen(0x8F, 0xAE, 0x91);
+constexpr QRectF kHeaderCard{24, 14, 547, 74};
 
 double gridBottom()
 {
@@ -44,12 +45,17 @@ void centredText(QPainter &painter, const QRectF &box, const QString &text, cons
 
 void drawSpots(QPainter &painter)
 {
+    // A white card under the store's spots: the white the print lays over them blends in.
+    painter.setPen(QPen(QColor(kGreen.red(), kGreen.green(), kGreen.blue(), 70), 0.8));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(kHeaderCard, 14, 14);
     painter.setPen(QPen(kGreen, 1));
     painter.setBrush(kSoftGreen);
     const QPointF centre = kLogoSpot.center();
-    painter.drawEllipse(centre, 29, 29);
-    painter.drawRoundedRect(kContactSpot, 8, 8);
-    painter.drawRoundedRect(kTitleBand, 13, 13);
+    // Drawn inside the spots so that the white laid over them hides the outlines too.
+    painter.drawEllipse(centre, 28, 28);
+    painter.drawRoundedRect(kContactSpot.adjusted(1, 1, -1, -1), 8, 8);
+    painter.drawRoundedRect(kTitleBand.adjusted(1, 1, -1, -1), 12, 12);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(kGreen.red(), kGreen.green(), kGreen.blue(), 60));
     painter.drawRoundedRect(kDatePlate, 15, 15);
@@ -97,10 +103,12 @@ void drawGrid(QPainter &painter, const QString &family)
 
 void drawTotalBand(QPainter &painter, const QString &family)
 {
+    // White, and tall enough to hold the white box the print lays over its label.
+    const QRectF band(kGridLeft, kTotalBand.top() - 0.5, kGridWidth, kTotalLabelSpot.bottom() + 2.5 - kTotalBand.top());
     painter.setPen(QPen(kGreen, 1.2));
-    painter.setBrush(kSoftGreen);
-    painter.drawRoundedRect(kTotalBand, 15.5, 15.5);
-    painter.drawLine(QPointF(kColumnRules[2], kTotalBand.top()), QPointF(kColumnRules[2], kTotalBand.bottom()));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(band, 15, 15);
+    painter.drawLine(QPointF(kColumnRules[2], band.top()), QPointF(kColumnRules[2], band.bottom()));
     QFont label(family);
     label.setBold(true);
     label.setPointSizeF(13.2);
@@ -112,12 +120,10 @@ void drawFrameAndMark(QPainter &painter, const QString &family)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor(kGreen.red(), kGreen.green(), kGreen.blue(), 90), 1));
     painter.drawRoundedRect(QRectF(7, 7, kPageWidth - 14, kPageHeight - 14), 18, 18);
-    painter.setPen(QPen(kGreen, 0.8));
-    painter.drawLine(QPointF(121.7, 86), QPointF(473.8, 86));
     QFont mark(family);
     mark.setBold(true);
     mark.setPointSizeF(8);
-    centredText(painter, QRectF(0, 822, kPageWidth, 14), QStringLiteral("فارنيلو"), mark, kGreen);
+    centredText(painter, QRectF(0, 828, kPageWidth, 10), QStringLiteral("فارنيلو"), mark, kGreen);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 namespace varnelo {
 
@@ -41,15 +40,6 @@ StorePrintProfile storePrintProfileFrom(const QMap<QString, QString> &settings)
             profile.logo = *decoded;
     }
     return profile;
-}
-
-QString singleStoreSiteWord(const QString &country)
-{
-    static const QRegularExpression dashes(QStringLiteral("[-\u2013\u2014]+"));
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
-    const QString lastPiece = country.trimmed().split(dashes).constLast().trimmed();
-    const QStringList words = lastPiece.split(spaces, Qt::SkipEmptyParts);
-    return words.isEmpty() ? QString() : words.constLast();
 }
 
 QList<CurrencyOption> customCurrenciesFrom(const QMap<QString, QString> &settings)

@@ -24,10 +24,6 @@ struct StorePrintProfile {
 };
 StorePrintProfile storePrintProfileFrom(const QMap<QString, QString> &settings);
 
-// The one word a stored place stands for in print: the last piece after a dash, then its last
-// word ("حي النصر - أم درمان" → "درمان"); empty when there is none.
-QString singleStoreSiteWord(const QString &country);
-
 // The user's own currencies kept in the settings, or none when the list does not read.
 QList<CurrencyOption> customCurrenciesFrom(const QMap<QString, QString> &settings);
 

@@ -1,22 +1,13 @@
 #include "documents/build_document.h"
 
-#include <QCoroFuture>
-#include <QException>
-#include <QtConcurrent/QtConcurrentRun>
+#include "async/on_worker_thread.h"
 
 namespace varnelo {
 
 QCoro::Task<QByteArray> buildDocument(std::function<QByteArray()> build)
 {
-    QFuture<QByteArray> building = QtConcurrent::run(std::move(build));
-    try {
-        co_return co_await building;
-    } catch (const QUnhandledException &wrapped) {
-        // The worker's own exception (a StatementError…) rather than Qt's wrapper.
-        if (wrapped.exception())
-            std::rethrow_exception(wrapped.exception());
-        throw;
-    }
+    auto building = onWorkerThread(std::move(build));
+    co_return co_await std::move(building);
 }
 
 } // namespace varnelo

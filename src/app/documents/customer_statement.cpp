@@ -1,11 +1,11 @@
 #include "documents/customer_statement.h"
 
+#include "documents/bundled_fonts.h"
 #include "documents/document_layout.h"
 #include "models/currency_option.h"
 #include "models/money.h"
 #include "models/timestamp.h"
 
-#include <QFontDatabase>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -31,20 +31,11 @@ const QColor kGold(0xF6, 0xAE, 0x2D);
 const QColor kAlternate(0xF6, 0xF8, 0xF6);
 const QString kSeparator = QStringLiteral("  •  ");
 
-// The family of the bundled Cairo faces, loaded once; a missing face ends the statement.
+// The family of the bundled Cairo faces; a missing face ends the statement.
 QString statementFamily()
 {
-    static const QString family = [] {
-        QString name;
-        for (const char *face : {":/fonts/Cairo.ttf", ":/fonts/Cairo-Bold.ttf"}) {
-            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(face));
-            const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-            if (families.isEmpty())
-                return QString();
-            name = families.first();
-        }
-        return name;
-    }();
+    const QString family
+        = bundledFontFamily({QStringLiteral(":/fonts/Cairo.ttf"), QStringLiteral(":/fonts/Cairo-Bold.ttf")});
     if (family.isEmpty())
         throw StatementError(QStringLiteral("تعذّر تحميل خط الكشف."));
     return family;
@@ -374,7 +365,7 @@ QByteArray customerStatement(const StatementInput &input)
             if (code != input.defaultCurrency)
                 sections.append(code);
     }
-    const QString until = day(input.to ? input.to->date() : QDate::currentDate());
+    const QString until = day(input.to ? input.to->date() : input.issueDate);
     const QString period = input.from
         ? QString(QStringLiteral("من ") + day(input.from->date()) + QStringLiteral(" إلى ") + until)
         : QString(QStringLiteral("كل الحركات حتى ") + until);

@@ -1,5 +1,6 @@
 #include "main/qt_printing_service.h"
 
+#include "async/on_worker_thread.h"
 #include "async/with_timeout.h"
 #include "models/app_error.h"
 #include "ui/await_dialog.h"
@@ -77,7 +78,9 @@ QCoro::Task<bool> QtPrintingService::printPdf(QByteArray pdf, QString jobName)
     if (result != QDialog::Accepted)
         co_return false;
 
-    printPdfPages(*printer, pdf);
+    // Drawn on a worker thread: tens of pages at the printer's resolution would freeze the window.
+    auto drawing = onWorkerThread([printer, pdf] { printPdfPages(*printer, pdf); });
+    co_await std::move(drawing);
     co_return true;
 }
 

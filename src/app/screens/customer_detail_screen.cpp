@@ -661,6 +661,8 @@ QCoro::Task<> CustomerDetailScreen::statement(StatementMode mode)
             setStatementBusy(false);
             co_return;
         }
+        if (!m_customer) // read again while the dialog was open, and gone
+            throw StateError(QStringLiteral("لم يعد العميل موجودًا."));
         StatementInput input;
         input.currencyFilter = options->currency;
         input.customer = *m_customer;
@@ -689,8 +691,12 @@ QCoro::Task<> CustomerDetailScreen::statement(StatementMode mode)
             if (self)
                 context.messages.showMessage(said);
         }
+    } catch (const StatementError &error) {
+        // It names the movement at fault (a date that does not read), so the user can mend it.
+        if (self)
+            context.messages.showMessage(kStatementFailed + QLatin1Char(' ') + error.message());
     } catch (const std::exception &) {
-        // StatementError, AppError (files, the store) and the rasteriser's errors alike.
+        // AppError (files, the store) and the rasteriser's errors alike.
         if (self)
             context.messages.showMessage(kStatementFailed);
     }

@@ -371,7 +371,7 @@ void ReportsScreen::rebuild()
         delete item;
     }
     m_guideBalances->setText(QString::number(m_overview ? m_overview->balanceCount : 0));
-    m_guideMovements->setText(QString::number(m_overview ? m_overview->newestMovements.size() : 0));
+    m_guideMovements->setText(QString::number(m_overview ? m_overview->movementCount : 0));
     placeGuide();
 
     if (m_loading) {

@@ -11,7 +11,6 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,9 +28,9 @@ QString periodText(const StatementOptions &options)
 {
     if (!options.from || !options.to)
         return QStringLiteral("كل الحركات");
-    const QLocale locale;
-    return locale.toString(*options.from, QLocale::ShortFormat) + QStringLiteral(" — ")
-        + locale.toString(*options.to, QLocale::ShortFormat);
+    // Year, month, day whatever the system's habit, as the statement prints them.
+    const QString format = QStringLiteral("yyyy/MM/dd");
+    return options.from->toString(format) + QStringLiteral(" — ") + options.to->toString(format);
 }
 
 QPushButton *plainButton(const QString &text, QWidget *parent)

@@ -1,8 +1,8 @@
 #include "widgets/store_print_settings_sheet.h"
 
 #include "app_state/app_state.h"
-#include "app_state/stored_settings.h"
 #include "models/app_error.h"
+#include "models/store_site_word.h"
 #include "platform/bounded_read.h"
 #include "platform/file_picker.h"
 #include "ui/dialogs.h"
@@ -274,6 +274,8 @@ QCoro::Task<> StorePrintSettingsSheet::save()
         co_await std::move(saving);
     } catch (const AppError &error) {
         failure = error.message();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
     }
     if (!self)
         co_return;

@@ -1,5 +1,6 @@
 // Statements read back from their PDF bytes with poppler, as a reader of the printed page sees them.
 #include "documents/customer_statement.h"
+#include "support/pdf_read_back.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -7,70 +8,11 @@
 #include <QTest>
 
 using namespace varnelo;
+using varnelo::test::ReadBack;
 
 namespace {
 
 const QDate kToday(2026, 5, 20);
-
-// A PDF on disk and what poppler reads from it.
-class ReadBack {
-public:
-    explicit ReadBack(const QByteArray &pdf) : m_path(m_dir.filePath(QStringLiteral("statement.pdf")))
-    {
-        QFile file(m_path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(pdf);
-    }
-    QString tool(const QString &program, QStringList arguments) const
-    {
-        QProcess process;
-        arguments.append(m_path);
-        if (program == QLatin1String("pdftotext"))
-            arguments.append(QStringLiteral("-"));
-        process.start(program, arguments);
-        process.waitForFinished(30000);
-        return QString::fromUtf8(process.readAllStandardOutput());
-    }
-    int pages() const
-    {
-        const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(tool("pdfinfo", {}));
-        return match.hasMatch() ? match.captured(1).toInt() : 0;
-    }
-    // The words of a page in reading form: presentation forms folded (NFKC), direction marks and
-    // spaces removed (poppler puts spaces inside Arabic words where glyphs stand apart).
-    QString page(int number) const
-    {
-        return plain(tool(QStringLiteral("pdftotext"),
-            {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(number), QStringLiteral("-l"),
-                QString::number(number)}));
-    }
-    // The horizontal centre (in points) of the last word of a page that is exactly `word`.
-    double centreOf(int page, const QString &word) const
-    {
-        const QString xml = tool(QStringLiteral("pdftotext"),
-            {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                QString::number(page)});
-        static const QRegularExpression pattern(QStringLiteral(
-            "<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
-        double centre = -1;
-        for (auto it = pattern.globalMatch(xml); it.hasNext();) {
-            const auto m = it.next();
-            if (m.captured(3) == word)
-                centre = (m.captured(1).toDouble() + m.captured(2).toDouble()) / 2;
-        }
-        return centre;
-    }
-    static QString plain(const QString &text)
-    {
-        QString folded = text.normalized(QString::NormalizationForm_KC);
-        folded.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\s]")));
-        return folded;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
-};
 
 FinancialMovement movement(qint64 id, const QString &date, int kind, MinorUnits amount, const QString &description,
     const QString &currency = QStringLiteral("SDG"), const QString &notes = {})

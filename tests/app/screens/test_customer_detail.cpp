@@ -179,7 +179,11 @@ private Q_SLOTS:
         QVERIFY(options);
         button(options, QStringLiteral("متابعة"))->click();
         QTRY_VERIFY(!detail.statementBusy());
-        QCOMPARE(m_window->messages().text(), QStringLiteral("تعذّر تجهيز الكشف. أعد المحاولة أو اختر فترة أقصر."));
+        // The message names the movement at fault.
+        QVERIFY(m_window->messages().text().startsWith(
+            QStringLiteral("تعذّر تجهيز الكشف. أعد المحاولة أو اختر فترة أقصر.")));
+        QVERIFY2(
+            m_window->messages().text().contains(QStringLiteral("«أمس»")), qPrintable(m_window->messages().text()));
     }
 
     void customerWithoutMovements()

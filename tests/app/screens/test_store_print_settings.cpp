@@ -1,6 +1,6 @@
-#include "app_state/stored_settings.h"
 #include "async/blocking_wait.h"
 #include "data/sqlite_connection.h"
+#include "models/store_site_word.h"
 #include "screens/store_print_settings.h"
 #include "support/dialogs.h"
 #include "support/screen_context.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/app_error.h"
 #include "platform/printing_service.h"
 #include "platform/share_service.h"
 #include "screens/screen_context.h"
@@ -19,12 +20,20 @@ namespace varnelo::test {
 // A printer that remembers what it was asked to print; `accept` plays the user's answer in the
 // print dialog.
 struct RecordingPrinter final : PrintingService {
-    QStringList names{QStringLiteral("Office")};
+    std::optional<QStringList> names = QStringList{QStringLiteral("Office")};
     bool accept = true;
+    bool fail = false; // the print dialog cannot open
     QList<QPair<QString, QByteArray>> printed; // job name, bytes
-    QCoro::Task<QStringList> printerNames() override { co_return names; }
+    QCoro::Task<std::optional<QStringList>> printerNames() override
+    {
+        // A copy: g++ 12 moves a member named in a co_return.
+        std::optional<QStringList> answer = names;
+        co_return answer;
+    }
     QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName) override
     {
+        if (fail)
+            throw FileError(QStringLiteral("لا نافذة طباعة."));
         if (accept)
             printed.append({jobName, pdf});
         co_return accept;

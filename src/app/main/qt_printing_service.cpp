@@ -24,14 +24,16 @@ namespace {
 constexpr std::chrono::milliseconds kPrinterQueryLimit{4000};
 } // namespace
 
-QCoro::Task<QStringList> QtPrintingService::printerNames()
+QCoro::Task<std::optional<QStringList>> QtPrintingService::printerNames()
 {
     // Asking the print system can hang on a broken network printer: it is asked on a thread and
     // given four seconds.
     QFuture<QStringList> names = QtConcurrent::run([] { return QPrinterInfo::availablePrinterNames(); });
     auto waiting = finishedWithin(names, kPrinterQueryLimit);
     const bool finished = co_await std::move(waiting);
-    co_return finished ? names.result() : QStringList();
+    if (!finished)
+        co_return std::nullopt;
+    co_return names.result();
 }
 
 void printPdfPages(QPrinter &printer, const QByteArray &pdf)

@@ -16,7 +16,7 @@ void printPdfPages(QPrinter &printer, const QByteArray &pdf);
 // print dialog, and each page of the PDF drawn by QtPdf at the printer's resolution.
 class QtPrintingService final : public PrintingService {
 public:
-    QCoro::Task<QStringList> printerNames() override;
+    QCoro::Task<std::optional<QStringList>> printerNames() override;
     QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName) override;
 };
 

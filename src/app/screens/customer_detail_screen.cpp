@@ -135,14 +135,18 @@ CustomerDetailScreen::CustomerDetailScreen(
     // The statement: printed, or shared as pictures, a PDF or a text of the balances.
     m_print = new QToolButton(this);
     m_print->setObjectName(QStringLiteral("printStatement"));
-    m_print->setText(QStringLiteral("طباعة"));
+    // Icons, not words: at 420 px the customer's name keeps its room beside them.
     m_print->setToolTip(QStringLiteral("طباعة كشف حساب"));
+    m_print->setAccessibleName(m_print->toolTip());
+    m_print->setIconSize(QSize(22, 22));
     connect(m_print, &QToolButton::clicked, this, [this] { statement(StatementMode::Print); });
     bar->addWidget(m_print);
     m_share = new QToolButton(this);
     m_share->setObjectName(QStringLiteral("shareStatement"));
-    m_share->setText(QStringLiteral("مشاركة"));
     m_share->setToolTip(QStringLiteral("مشاركة"));
+    m_share->setAccessibleName(m_share->toolTip());
+    m_share->setIconSize(QSize(22, 22));
+    m_share->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     m_share->setPopupMode(QToolButton::InstantPopup);
     auto *shareMenu = new QMenu(m_share);
     shareMenu->addAction(QStringLiteral("الكشف كصور"), this, [this] { statement(StatementMode::Images); });
@@ -319,6 +323,8 @@ void CustomerDetailScreen::rebuild()
                              .arg(Radius::tile));
     m_add->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/add.svg"), theme.onPrimary));
     m_add->raise();
+    m_print->setIcon(tintedIcon(QStringLiteral(":/icons/documents/print.svg"), theme.primary));
+    m_share->setIcon(tintedIcon(QStringLiteral(":/icons/documents/share.svg"), theme.onSurface));
 
     // Contact card: the phone (left to right), call and WhatsApp, then the notes.
     if (!m_customer->phone.isEmpty() || !m_customer->notes.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "async/when_destroyed.h"
 #include "models/app_error.h"
 #include "screens/notebook_link_flow.h"
+#include "screens/notebook_print_flow.h"
 #include "ui/dialogs.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -68,6 +70,13 @@ NotebookEditorPage::NotebookEditorPage(const ScreenContext &context, qint64 note
     m_linkFlow = new NotebookLinkFlow(m_context, *m_session, this);
     connect(m_linkFlow, &NotebookLinkFlow::linksChanged, this, &NotebookEditorPage::updateLinkRows);
     connect(m_linkFlow, &NotebookLinkFlow::reloadRequested, this, [this] { load(); });
+    m_printFlow = new NotebookPrintFlow(
+        m_context, *m_session, [this] { return pages().pages().value(m_current, 1); }, this);
+    // Ctrl+P anywhere in the editor prints the whole notebook.
+    auto *printAll = new QShortcut(QKeySequence::Print, this);
+    printAll->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(
+        printAll, &QShortcut::activated, this, [this] { m_printFlow->print(NotebookPrintFlow::Print::WholeNotebook); });
     buildBars();
     buildSpread();
     connectParts();
@@ -103,14 +112,21 @@ void NotebookEditorPage::buildBars()
     m_title->setTextFormat(Qt::PlainText);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addLayout(titles, 1);
+    if (!m_embedded) {
+        top->addWidget(m_printFlow->shareButton());
+        top->addWidget(m_printFlow->printButton());
+    }
     top->addWidget(m_addPage);
 
     // Toolbar of an editor beside the list: the page strip (or a spacer) and add page.
     auto *bar = new QHBoxLayout(m_toolbar);
     bar->setContentsMargins(8, 6, 8, 2);
     bar->addWidget(m_toolbarSpacer, 1);
-    if (m_embedded)
+    if (m_embedded) {
         bar->addWidget(m_strip, 1);
+        bar->addWidget(m_printFlow->shareButton());
+        bar->addWidget(m_printFlow->printButton());
+    }
     bar->addWidget(m_toolbarAddPage);
 
     auto *titleBar = new QHBoxLayout(m_titleBar);
@@ -317,6 +333,7 @@ void NotebookEditorPage::rebuild(bool force)
 
 void NotebookEditorPage::applyTheme(const Theme &theme)
 {
+    m_printFlow->applyTheme();
     m_pager->view()->applyTheme(theme, m_context.state.inkColor());
     for (auto &half : m_halves) {
         half.view->applyTheme(theme, m_context.state.inkColor());

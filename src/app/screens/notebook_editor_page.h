@@ -31,6 +31,7 @@ class LedgerPageView;
 class LinkedTotalRow;
 class MessageBar;
 class Navigator;
+class NotebookPrintFlow;
 class PageStrip;
 class UrlLauncher;
 
@@ -64,6 +65,7 @@ public:
     QCoro::Task<> onLinkPressed() { return m_linkFlow->onLinkPressed(); }
     std::optional<NotebookLink> shownLink() const { return m_linkFlow->shownLink(); }
     LedgerLinkStatus linkStatus() const { return m_linkFlow->status(); }
+    NotebookPrintFlow &printFlow() const { return *m_printFlow; }
 
     // What a user sees, for tests and the windows around it.
     qint64 notebookId() const { return m_notebookId; }
@@ -113,6 +115,7 @@ private:
 
     NotebookSession *m_session; // the rows, totals and writes, without widgets
     NotebookLinkFlow *m_linkFlow; // the link button's flows
+    NotebookPrintFlow *m_printFlow; // the print and share menus
     bool m_loading = true;
     int m_current = 0;
     View m_view = View::Paged;

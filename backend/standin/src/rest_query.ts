@@ -99,11 +99,11 @@ function condition(relation: Relation, name: string, text: string, parameters: P
   const operator = dot < 0 ? rest : rest.slice(0, dot);
   const value = dot < 0 ? "" : rest.slice(dot + 1);
   let sql: string;
-  if (operator in comparisons) {
+  if (Object.hasOwn(comparisons, operator)) {
     const bound = operator.endsWith("like") ? value.replace(/\*/g, "%") : value;
     sql = `${operator.endsWith("like") ? `${target}::text` : target} ${comparisons[operator]} ${parameters.add(bound)}`;
   } else if (operator === "is") {
-    if (!(value.toLowerCase() in isValues)) {
+    if (!Object.hasOwn(isValues, value.toLowerCase())) {
       throw new RestError(400, "PGRST100", `failed to parse filter (${text})`, `unexpected "${value}"`);
     }
     sql = `${target} is ${isValues[value.toLowerCase()]}`;
@@ -148,7 +148,14 @@ export function orderBy(relation: Relation, order: string | null): string {
     const [name, ...modifiers] = term.split(".");
     const words = [column(relation, name)];
     for (const modifier of modifiers) {
-      const word = { asc: "asc", desc: "desc", nullsfirst: "nulls first", nullslast: "nulls last" }[modifier];
+      const words_: Record<string, string> = {
+        asc: "asc",
+        desc: "desc",
+        nullsfirst: "nulls first",
+        nullslast: "nulls last",
+      };
+      // Own keys only: "toString" or "constructor" must not read through to Object's prototype.
+      const word = Object.hasOwn(words_, modifier) ? words_[modifier] : undefined;
       if (!word) throw new RestError(400, "PGRST100", `failed to parse order (${order})`);
       words.push(word);
     }

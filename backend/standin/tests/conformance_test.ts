@@ -131,6 +131,10 @@ Deno.test("gateway and REST errors", async (t) => {
     ["SQL in is.", key, `GET ${settings}?id=is.true%20or%201=1`, 400, { code: "PGRST100" }],
     ["SQL in a value", key, `GET ${settings}?download_url=eq.x'%20or%20'1'='1&select=id`, 200, { length: 0 }],
     ["SQL in a table name", key, `GET /rest/v1/profiles%22%3Bselect%201`, 404, { code: "PGRST205" }],
+    // Words of JavaScript's object prototype are not operators.
+    ["a prototype word as operator", key, `GET ${settings}?id=constructor.x`, 400, { code: "PGRST100" }],
+    ["a prototype word after is.", key, `GET ${settings}?id=is.constructor`, 400, { code: "PGRST100" }],
+    ["a prototype word in order", key, `GET ${settings}?order=id.toString`, 400, { code: "PGRST100" }],
   ];
   for (const [name, headers, request, status, body] of cases) {
     await t.step(name, async () => {

@@ -82,6 +82,18 @@ Deno.test("a user never reaches another user's rows", async (t) => {
     }
   });
 
+  await t.step("the owner's own sync row is written only through the procedures", async () => {
+    for (
+      const sql of [
+        "update cloud_sync_state set object_path = $1::text || '/sync/elsewhere' where user_id = $1",
+        "delete from cloud_sync_state where user_id = $1",
+      ]
+    ) {
+      assert.equal(await failureOf(() => asUser(a, (c) => c.query(sql, [a]))), "42501", sql);
+    }
+    assert.equal((await admin.query("select 1 from cloud_sync_state where user_id = $1", [a])).rowCount, 1);
+  });
+
   await t.step("procedures act on the caller's rows only", async () => {
     const cleared = await asUser(b, (c) => c.query("select public.clear_cloud_sync_snapshot() as r"));
     assert.deepEqual(cleared.rows[0].r, { cleared: false });

@@ -23,6 +23,23 @@ create policy "cloud_sync_state: a user changes their own" on public.cloud_sync_
 create policy "cloud_sync_state: a user removes their own" on public.cloud_sync_state
   for delete to authenticated using (user_id = (select auth.uid()));
 
+-- The row is written only through the two procedures below, which mark their transaction: a plain
+-- REST write would skip the compare-and-set, the automatic-sync switch and the check that the file
+-- exists. Only the roles of requests are held to it (a cascade from auth.users runs as the owner).
+create function private.refuse_direct_sync_writes() returns trigger
+language plpgsql set search_path = '' as $$
+begin
+  if current_user in ('anon', 'authenticated')
+     and coalesce(current_setting('varnelo.sync_procedure', true), '') <> 'on' then
+    raise exception 'cloud_sync_state is written through publish_cloud_sync_snapshot'
+      using errcode = '42501';
+  end if;
+  return coalesce(new, old);
+end $$;
+
+create trigger refuse_direct_writes before insert or update or delete on public.cloud_sync_state
+  for each row execute function private.refuse_direct_sync_writes();
+
 -- Publishes only when the stored hash is the expected one (no row when p_expected_hash is null).
 -- Concurrent callers with the same expectation: the row lock (or the primary key for the first
 -- row) makes the later ones see the winner's hash, so exactly one publishes. Runs as the caller:
@@ -49,6 +66,7 @@ begin
     raise exception 'snapshot_object_missing';
   end if;
 
+  perform set_config('varnelo.sync_procedure', 'on', true);
   if p_expected_hash is null then
     insert into public.cloud_sync_state (user_id, content_hash, object_path)
     values (uid, p_new_hash, p_object_path)
@@ -59,6 +77,7 @@ begin
      where user_id = uid and content_hash = p_expected_hash;
   end if;
   published := found;
+  perform set_config('varnelo.sync_procedure', '', true);
 
   select * into current from public.cloud_sync_state where user_id = uid;
   return jsonb_build_object('published', published,
@@ -71,9 +90,13 @@ create function public.clear_cloud_sync_snapshot() returns jsonb
 language plpgsql set search_path = '' as $$
 declare
   uid uuid := private.require_user();
+  cleared boolean;
 begin
+  perform set_config('varnelo.sync_procedure', 'on', true);
   delete from public.cloud_sync_state where user_id = uid;
-  return jsonb_build_object('cleared', found);
+  cleared := found;
+  perform set_config('varnelo.sync_procedure', '', true);
+  return jsonb_build_object('cleared', cleared);
 end $$;
 
 revoke execute on function public.publish_cloud_sync_snapshot(text, text, text),

@@ -204,7 +204,7 @@ public:
             m_page.text(grand ? QStringLiteral("المجموع الكلي:") : QStringLiteral("مجموع الصفحة:"),
                 label(QRectF(402, 789, 160, 31), 13.2, 1));
             m_page.text(printedTotal(grand ? m_input.grandTotal : m_input.pageTotals.value(number, 0)),
-                centred(QRectF(25, 789, 153, 31), 14, 1));
+                centred(QRectF(25, 789, 153, 31), 14, 1, false));
         }
     }
 
@@ -291,6 +291,7 @@ private:
         m_page.roundedPlate(kNamePlate, 15, kPlate);
         TextBox name = centred(QRectF(305.8, 47, 168, 31), 11.5, 5);
         name.color = Qt::white;
+        // The label and the title are one line, a space (about 3 pt at this size) between them.
         m_page.text(QStringLiteral("الاسم: ") + m_input.notebook.title.trimmed(), name);
     }
 
@@ -353,7 +354,8 @@ QString printedQuantity(double quantity)
         return {};
     if (quantity == std::trunc(quantity) && std::abs(quantity) < 1e15)
         return QString::number(static_cast<qint64>(quantity));
-    return QString::number(quantity, 'g', QLocale::FloatingPointShortest);
+    // Plain decimals, never an exponent ("0.00001", not "1e-05").
+    return QString::number(quantity, 'f', QLocale::FloatingPointShortest);
 }
 
 QString printedAmount(MinorUnits minor)

@@ -3,6 +3,7 @@
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
 #include "documents/customer_statement.h"
+#include "documents/notebook_document.h"
 #include "documents/page_images.h"
 #include "main/main_window.h"
 #include "models/currency_option.h"
@@ -22,9 +23,12 @@
 
 #include <QAbstractAnimation>
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
@@ -331,6 +335,64 @@ QStringList renderStatementScreenshots(AppState &state, const QString &folder)
     return written;
 }
 
+// The first notebook printed, with a logo, a long store description and an item name too long for
+// its box (it must shrink, not overflow): the first paged page, and the first two pages of the
+// continuous print-out.
+QStringList renderNotebookPrintScreenshots(AppState &state, const QString &folder)
+{
+    QStringList written;
+    if (state.notebooks().isEmpty())
+        return written;
+    NotebookPrintInput input;
+    input.notebook = state.notebooks().first();
+    input.entries = blockingWait(state.database().allEntries(input.notebook.id));
+    LedgerEntry longName;
+    longName.notebookId = input.notebook.id;
+    longName.rowIndex = 1;
+    longName.itemName = QStringLiteral("زيت سمسم صافي معصور على البارد عبوة كبيرة من المعصرة الشمالية");
+    longName.quantity = 2;
+    longName.unitPriceMinor = 1250000;
+    input.entries.removeIf([](const LedgerEntry &e) { return e.pageNumber == 1 && e.rowIndex == 1; });
+    input.entries.append(longName);
+    input.pageTotals = blockingWait(state.database().pageTotals(input.notebook.id));
+    input.grandTotal = blockingWait(state.database().notebookTotal(input.notebook.id));
+    input.showGrandTotal = true;
+    input.storeDescription = QStringLiteral("بقالة النيل الكبرى، مواد غذائية وأدوات منزلية");
+    input.storePhone = QStringLiteral("0912345678");
+    input.storeCountry = QStringLiteral("حي النصر - أم درمان");
+    QImage logo(240, 240, QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    {
+        QPainter painter(&logo);
+        QSvgRenderer(QStringLiteral(":/branding/varnelo_logo.svg")).render(&painter);
+    }
+    QByteArray logoBytes;
+    QBuffer buffer(&logoBytes);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    input.storeLogo = logoBytes;
+    const auto render = [&](const NotebookPrintInput &print, const QString &name, int maxPages) {
+        QTemporaryFile pdf;
+        if (!pdf.open() || pdf.write(buildNotebookPdf(print)) < 0 || !pdf.flush())
+            return;
+        rasterisePdf(pdf.fileName(), 100, [&](int number, const QImage &page) {
+            if (number > maxPages)
+                return;
+            const QString path
+                = QDir(folder).filePath(QStringLiteral("notebook_print_%1_page%2.png").arg(name).arg(number));
+            flattenOnWhite(page).save(path);
+            written.append(path);
+        });
+    };
+    NotebookPrintInput paged = input;
+    paged.pageNumbers = {1};
+    render(paged, QStringLiteral("paged"), 1);
+    NotebookPrintInput continuous = input;
+    continuous.continuous = true;
+    render(continuous, QStringLiteral("continuous"), 2);
+    return written;
+}
+
 // The store's print settings sheet, opened from the settings tab's header button.
 QStringList renderStoreSheetScreenshot(MainWindow &window, AppState &state, const QString &folder, bool dark)
 {
@@ -392,6 +454,7 @@ QStringList renderScreenshots(MainWindow &window, AppState &state, const QString
     blockingWait(state.setDarkMode(wasDark));
     written += renderCellScreenshots(state, folder);
     written += renderStatementScreenshots(state, folder);
+    written += renderNotebookPrintScreenshots(state, folder);
     return written;
 }
 

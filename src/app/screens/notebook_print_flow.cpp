@@ -164,7 +164,7 @@ QCoro::Task<> NotebookPrintFlow::prepare(Job job)
         co_return;
     QPointer<NotebookPrintFlow> self(this);
     setPrinting(true);
-    const ScreenContext &context = m_context; // outlives the editor
+    const ScreenContext &context = m_context; // the editor's: touched only while `self` lives
     const int page = m_currentPage();
     const qint64 notebookId = m_session.notebookId();
     const bool continuous = context.state.continuousNotebook();
@@ -191,6 +191,8 @@ QCoro::Task<> NotebookPrintFlow::prepare(Job job)
         input.grandTotal = pages.notebookTotal();
         input.pageTotals = pages.pageTotals();
         input.notebook = *m_session.notebook();
+        // Pages added while the editor is open are not in the record read with it.
+        input.notebook.pageCount = pages.lastPage();
         input.storeCountry = context.state.storeCountry();
         input.storeDescription = context.state.storeDescription();
         input.storeLogo = context.state.storeLogo();
@@ -212,7 +214,8 @@ QCoro::Task<> NotebookPrintFlow::prepare(Job job)
         }
         if (job.save) {
             saveNotebookPdf(context.documents.files, context.messages, *pdf, fileName);
-            setPrinting(false);
+            if (self) // the folder chooser is modal: the editor may have gone meanwhile
+                setPrinting(false);
             co_return;
         }
     } catch (const std::exception &error) {

@@ -86,6 +86,8 @@ private Q_SLOTS:
                                      << "";
         QTest::newRow("half a minor unit rounds away from zero") << 0.5 << qint64(1) << "0.5"
                                                                  << "0";
+        QTest::newRow("a small fraction, no exponent") << 0.00001 << qint64(0) << "0.00001"
+                                                       << "";
     }
     void printedCells()
     {
@@ -112,7 +114,7 @@ private Q_SLOTS:
         QVERIFY2(!priceBox.isEmpty(), "the unit price of row 21 is printed");
         QVERIFY2(priceBox.top() >= top - 1 && priceBox.bottom() <= top + kTemplatePitch + 1,
             qPrintable(QStringLiteral("row 21 at %1..%2").arg(priceBox.top()).arg(priceBox.bottom())));
-        QVERIFY(qAbs(priceBox.center().y() - (top + kTemplatePitch / 2)) < 1.5);
+        QVERIFY(qAbs(priceBox.center().y() - (top + kTemplatePitch / 2)) < 1);
         QVERIFY(qAbs(priceBox.center().x() - (kPriceColumn.x + kPriceColumn.width / 2)) < 1);
         const QRectF quantityBox = boxOf(words, QStringLiteral("7"));
         QVERIFY(qAbs(quantityBox.center().x() - (kQuantityColumn.x + kQuantityColumn.width / 2)) < 1);

@@ -211,6 +211,21 @@ private Q_SLOTS:
         QCOMPARE(ReadBack(saved.readAll()).pages(), 2);
     }
 
+    // A page added in the open editor is the last page: it carries the notebook's total.
+    void aPageAddedWhileOpenIsTheLastPage()
+    {
+        NotebookEditorPage *editor = open(notebook(QStringLiteral("دفتر"), 1));
+        QVERIFY(editor);
+        blockingWait(editor->addPage());
+        QCOMPARE(editor->pages().pages(), (QList<int>{1, 2}));
+        trigger(editor->printFlow().printButton(), "print_all");
+        QTRY_COMPARE_WITH_TIMEOUT(printer().printed.size(), 1, kDocumentMs);
+        const ReadBack pdf(printer().printed.first().second);
+        QCOMPARE(pdf.pages(), 2);
+        QVERIFY(pdf.page(1).contains(ReadBack::plain(QStringLiteral("مجموع الصفحة:"))));
+        QVERIFY(pdf.page(2).contains(ReadBack::plain(QStringLiteral("المجموع الكلي:"))));
+    }
+
     // A question about the printers that takes too long says nothing: the print dialog opens.
     void aSlowPrinterQuestionStillPrints()
     {

@@ -24,7 +24,10 @@ QString priceText(MinorUnits unitPriceMinor)
 {
     if (unitPriceMinor == 0)
         return {};
-    return unitPriceMinor % 100 == 0 ? formatMinorNumber(unitPriceMinor) : editableAmountText(unitPriceMinor);
+    if (unitPriceMinor % 100 != 0)
+        return editableAmountText(unitPriceMinor);
+    // The cell reads left to right already: no invisible direction mark for the cursor to step over.
+    return formatMinorNumber(unitPriceMinor).remove(QChar(0x200E));
 }
 
 QString fieldText(const LedgerEntry &row, LedgerField field)

@@ -12,6 +12,9 @@ namespace varnelo {
 namespace {
 
 constexpr QChar kMinusSign(0x2212);
+// Makes a negative number read left to right inside Arabic text ("−977", not "977−"): a strong
+// left-to-right mark turns the digits after it left to right, and the minus with them.
+constexpr QChar kLeftToRightMark(0x200E);
 constexpr QChar kArabicThousands(0x066C);
 constexpr QChar kArabicDecimal(0x066B);
 
@@ -50,8 +53,10 @@ QString formatMinorNumber(MinorUnits minor)
     const QString digits = QString::number(whole);
     QString text;
     text.reserve(digits.size() + digits.size() / 3 + 1);
-    if (minor < 0)
+    if (minor < 0) {
+        text += kLeftToRightMark;
         text += kMinusSign;
+    }
     for (qsizetype i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0)
             text += QLatin1Char(',');

@@ -22,7 +22,8 @@ MinorUnits roundHalfAwayFromZero(double x);
 // The total of a notebook row: round(quantity × unit price), halves away from zero.
 MinorUnits lineTotalMinor(double quantity, MinorUnits unitPriceMinor);
 
-// Whole major units with "," grouping; negative amounts carry U+2212 ("−0" for −49).
+// Whole major units with "," grouping; negative amounts carry U+2212 ("−0" for −49), after a
+// left-to-right mark so that the minus stays before the digits in right-to-left text.
 QString formatMinorNumber(MinorUnits minor);
 
 // formatMinorNumber, one space, the currency's symbol (SDG's for an unknown code).

@@ -43,7 +43,7 @@ std::optional<QString> customerPhone(const QString &text)
 QString editableAmountText(qint64 minor)
 {
     if (minor % 100 == 0)
-        return formatMinorNumber(minor).replace(QChar(0x2212), QLatin1Char('-'));
+        return formatMinorNumber(minor).remove(QChar(0x200E)).replace(QChar(0x2212), QLatin1Char('-'));
     const qint64 magnitude = minor < 0 ? -minor : minor;
     return QStringLiteral("%1%2.%3")
         .arg(minor < 0 ? QStringLiteral("-") : QString())

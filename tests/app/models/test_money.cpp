@@ -24,12 +24,12 @@ private Q_SLOTS:
         QTest::newRow("50 rounds up") << 50LL << "1";
         QTest::newRow("149") << 149LL << "1";
         QTest::newRow("150") << 150LL << "2";
-        QTest::newRow("negative uses U+2212") << -150LL << QString(QChar(0x2212)) + "2";
-        QTest::newRow("sign follows the amount") << -49LL << QString(QChar(0x2212)) + "0";
+        QTest::newRow("negative uses U+2212") << -150LL << QString(QChar(0x200E)) + QChar(0x2212) + "2";
+        QTest::newRow("sign follows the amount") << -49LL << QString(QChar(0x200E)) + QChar(0x2212) + "0";
         QTest::newRow("grouping") << 123456789LL << "1,234,568";
         QTest::newRow("exact thousands") << 100000LL << "1,000";
         QTest::newRow("most negative") << std::numeric_limits<qint64>::min()
-                                       << QString(QChar(0x2212)) + "92,233,720,368,547,758";
+                                       << QString(QChar(0x200E)) + QChar(0x2212) + "92,233,720,368,547,758";
     }
     void formatMinorNumber()
     {
@@ -45,7 +45,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("usd") << 150000LL << "USD"
                              << "1,500 $";
-        QTest::newRow("sdg negative") << -250LL << "SDG" << QString(QChar(0x2212)) + "3 ج.س";
+        QTest::newRow("sdg negative") << -250LL << "SDG" << QString(QChar(0x200E)) + QChar(0x2212) + "3 ج.س";
         QTest::newRow("unknown code falls back to SDG") << 100LL << "EUR"
                                                         << "1 ج.س";
     }
@@ -68,7 +68,7 @@ private Q_SLOTS:
         QTest::newRow("third decimal rounds half away") << "12.345" << 1235LL;
         QTest::newRow("third decimal below half") << "12.344" << 1234LL;
         QTest::newRow("negative") << "-7" << -700LL;
-        QTest::newRow("negative as formatted") << QString(QChar(0x2212)) + "1,250" << -125000LL;
+        QTest::newRow("negative as formatted") << QString(QChar(0x200E)) + QChar(0x2212) + "1,250" << -125000LL;
         QTest::newRow("negative rounds away from zero") << "-0.005" << -1LL;
         QTest::newRow("letters") << "abc" << 0LL;
         QTest::newRow("two points") << "1.2.3" << 0LL;

@@ -46,7 +46,7 @@ QStringList netFigures(QWidget &screen)
 {
     QStringList figures;
     for (auto *label : screen.findChildren<QLabel *>(QStringLiteral("net")))
-        figures.append(label->text().remove(QChar(0x200F)));
+        figures.append(label->text().remove(QChar(0x200F)).remove(QChar(0x200E)));
     return figures;
 }
 

@@ -10,16 +10,6 @@
 
 namespace varnelo {
 
-QString quantityText(double quantity)
-{
-    if (quantity == 0 || !std::isfinite(quantity))
-        return {};
-    if (quantity == std::trunc(quantity) && std::abs(quantity) < 1e15)
-        return QString::number(qint64(quantity));
-    // The shortest text that reads back as the same number.
-    return QString::number(quantity, 'g', QLocale::FloatingPointShortest);
-}
-
 QString priceText(MinorUnits unitPriceMinor)
 {
     if (unitPriceMinor == 0)

@@ -16,7 +16,6 @@ enum class LedgerField { Name, Quantity, Price };
 // shortest decimal text ("2.5"); a whole price with thousands separators ("1,250"), a price with
 // a fraction with it ("12.50"), so that what is shown, and read back on an edit, is what is
 // stored; nothing for 0.
-QString quantityText(double quantity);
 QString priceText(MinorUnits unitPriceMinor);
 QString fieldText(const LedgerEntry &row, LedgerField field);
 

@@ -326,7 +326,7 @@ private:
         const auto box = [&](const Column &column) { return QRectF(column.x, top, column.width, height); };
         TextBox item = label(box(kItemColumn), points, 5);
         m_page.text(entry.itemName, item);
-        m_page.text(printedQuantity(entry.quantity), centred(box(kQuantityColumn), points, 0, false));
+        m_page.text(quantityText(entry.quantity), centred(box(kQuantityColumn), points, 0, false));
         m_page.text(printedAmount(entry.unitPriceMinor), centred(box(kPriceColumn), points, 0, false));
         m_page.text(printedAmount(entry.totalMinor()), centred(box(kTotalColumn), points, 0, false));
     }
@@ -347,16 +347,6 @@ private:
 };
 
 } // namespace
-
-QString printedQuantity(double quantity)
-{
-    if (quantity == 0 || !std::isfinite(quantity))
-        return {};
-    if (quantity == std::trunc(quantity) && std::abs(quantity) < 1e15)
-        return QString::number(static_cast<qint64>(quantity));
-    // Plain decimals, never an exponent ("0.00001", not "1e-05").
-    return QString::number(quantity, 'f', QLocale::FloatingPointShortest);
-}
 
 QString printedAmount(MinorUnits minor)
 {

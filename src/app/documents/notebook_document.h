@@ -36,8 +36,7 @@ struct NotebookPrintInput {
 // FileError when a bundled asset is missing or the PDF cannot be written.
 QByteArray buildNotebookPdf(const NotebookPrintInput &input);
 
-// What a row's cells say in print: nothing for 0; a quantity as its shortest decimal form.
-QString printedQuantity(double quantity);
+// What a row's amount cells say in print: nothing for 0, else whole units with grouping.
 QString printedAmount(MinorUnits minor);
 
 } // namespace varnelo

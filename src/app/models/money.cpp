@@ -2,6 +2,7 @@
 
 #include "models/currency_option.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -41,6 +42,15 @@ QString tooLargeText()
 MinorUnits lineTotalMinor(double quantity, MinorUnits unitPriceMinor)
 {
     return roundHalfAwayFromZero(quantity * static_cast<double>(unitPriceMinor));
+}
+
+QString quantityText(double quantity)
+{
+    if (quantity == 0 || !std::isfinite(quantity))
+        return {};
+    if (quantity == std::trunc(quantity) && std::abs(quantity) < 1e15)
+        return QString::number(qint64(quantity));
+    return QString::number(quantity, 'f', QLocale::FloatingPointShortest);
 }
 
 QString formatMinorNumber(MinorUnits minor)

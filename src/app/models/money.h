@@ -26,6 +26,10 @@ MinorUnits lineTotalMinor(double quantity, MinorUnits unitPriceMinor);
 // left-to-right mark so that the minus stays before the digits in right-to-left text.
 QString formatMinorNumber(MinorUnits minor);
 
+// A quantity as a ledger shows and prints it: nothing for 0, an integer when whole ("3"), else its
+// shortest decimal text that reads back as the same number ("2.5", "0.00001": never an exponent).
+QString quantityText(double quantity);
+
 // formatMinorNumber, one space, the currency's symbol (SDG's for an unknown code).
 QString formatMinor(MinorUnits minor, const QString &currencyCode);
 

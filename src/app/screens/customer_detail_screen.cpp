@@ -1,8 +1,8 @@
 #include "screens/customer_detail_screen.h"
 
 #include "app_state/app_state.h"
+#include "async/on_worker_thread.h"
 #include "async/when_destroyed.h"
-#include "documents/build_document.h"
 #include "documents/customer_statement.h"
 #include "documents/share_document.h"
 #include "models/app_error.h"
@@ -683,7 +683,7 @@ QCoro::Task<> CustomerDetailScreen::statement(StatementMode mode)
         input.storePhone = context.state.storePhone();
         input.storeCountry = context.state.storeCountry();
         input.storeLogo = context.state.storeLogo();
-        auto building = buildDocument([input] { return customerStatement(input); });
+        auto building = onWorkerThread([input] { return customerStatement(input); });
         const QByteArray pdf = co_await std::move(building);
         if (!self)
             co_return;

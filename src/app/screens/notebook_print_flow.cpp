@@ -2,8 +2,8 @@
 
 #include "app_state/app_state.h"
 #include "app_state/notebook_session.h"
+#include "async/on_worker_thread.h"
 #include "data/app_database.h"
-#include "documents/build_document.h"
 #include "documents/notebook_document.h"
 #include "documents/share_document.h"
 #include "models/app_error.h"
@@ -198,7 +198,7 @@ QCoro::Task<> NotebookPrintFlow::prepare(Job job)
         input.storeLogo = context.state.storeLogo();
         input.storePhone = context.state.storePhone();
         fileName = notebookPdfFileName(input.notebook.title, job.allPages ? std::nullopt : std::optional<int>(page));
-        auto building = buildDocument([input] { return buildNotebookPdf(input); });
+        auto building = onWorkerThread([input] { return buildNotebookPdf(input); });
         pdf = co_await std::move(building);
         if (!self)
             co_return;

@@ -95,7 +95,7 @@ private Q_SLOTS:
         QFETCH(qint64, price);
         QFETCH(QString, quantityText);
         QFETCH(QString, totalText);
-        QCOMPARE(printedQuantity(quantity), quantityText);
+        QCOMPARE(varnelo::quantityText(quantity), quantityText);
         const LedgerEntry entry = row(1, 0, QStringLiteral("x"), quantity, price);
         QCOMPARE(printedAmount(entry.totalMinor()), totalText);
     }

@@ -4,7 +4,10 @@
 #include "platform/printing_service.h"
 #include "platform/share_service.h"
 #include "screens/screen_context.h"
+#include "support/fake_biometric_service.h"
+#include "support/memory_secure_store.h"
 #include "support/scripted_file_picker.h"
+#include "support/stepping_clock.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme_controller.h"
@@ -67,15 +70,21 @@ inline const ScreenContext &contextFor(
         RecordingPrinter printing;
         RecordingShareService share;
         ScriptedFilePicker files;
+        MemorySecureStore secureStore;
+        FakeBiometricService biometrics;
+        SteppingClock clock;
         std::unique_ptr<DocumentServices> documents;
+        std::unique_ptr<SecurityServices> security;
         std::unique_ptr<ScreenContext> context;
     };
     auto *holder = new Holder(&window);
     auto *theme = new ThemeController(state, holder);
     holder->documents = std::make_unique<DocumentServices>(DocumentServices{
         holder->printing, holder->share, QDir::temp().filePath(QStringLiteral("varnelo-test-shares")), holder->files});
-    holder->context = std::make_unique<ScreenContext>(
-        ScreenContext{state, navigator, messages, launcher, *theme, holder->routes, *holder->documents});
+    holder->security
+        = std::make_unique<SecurityServices>(SecurityServices{holder->secureStore, holder->biometrics, holder->clock});
+    holder->context = std::make_unique<ScreenContext>(ScreenContext{
+        state, navigator, messages, launcher, *theme, holder->routes, *holder->documents, *holder->security});
     holder->routes = standardRoutes(*holder->context);
     return *holder->context;
 }

@@ -7,6 +7,7 @@
 #include "main/screenshot_tool.h"
 #include "models/app_error.h"
 #include "platform/app_paths.h"
+#include "platform/biometric_service.h"
 #include "platform/clock.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/platform.h"
@@ -78,7 +79,8 @@ int runVarneloApp(int argc, char **argv)
     QtWindowManager windowManager;
     DialogFilePicker filePicker;
     SystemClock clock;
-    const Platform platform{secureStore, urlLauncher, windowManager, filePicker, clock};
+    UnsupportedBiometricService biometrics;
+    const Platform platform{secureStore, urlLauncher, windowManager, filePicker, clock, biometrics};
     MainWindow window;
     filePicker.setParentWindow(&window);
     if (rendering)
@@ -113,7 +115,7 @@ int runVarneloApp(int argc, char **argv)
         [&startup](auto progress) { return startup.load(std::move(progress)); }, paths.temporaryFolder);
     window.showGate(gate);
     QObject::connect(gate, &AppStartupGate::loaded, &window, [&](AppState *state) {
-        window.showHome(*state, platform.urlLauncher, platform.filePicker);
+        window.showHome(*state, platform);
         if (options.isSet(startupTime)) {
             window.grab(); // renders the first frame of the home window
             qInfo().noquote() << QStringLiteral("first frame of the home window after %1 ms").arg(sinceStart.elapsed());

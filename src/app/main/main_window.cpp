@@ -1,6 +1,7 @@
 #include "main/main_window.h"
 
 #include "main/qt_printing_service.h"
+#include "platform/platform.h"
 #include "platform/reduced_motion.h"
 #include "platform/share_service.h"
 #include "screens/home_shell.h"
@@ -44,15 +45,18 @@ void MainWindow::showGate(QWidget *gate)
     m_root->setCurrentWidget(gate);
 }
 
-HomeShell *MainWindow::showHome(AppState &state, UrlLauncher &launcher, FilePicker &files)
+HomeShell *MainWindow::showHome(AppState &state, const Platform &platform)
 {
     m_navigator = new Navigator(m_root);
     m_theme = new ThemeController(state, this);
-    m_share = std::make_unique<ClipboardShareService>(launcher);
+    m_share = std::make_unique<ClipboardShareService>(platform.urlLauncher);
     m_printing = std::make_unique<QtPrintingService>();
-    m_documents = std::make_unique<DocumentServices>(DocumentServices{*m_printing, *m_share, QDir::tempPath(), files});
-    m_context = std::make_unique<ScreenContext>(
-        ScreenContext{state, *m_navigator, *m_messages, launcher, *m_theme, m_routes, *m_documents});
+    m_documents = std::make_unique<DocumentServices>(
+        DocumentServices{*m_printing, *m_share, QDir::tempPath(), platform.filePicker});
+    m_security = std::make_unique<SecurityServices>(
+        SecurityServices{platform.secureStore, platform.biometrics, platform.clock});
+    m_context = std::make_unique<ScreenContext>(ScreenContext{
+        state, *m_navigator, *m_messages, platform.urlLauncher, *m_theme, m_routes, *m_documents, *m_security});
     m_routes = standardRoutes(*m_context);
     auto *shell = new HomeShell(*m_context, m_navigator);
     m_navigator->setHome(shell);

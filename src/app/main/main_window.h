@@ -21,6 +21,7 @@ class HomeShell;
 class MessageBar;
 class Navigator;
 class UrlLauncher;
+struct Platform;
 
 // The one window of the program: the start-up gate first, then the home shell under its navigator,
 // with the message bar floating over both.
@@ -37,7 +38,7 @@ public:
     void releaseScreens();
     void showGate(QWidget *gate);
     // Builds the home shell over the loaded state and follows the state's theme from now on.
-    HomeShell *showHome(AppState &state, UrlLauncher &launcher, FilePicker &files);
+    HomeShell *showHome(AppState &state, const Platform &platform);
     MessageBar &messages() const { return *m_messages; }
     Navigator *navigator() const { return m_navigator; }
     const ScreenContext *screenContext() const { return m_context.get(); }
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<PrintingService> m_printing;
     std::unique_ptr<ShareService> m_share;
     std::unique_ptr<DocumentServices> m_documents;
+    std::unique_ptr<SecurityServices> m_security;
     std::unique_ptr<ScreenContext> m_context; // what the screens under the navigator work with
 };
 

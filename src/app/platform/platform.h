@@ -2,6 +2,7 @@
 
 namespace varnelo {
 
+class BiometricService;
 class Clock;
 class FilePicker;
 class SecureStore;
@@ -15,6 +16,7 @@ struct Platform {
     WindowManager &windowManager;
     FilePicker &filePicker;
     Clock &clock;
+    BiometricService &biometrics;
 };
 
 } // namespace varnelo

@@ -12,10 +12,13 @@ class QWidget;
 namespace varnelo {
 
 class AppState;
+class BiometricService;
+class Clock;
 class FilePicker;
 class MessageBar;
 class Navigator;
 class PrintingService;
+class SecureStore;
 class ShareService;
 class ThemeController;
 class UrlLauncher;
@@ -50,9 +53,18 @@ struct DocumentServices {
     FilePicker &files;
 };
 
+// What the app lock works with: the secure store that keeps the PIN's digest, the system's
+// identity prompt and the time (for the wait after wrong PINs).
+struct SecurityServices {
+    SecureStore &secureStore;
+    BiometricService &biometrics;
+    const Clock &clock;
+};
+
 // What every screen works with: the state it shows and changes, the navigator that pushes its
 // pages, the message bar, the URL launcher, the theme that follows the state, the routes to
-// other pages and the document services. Handed to each screen's constructor; everything in it outlives the screens.
+// other pages, the document services and the security services. Handed to each screen's constructor; everything in it
+// outlives the screens.
 struct ScreenContext {
     AppState &state;
     Navigator &navigator;
@@ -61,6 +73,7 @@ struct ScreenContext {
     ThemeController &theme;
     const ScreenRoutes &routes;
     const DocumentServices &documents;
+    const SecurityServices &security;
 };
 
 // The routes of the program's own pages (a pushed customer account, a pushed notebook editor),

@@ -8,8 +8,8 @@
 #include "screens/notebook_editor_page.h"
 #include "screens/notebook_list_screen.h"
 #include "support/dialogs.h"
-#include "support/scripted_file_picker.h"
 #include "support/state_fixture.h"
+#include "support/test_platform.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "widgets/record_list_view.h"
@@ -89,18 +89,18 @@ class TestHomeShell : public QObject {
     AppState *m_state = nullptr;
     std::unique_ptr<MainWindow> m_window;
     HomeShell *m_shell = nullptr;
-    RecordingUrlLauncher m_launcher;
-    ScriptedFilePicker m_files;
+    std::unique_ptr<TestPlatform> m_platform;
 
 private Q_SLOTS:
     void init()
     {
         m_fixture.reset();
         m_state = m_fixture.state.get();
+        m_platform = std::make_unique<TestPlatform>(m_fixture.secureStore);
         m_window = std::make_unique<MainWindow>();
         m_window->resize(1280, 800);
-        m_shell = m_window->showHome(*m_state, m_launcher, m_files);
-        m_launcher.opened.clear();
+        m_shell = m_window->showHome(*m_state, m_platform->platform());
+        m_platform->launcher.opened.clear();
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
@@ -330,7 +330,7 @@ private Q_SLOTS:
         QCOMPARE(m_state->tab(), tab < 0 ? 1 : tab);
         if (tab >= 0)
             QVERIFY(m_window->navigator()->homeIsTop());
-        QCOMPARE(m_launcher.opened.size(), external ? 1 : 0);
+        QCOMPARE(m_platform->launcher.opened.size(), external ? 1 : 0);
         QCOMPARE(m_window->messages().text(),
             failed ? QStringLiteral("تعذّر فتح الرابط في هذه النسخة من فارنيلو.") : QString());
         m_window->messages().hide();

@@ -8,8 +8,8 @@
 #include "screens/home_shell.h"
 #include "screens/notebook_editor_page.h"
 #include "support/dialogs.h"
-#include "support/scripted_file_picker.h"
 #include "support/state_fixture.h"
+#include "support/test_platform.h"
 #include "widgets/ledger_cell.h"
 #include "widgets/record_list_view.h"
 
@@ -41,8 +41,7 @@ class TestKeyboardWalkthrough : public QObject {
     AppState *m_state = nullptr;
     std::unique_ptr<MainWindow> m_window;
     HomeShell *m_shell = nullptr;
-    RecordingUrlLauncher m_launcher;
-    ScriptedFilePicker m_files;
+    std::unique_ptr<TestPlatform> m_platform;
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -95,9 +94,10 @@ private Q_SLOTS:
     {
         m_fixture.reset();
         m_state = m_fixture.state.get();
+        m_platform = std::make_unique<TestPlatform>(m_fixture.secureStore);
         m_window = std::make_unique<MainWindow>();
         m_window->resize(1280, 800);
-        m_shell = m_window->showHome(*m_state, m_launcher, m_files);
+        m_shell = m_window->showHome(*m_state, m_platform->platform());
         m_window->show();
         QApplication::setActiveWindow(m_window.get());
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

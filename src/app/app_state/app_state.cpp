@@ -116,6 +116,11 @@ bool AppState::isBlockedAccount(const QString &accountId) const
     return accountDeletionInProgress || pendingDeletedAccountId == accountId || deletedAccountIds.contains(accountId);
 }
 
+bool AppState::isDefaultPaletteColor(const QColor &color)
+{
+    return kDefaultPalette.contains(color.rgba());
+}
+
 QColor AppState::inkColor() const
 {
     if (!m_automaticInk)

@@ -39,6 +39,9 @@ public:
 
     AppState(AppDatabase &database, SecureStore &secureStore, QString supportFolder, QObject *parent = nullptr);
 
+    // The three colours that always open the palette and cannot be removed.
+    static bool isDefaultPaletteColor(const QColor &color);
+
     // ---- what screens read
     AppDatabase &database() const { return *m_database; }
     const std::optional<QString> &activeAccountId() const { return m_activeAccountId; }

@@ -13,6 +13,7 @@
 #include "screens/notebook_editor_page.h"
 #include "screens/notebook_list_screen.h"
 #include "screens/reports_screen.h"
+#include "screens/settings_screen.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "widgets/ledger_glyph_metrics.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSvgRenderer>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -417,6 +419,32 @@ QStringList renderStoreSheetScreenshot(MainWindow &window, AppState &state, cons
     return written;
 }
 
+// The whole length of the settings column, at both widths.
+QStringList renderSettingsScreenshots(MainWindow &window, AppState &state, const QString &folder, bool dark)
+{
+    QStringList written;
+    state.setTab(3);
+    for (const int width : {1280, 420}) {
+        window.resize(width, 800);
+        settle();
+        auto *scroll = window.findChild<SettingsScreen *>()->findChild<QScrollArea *>();
+        QWidget *content = scroll->widget();
+        const QSize viewport = content->size();
+        content->resize(viewport.width(),
+            content->heightForWidth(viewport.width()) > 0 ? content->heightForWidth(viewport.width())
+                                                          : content->sizeHint().height());
+        const QString path
+            = QDir(folder).filePath(QStringLiteral("settings_full_%1_%2.png").arg(width).arg(dark ? "dark" : "light"));
+        content->grab().save(path);
+        written.append(path);
+        content->resize(viewport);
+    }
+    window.resize(1280, 800);
+    settle();
+    state.setTab(0);
+    return written;
+}
+
 QStringList renderScreenshots(MainWindow &window, AppState &state, const QString &folder)
 {
     QDir().mkpath(folder);
@@ -424,18 +452,18 @@ QStringList renderScreenshots(MainWindow &window, AppState &state, const QString
     const bool wasDark = state.darkMode();
     for (const bool dark : {false, true}) {
         blockingWait(state.setDarkMode(dark));
-        for (const int tab : {0, 1, 2}) {
+        for (const int tab : {0, 1, 2, 3}) {
             state.setTab(tab);
             // The light/dark transition and the tab's fade end before the pictures are taken.
             settle();
-            // The reports tab also at the width that shows its guide card.
+            // The reports and settings tabs also at the width that shows their side panels.
             QList<QSize> sizes{QSize(1280, 800), QSize(420, 800)};
-            if (tab == 2)
+            if (tab >= 2)
                 sizes.append(QSize(1600, 900));
             for (const QSize size : std::as_const(sizes)) {
                 window.resize(size);
                 settle();
-                static const char *const names[] = {"notebooks", "accounts", "reports"};
+                static const char *const names[] = {"notebooks", "accounts", "reports", "settings"};
                 const QString path = QDir(folder).filePath(QStringLiteral("%1_%2x%3_%4.png")
                                                                .arg(QLatin1String(names[tab]))
                                                                .arg(size.width())
@@ -450,6 +478,7 @@ QStringList renderScreenshots(MainWindow &window, AppState &state, const QString
         written += renderNotebookScreenshots(window, state, folder, dark);
         written += renderLinkScreenshots(window, state, folder, dark);
         written += renderStoreSheetScreenshot(window, state, folder, dark);
+        written += renderSettingsScreenshots(window, state, folder, dark);
     }
     blockingWait(state.setDarkMode(wasDark));
     written += renderCellScreenshots(state, folder);

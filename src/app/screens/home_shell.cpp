@@ -7,6 +7,7 @@
 #include "screens/accounts_screen.h"
 #include "screens/notebook_list_screen.h"
 #include "screens/reports_screen.h"
+#include "screens/settings_screen.h"
 #include "screens/store_print_settings.h"
 #include "ui/accessibility.h"
 #include "ui/message_bar.h"
@@ -38,16 +39,13 @@ namespace {
 struct TabText {
     const char16_t *label;
     const char *icon;
-    const char16_t *emptyTitle;
-    const char16_t *emptyMessage;
 };
 
-// The tab screens arrive with their own changes; until then each tab says what it will hold.
 const TabText kTabs[] = {
-    {u"الدفاتر", ":/icons/tabs/notebooks.svg", u"الدفاتر", u"هنا تظهر دفاترك بصفحاتها وأسطرها ومجاميعها."},
-    {u"الحسابات", ":/icons/tabs/accounts.svg", u"الحسابات", u"هنا تظهر حسابات عملائك وأرصدتهم بكل عملة."},
-    {u"التقارير", ":/icons/tabs/reports.svg", u"التقارير", u"هنا تظهر المجاميع والأرصدة لفترة تختارها."},
-    {u"الإعدادات", ":/icons/tabs/settings.svg", u"الإعدادات", u"هنا تضبط الألوان والخط والعملات وقفل التطبيق."},
+    {u"الدفاتر", ":/icons/tabs/notebooks.svg"},
+    {u"الحسابات", ":/icons/tabs/accounts.svg"},
+    {u"التقارير", ":/icons/tabs/reports.svg"},
+    {u"الإعدادات", ":/icons/tabs/settings.svg"},
 };
 const QString kSearchHint = QStringLiteral("ابحث عن دفتر أو عميل أو معلومة");
 constexpr int kLogoSize = 52;
@@ -161,10 +159,7 @@ HomeShell::HomeShell(const ScreenContext &context, QWidget *parent)
             m_tabs->addWidget(new ReportsScreen(m_context, m_tabs));
             continue;
         }
-        auto *placeholder = new EmptyState(QString::fromLatin1(kTabs[i].icon), QString::fromUtf16(kTabs[i].emptyTitle),
-            QString::fromUtf16(kTabs[i].emptyMessage), m_tabs);
-        m_placeholders.append(placeholder);
-        m_tabs->addWidget(placeholder);
+        m_tabs->addWidget(new SettingsScreen(m_context, m_tabs));
     }
 
     auto *column = new QVBoxLayout;
@@ -337,8 +332,6 @@ void HomeShell::applyTheme(const Theme &theme)
     m_storeButton->setIcon(tintedIcon(QStringLiteral(":/icons/header/store.svg"), theme.onSurface, 48, 0.86));
     m_searchClose->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/close.svg"), theme.onSurface));
     m_searchIcon->setIcon(tintedIcon(QStringLiteral(":/icons/header/search.svg"), theme.hint));
-    for (EmptyState *placeholder : std::as_const(m_placeholders))
-        placeholder->applyTheme(theme);
 }
 
 void HomeShell::openLink(const QString &link)

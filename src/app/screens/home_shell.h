@@ -19,7 +19,6 @@ class AppState;
 class MessageBar;
 class Navigator;
 class UrlLauncher;
-class EmptyState;
 class AnimatedHeaderIconButton;
 
 // The home window: four tabs kept alive, a navigation rail on wide windows (850 px and more) or a
@@ -73,7 +72,6 @@ private:
     QWidget *m_searchBox;
     AnimatedHeaderIconButton *m_storeButton; // the store print settings, on the settings tab
     QStackedWidget *m_tabs;
-    QList<EmptyState *> m_placeholders;
 };
 
 } // namespace varnelo

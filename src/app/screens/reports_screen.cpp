@@ -13,6 +13,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/common.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/open_row.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -43,46 +44,6 @@ QString dayText(QDate day)
 {
     return day.toString(QStringLiteral("yyyy/MM/dd"));
 }
-
-// A row that opens a customer's account: a click, Enter or Space; its context menu offers the same.
-class ReportTile : public QFrame {
-public:
-    std::function<void()> onOpen;
-
-    explicit ReportTile(QWidget *parent) : QFrame(parent)
-    {
-        setObjectName(QStringLiteral("reportTile"));
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QFrame::mouseReleaseEvent(event);
-        if (rect().contains(event->position().toPoint()) && onOpen)
-            onOpen();
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (activatesItem(event) && onOpen) {
-            onOpen();
-            return;
-        }
-        QFrame::keyPressEvent(event);
-    }
-    void contextMenuEvent(QContextMenuEvent *event) override
-    {
-        // Not exec(): the list may be read again while the menu is open, and the tile with it.
-        auto *menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addAction(QStringLiteral("فتح الحساب"), this, [this] {
-            if (onOpen)
-                onOpen();
-        });
-        menu->popup(event->globalPos());
-    }
-};
 
 QString tileStyle(const Theme &theme)
 {
@@ -115,10 +76,10 @@ QLabel *roundIcon(const QString &resource, const QColor &color, QWidget *parent)
 }
 
 // A tile: icon, title over subtitle, and the amount at the end.
-ReportTile *recordTile(const Theme &theme, const QString &icon, const QColor &iconColor, const QString &title,
+OpenRow *recordTile(const Theme &theme, const QString &icon, const QColor &iconColor, const QString &title,
     const QString &subtitle, const QString &amount, const QColor &amountColor, QWidget *parent)
 {
-    auto *tile = new ReportTile(parent);
+    auto *tile = new OpenRow(QStringLiteral("فتح الحساب"), QStringLiteral("reportTile"), parent);
     tile->setStyleSheet(tileStyle(theme));
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(Spacing::m, Spacing::s, Spacing::m, Spacing::s);

@@ -439,7 +439,22 @@ QStringList renderSettingsScreenshots(MainWindow &window, AppState &state, const
         written.append(path);
         content->resize(viewport);
     }
+    // The other tabs after the primary colour and the font size were changed from the settings.
+    const QColor primary = state.primaryColor();
+    const double scale = state.fontScale();
     window.resize(1280, 800);
+    blockingWait(state.setPrimaryColor(QColor(0xFF6F40DF)));
+    blockingWait(state.setFontScale(AppState::kMaxFontScale));
+    for (const int tab : {0, 1, 2}) {
+        state.setTab(tab);
+        settle();
+        const QString path
+            = QDir(folder).filePath(QStringLiteral("restyled_tab%1_%2.png").arg(tab).arg(dark ? "dark" : "light"));
+        window.grab().save(path);
+        written.append(path);
+    }
+    blockingWait(state.setPrimaryColor(primary));
+    blockingWait(state.setFontScale(scale));
     settle();
     state.setTab(0);
     return written;

@@ -7,12 +7,15 @@
 #include "screens/home_shell.h"
 #include "screens/notebook_editor_page.h"
 #include "screens/notebook_list_screen.h"
+#include "screens/settings_screen.h"
 #include "support/dialogs.h"
 #include "support/state_fixture.h"
 #include "support/test_platform.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
+#include "widgets/color_palette_view.h"
 #include "widgets/record_list_view.h"
+#include "widgets/toggle_switch.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -21,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -166,6 +170,66 @@ private Q_SLOTS:
             const QStringList unnamed = unnamedControls(m_window.get());
             QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join("; ")));
         }
+    }
+
+    // Dark mode, the primary colour and the font size changed on the settings tab redraw every
+    // screen that is open: the notebook beside its list, the customer's account, the reports.
+    void settingsRestyleEveryOpenScreen()
+    {
+        const qint64 customer = blockingWait(m_state->createCustomer("حسن", "0912", ""));
+        blockingWait(
+            m_state->database().createTransaction(customer, QDateTime::currentDateTime(), "دفعة", 500, "SDG", 1));
+        const qint64 notebook = blockingWait(m_state->createNotebook("دفتر السوق", ""));
+        blockingWait(m_state->refresh());
+        for (const auto &[tab, id] : {std::pair{0, notebook}, std::pair{1, customer}}) {
+            m_state->setTab(tab);
+            QTRY_VERIFY(m_shell->tabScreen(tab)->findChild<RecordListView *>()->isVisible());
+            m_shell->tabScreen(tab)->findChild<RecordListView *>()->onOpen(id);
+        }
+        QWidget *editor = nullptr;
+        QWidget *account = nullptr;
+        QTRY_VERIFY((editor = m_shell->tabScreen(0)->findChild<NotebookEditorPage *>()) != nullptr);
+        QTRY_VERIFY((account = m_shell->tabScreen(1)->findChild<CustomerDetailScreen *>()) != nullptr);
+        const QList<std::pair<int, QWidget *>> screens{{0, editor}, {1, account}, {2, m_shell->tabScreen(2)}};
+        const auto pictures = [&] {
+            QList<QImage> images;
+            for (const auto &[tab, screen] : screens) {
+                m_state->setTab(tab);
+                QTest::qWait(MainWindow::kThemeTransitionMs + 150); // the tab's fade and the theme's
+                images.append(screen->grab().toImage());
+            }
+            m_state->setTab(3);
+            return images;
+        };
+        const auto lightness = [](const QImage &image) {
+            double sum = 0;
+            for (int y = 0; y < image.height(); y += 4)
+                for (int x = 0; x < image.width(); x += 4)
+                    sum += image.pixelColor(x, y).lightnessF();
+            return sum / ((image.height() + 3) / 4 * ((image.width() + 3) / 4));
+        };
+        auto *settings = qobject_cast<SettingsScreen *>(m_shell->tabScreen(3));
+        QVERIFY(settings);
+        const QList<QImage> light = pictures();
+
+        settings->findChild<ToggleSwitch *>(QStringLiteral("darkMode"))->click();
+        QTRY_VERIFY(m_state->darkMode());
+        const QList<QImage> dark = pictures();
+        for (int i = 0; i < screens.size(); ++i)
+            QVERIFY2(lightness(dark[i]) < lightness(light[i]) - 0.3, qPrintable(QString::number(i)));
+
+        auto *palette = settings->findChild<ColorPaletteView *>(QStringLiteral("palette"));
+        QTest::mouseClick(palette, Qt::LeftButton, {}, palette->itemRect(1).center());
+        QTRY_COMPARE(m_state->primaryColor().rgba(), QColor(0xFF6F40DF).rgba());
+        const QList<QImage> purple = pictures();
+        for (int i = 0; i < screens.size(); ++i)
+            QVERIFY2(purple[i] != dark[i], qPrintable(QString::number(i)));
+
+        settings->findChild<QSlider *>(QStringLiteral("fontScale"))->setValue(SettingsScreen::kFontScaleSteps);
+        QTRY_COMPARE(m_state->fontScale(), AppState::kMaxFontScale);
+        const QList<QImage> larger = pictures();
+        for (int i = 0; i < screens.size(); ++i)
+            QVERIFY2(larger[i] != purple[i], qPrintable(QString::number(i)));
     }
 
     void cleanup()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/login_callback_host.h"
 #include "platform/platform.h"
 #include "platform/window_manager.h"
 #include "support/fake_biometric_service.h"
@@ -19,8 +20,9 @@ struct TestPlatform {
     QtWindowManager windows;
     SteppingClock clock;
     FakeBiometricService biometrics;
+    LoginCallbackHost loginCallbacks; // not serving: tests hand it callbacks through receive()
 
-    Platform platform() { return Platform{secureStore, launcher, windows, files, clock, biometrics}; }
+    Platform platform() { return Platform{secureStore, launcher, windows, files, clock, biometrics, loginCallbacks}; }
 };
 
 } // namespace varnelo::test

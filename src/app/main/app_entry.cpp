@@ -10,9 +10,11 @@
 #include "platform/biometric_service.h"
 #include "platform/clock.h"
 #include "platform/keychain_secure_store.h"
+#include "platform/login_callback_host.h"
 #include "platform/platform.h"
 #include "platform/qt/dialog_file_picker.h"
 #include "platform/url_launcher.h"
+#include "platform/url_scheme_registration.h"
 #include "platform/window_manager.h"
 #include "startup/varnelo_startup.h"
 #include "widgets/app_startup_gate.h"
@@ -71,6 +73,20 @@ int runVarneloApp(int argc, char **argv)
     options.addHelpOption();
     options.process(app);
     const bool rendering = options.isSet(screenshots);
+    const bool measuring = options.isSet(startupTime);
+
+    // A second start hands its sign-in callback (or, without one, the wish to see the window) to
+    // the program already running for this user, and ends.
+    const QStringList arguments = options.positionalArguments();
+    if (!rendering && !measuring && LoginCallbackHost::handOff(arguments) == LoginCallbackHost::HandOff::TakenOver)
+        return 0;
+    LoginCallbackHost loginCallbacks;
+    if (!rendering && !measuring) {
+        registerLoginCallbackScheme(QCoreApplication::applicationFilePath());
+        loginCallbacks.listen();
+    }
+    if (arguments.size() == 1)
+        loginCallbacks.setPendingCallback(arguments.first());
 
     const AppPaths paths = AppPaths::defaults();
     AppPaths::setCurrent(paths);
@@ -80,9 +96,15 @@ int runVarneloApp(int argc, char **argv)
     DialogFilePicker filePicker;
     SystemClock clock;
     UnsupportedBiometricService biometrics;
-    const Platform platform{secureStore, urlLauncher, windowManager, filePicker, clock, biometrics};
+    const Platform platform{secureStore, urlLauncher, windowManager, filePicker, clock, biometrics, loginCallbacks};
     MainWindow window;
     filePicker.setParentWindow(&window);
+    QObject::connect(&loginCallbacks, &LoginCallbackChannel::raiseRequested, &window, [&window, &windowManager] {
+        if (window.isMinimized())
+            window.showNormal();
+        if (window.windowHandle())
+            windowManager.focus(*window.windowHandle());
+    });
     if (rendering)
         window.resize(1280, 800);
 
@@ -116,7 +138,7 @@ int runVarneloApp(int argc, char **argv)
     window.showGate(gate);
     QObject::connect(gate, &AppStartupGate::loaded, &window, [&](AppState *state) {
         window.showHome(*state, platform);
-        if (options.isSet(startupTime)) {
+        if (measuring) {
             window.grab(); // renders the first frame of the home window
             qInfo().noquote() << QStringLiteral("first frame of the home window after %1 ms").arg(sinceStart.elapsed());
             QTimer::singleShot(0, &app, &QApplication::quit);

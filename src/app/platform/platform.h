@@ -5,6 +5,7 @@ namespace varnelo {
 class BiometricService;
 class Clock;
 class FilePicker;
+class LoginCallbackChannel;
 class SecureStore;
 class UrlLauncher;
 class WindowManager;
@@ -17,6 +18,7 @@ struct Platform {
     FilePicker &filePicker;
     Clock &clock;
     BiometricService &biometrics;
+    LoginCallbackChannel &loginCallbacks;
 };
 
 } // namespace varnelo

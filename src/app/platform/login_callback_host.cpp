@@ -1,0 +1,135 @@
+#include "platform/login_callback_host.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace varnelo {
+
+namespace {
+
+constexpr char kAccepted = '1';
+constexpr char kRefused = '0';
+
+QString userKey()
+{
+#ifdef Q_OS_UNIX
+    return QString::number(::getuid());
+#else
+    const QByteArray name = qgetenv("USERNAME") + '\x1f' + qgetenv("USERDOMAIN");
+    return QString::fromLatin1(QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(16));
+#endif
+}
+
+} // namespace
+
+QString LoginCallbackHost::defaultServerName()
+{
+    const QString chosen = qEnvironmentVariable("VARNELO_LOGIN_CHANNEL");
+    return chosen.isEmpty() ? QStringLiteral("varnelo-login-") + userKey() : chosen;
+}
+
+LoginCallbackHost::HandOff LoginCallbackHost::handOff(const QStringList &arguments, const QString &serverName)
+{
+    // Several arguments, or one that is not a callback, start a program of their own.
+    if (arguments.size() > 1)
+        return HandOff::StartNormally;
+    if (arguments.size() == 1 && !arguments.first().startsWith(kForwardedPrefix))
+        return HandOff::StartNormally;
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    if (!socket.waitForConnected(kHandOffTimeoutMs))
+        return HandOff::StartNormally;
+    QByteArray message = arguments.isEmpty() ? QByteArray() : arguments.first().toUtf8();
+    message.append('\0');
+    if (message.size() > kMaxMessageBytes)
+        return HandOff::StartNormally;
+    socket.write(message);
+    if (!socket.waitForBytesWritten(kHandOffTimeoutMs))
+        return HandOff::StartNormally;
+    if (!socket.waitForReadyRead(kHandOffTimeoutMs))
+        return HandOff::StartNormally;
+    return socket.read(1) == QByteArray(1, kAccepted) ? HandOff::TakenOver : HandOff::StartNormally;
+}
+
+LoginCallbackHost::LoginCallbackHost(QObject *parent) : LoginCallbackChannel(parent), m_server(new QLocalServer(this))
+{
+    // Only this user's programs may open the socket.
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server->nextPendingConnection())
+            serve(socket);
+    });
+}
+
+LoginCallbackHost::~LoginCallbackHost() = default;
+
+bool LoginCallbackHost::listen(const QString &serverName)
+{
+    // Another program answering on the name serves this user already. (Listening itself would
+    // replace its socket: with access options set, Qt removes whatever file has the name.)
+    QLocalSocket probe;
+    probe.connectToServer(serverName);
+    if (probe.waitForConnected(200))
+        return false;
+    // Nobody answers: a socket left behind by a program that ended without closing it.
+    QLocalServer::removeServer(serverName);
+    return m_server->listen(serverName);
+}
+
+void LoginCallbackHost::serve(QLocalSocket *socket)
+{
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    auto buffer = std::make_shared<QByteArray>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+        buffer->append(socket->readAll());
+        if (buffer->size() > kMaxMessageBytes) {
+            socket->write(QByteArray(1, kRefused));
+            socket->disconnectFromServer();
+            return;
+        }
+        if (!buffer->endsWith('\0'))
+            return; // the rest of the message is still on its way
+        const bool accepted = receive(*buffer);
+        socket->write(QByteArray(1, accepted ? kAccepted : kRefused));
+        socket->flush();
+        socket->disconnectFromServer();
+    });
+}
+
+bool LoginCallbackHost::receive(const QByteArray &message)
+{
+    if (message.isEmpty() || message.size() > kMaxMessageBytes || !message.endsWith('\0'))
+        return false;
+    const QByteArray bytes = message.chopped(1);
+    if (bytes.contains('\0'))
+        return false;
+    // A start without arguments only brings the running window forward.
+    if (bytes.isEmpty()) {
+        Q_EMIT raiseRequested();
+        return true;
+    }
+    const QString text = QString::fromUtf8(bytes);
+    if (!text.startsWith(kLoginCallbackPrefix) || text.toUtf8() != bytes)
+        return false;
+    if (m_ready)
+        Q_EMIT oauthCallback(text);
+    else
+        m_pending = text; // only the latest callback waits
+    Q_EMIT raiseRequested();
+    return true;
+}
+
+QString LoginCallbackHost::takePendingCallback()
+{
+    m_ready = true;
+    return std::exchange(m_pending, QString());
+}
+
+} // namespace varnelo

@@ -1,0 +1,81 @@
+#include "platform/url_scheme_registration.h"
+
+#include "models/app_error.h"
+#include "platform/atomic_file.h"
+#include "platform/login_callback_host.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace varnelo {
+
+namespace {
+
+// A desktop entry's argument in double quotes, with the characters the format reserves escaped.
+QString quotedExecArgument(const QString &argument)
+{
+    QString quoted;
+    for (const QChar c : argument) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted.append(u'\\');
+        // A percent sign would be read as a field code.
+        if (c == u'%')
+            quoted.append(u'%');
+        quoted.append(c);
+    }
+    return u'"' + quoted + u'"';
+}
+
+} // namespace
+
+QString loginCallbackDesktopEntry(const QString &programPath)
+{
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Varnelo\n"
+                          "Comment=Varnelo sign-in return\n"
+                          "Exec=%1 %u\n"
+                          "NoDisplay=true\n"
+                          "Terminal=false\n"
+                          "MimeType=x-scheme-handler/%2;\n")
+        .arg(quotedExecArgument(programPath), kLoginCallbackScheme.toString());
+}
+
+void registerLoginCallbackScheme(const QString &programPath)
+{
+    if (programPath.isEmpty())
+        return;
+#ifdef Q_OS_WIN
+    const QString scheme = kLoginCallbackScheme.toString();
+    QSettings classes(QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes\\") + scheme, QSettings::NativeFormat);
+    classes.setValue(QStringLiteral("Default"), QStringLiteral("URL:Varnelo Login"));
+    classes.setValue(QStringLiteral("URL Protocol"), QString());
+    classes.setValue(QStringLiteral("shell/open/command/Default"),
+        u'"' + QDir::toNativeSeparators(programPath) + QStringLiteral("\" \"%1\""));
+#else
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return;
+    const QString path = QDir(folder).filePath(kLoginDesktopEntryName.toString());
+    const QByteArray entry = loginCallbackDesktopEntry(programPath).toUtf8();
+    QFile current(path);
+    const bool unchanged = current.open(QIODevice::ReadOnly) && current.readAll() == entry;
+    if (!unchanged) {
+        try {
+            writeFileAtomically(path, entry);
+        } catch (const FileError &) {
+            return;
+        }
+    }
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (!xdgMime.isEmpty())
+        QProcess::startDetached(xdgMime,
+            {QStringLiteral("default"), kLoginDesktopEntryName.toString(),
+                QStringLiteral("x-scheme-handler/") + kLoginCallbackScheme.toString()});
+#endif
+}
+
+} // namespace varnelo

@@ -6,7 +6,6 @@
 #include <QCoroFuture>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QUrlQuery>
 
 namespace varnelo {
 
@@ -39,6 +38,17 @@ BackendRequest authRequest(QByteArray method, QByteArray path, QByteArray query 
 bool endsSession(const BackendRefusal &refusal)
 {
     return refusal.httpStatus() >= 400 && refusal.httpStatus() < 500;
+}
+
+// The callback's query is form-encoded by the server (a space may come as "+").
+QString callbackParameter(const QUrl &callback, const char *name)
+{
+    const QByteArray wanted = QByteArray(name) + '=';
+    for (QByteArray pair : callback.query(QUrl::FullyEncoded).toLatin1().split('&')) {
+        if (pair.startsWith(wanted))
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(pair.mid(wanted.size()).replace('+', ' ')));
+    }
+    return {};
 }
 
 NetworkError clientGone()
@@ -76,13 +86,12 @@ QUrl BackendAuth::beginSignIn(const QString &loginHint)
 
 QString BackendAuth::codeFromCallback(const QUrl &callback)
 {
-    const QUrlQuery query(callback);
-    const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    const QString code = callbackParameter(callback, "code");
     if (!code.isEmpty())
         return code;
-    const QString error = query.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded);
-    const QString description = query.queryItemValue(QStringLiteral("error_description"), QUrl::FullyDecoded);
-    const QString errorCode = query.queryItemValue(QStringLiteral("error_code"), QUrl::FullyDecoded);
+    const QString error = callbackParameter(callback, "error");
+    const QString description = callbackParameter(callback, "error_description");
+    const QString errorCode = callbackParameter(callback, "error_code");
     if (error.isEmpty())
         throw FormatError(QStringLiteral("the sign-in callback carries neither a code nor an error"));
     throw BackendRefusal(description.isEmpty() ? error : description, 0, errorCode.isEmpty() ? error : errorCode);

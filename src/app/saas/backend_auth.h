@@ -66,6 +66,8 @@ public:
 
     // The backend's address (no trailing slash).
     QUrl baseUrl() const { return m_http ? m_http->config().url : QUrl(); }
+    QString publishableKey() const { return m_http ? m_http->config().publishableKey : QString(); }
+    QSslConfiguration sslConfiguration() const { return m_http ? m_http->sslConfiguration() : QSslConfiguration(); }
 
     // How long before expiry the session is refreshed (90 s by default).
     void setRefreshLead(std::chrono::seconds lead);

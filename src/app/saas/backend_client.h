@@ -4,6 +4,7 @@
 #include "saas/backend_config.h"
 #include "saas/backend_functions.h"
 #include "saas/backend_http.h"
+#include "saas/backend_realtime.h"
 #include "saas/backend_rest.h"
 #include "saas/backend_storage.h"
 
@@ -14,7 +15,7 @@ namespace varnelo {
 class SecureStore;
 
 // The program's client of its hosted backend: one transport and one session shared by the
-// database, storage and functions parts. Built once per process when the backend is configured.
+// database, storage, functions and realtime parts. Built once per process when the backend is configured.
 class BackendClient : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +28,7 @@ public:
     BackendRest &rest() { return m_rest; }
     BackendStorage &storage() { return m_storage; }
     BackendFunctions &functions() { return m_functions; }
+    BackendRealtime &realtime() { return *m_realtime; }
 
 private:
     BackendHttp *m_http;
@@ -34,6 +36,7 @@ private:
     BackendRest m_rest;
     BackendStorage m_storage;
     BackendFunctions m_functions;
+    BackendRealtime *m_realtime;
 };
 
 } // namespace varnelo

@@ -94,6 +94,15 @@ private:
         QCOMPARE(reply.status, 204);
     }
 
+    void insertAnnouncement(const QString &title)
+    {
+        BackendHttp service(m_card.serviceConfig());
+        const QJsonObject row{{QStringLiteral("title"), title}};
+        const BackendReply reply = blockingWait(service.send(BackendRequest::withJson(
+            "POST", "/rest/v1/app_announcements", QJsonDocument(row).toJson(QJsonDocument::Compact))));
+        QCOMPARE(reply.status, 201);
+    }
+
 private Q_SLOTS:
     void configurationNeedsHttpsAndKey_data()
     {
@@ -378,20 +387,38 @@ private Q_SLOTS:
         QCOMPARE(refusalOf(client.functions().invoke(QStringLiteral("no-such-function"), {})).httpStatus(), 404);
     }
 
+    void networkFailureIsNotARefusal_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("nothing listens") << "closed port";
+        QTest::newRow("no answer") << "silent server";
+        QTest::newRow("untrusted certificate") << "no extra CA";
+    }
     void networkFailureIsNotARefusal()
     {
-        // A port that was just free: nothing listens there.
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        QFETCH(QString, failure);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        BackendConfig config = m_card.config();
+        if (failure == QLatin1String("closed port")) {
+            config.url = QUrl(QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort()));
+            server.close();
+        } else if (failure == QLatin1String("silent server")) {
+            // Takes the connection and never says a word.
+            config.url = QUrl(QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort()));
+        } else {
+            config.caFile.clear();
+        }
         MemorySecureStore store;
-        BackendClient unreachable(
-            {QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port)), m_card.publishableKey, m_card.caFile}, &store);
+        BackendClient client(config, &store);
+        client.http().setTimeout(std::chrono::milliseconds(500));
         QVERIFY_THROWS_EXCEPTION(
-            NetworkError, blockingWait(unreachable.rest().select(RestQuery(QStringLiteral("app_public_settings")))));
+            NetworkError, blockingWait(client.rest().select(RestQuery(QStringLiteral("app_public_settings")))));
+    }
 
-        // The same call answered 503 by a backend in trouble is a refusal with the platform's message.
+    void unavailableBackendIsARefusal()
+    {
+        MemorySecureStore store;
         BackendClient client(m_card.config(), &store);
         serviceFault("unavailable", 1);
         const BackendRefusal refusal
@@ -428,6 +455,52 @@ private Q_SLOTS:
             QVERIFY2(
                 error.message().contains(endpoint) && error.message().contains(named), qPrintable(error.message()));
         }
+    }
+
+    void realtimeDeliversChangesAndRejoinsAfterADrop()
+    {
+        MemorySecureStore store;
+        BackendClient client(m_card.config(), &store);
+        const AuthSession session = signIn(client);
+        BackendRealtime &realtime = client.realtime();
+        QSignalSpy joined(&realtime, &BackendRealtime::joined);
+        QSignalSpy changes(&realtime, &BackendRealtime::changeReceived);
+        QSignalSpy lost(&realtime, &BackendRealtime::connectionLost);
+        const QString channel = QStringLiteral("announcements");
+        realtime.subscribe(channel,
+            {RealtimeBinding{
+                QStringLiteral("INSERT"), QStringLiteral("public"), QStringLiteral("app_announcements"), QString()}});
+        QVERIFY(joined.wait(10000));
+
+        const auto titleOf = [&](qsizetype index) {
+            return changes.at(index).at(1).value<RealtimeChange>().record.value(QLatin1String("title")).toString();
+        };
+        const QString first = QStringLiteral("إعلان (1), جديد");
+        insertAnnouncement(first);
+        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 1, 10000);
+        QCOMPARE(changes.first().first().toString(), channel);
+        QCOMPARE(changes.first().at(1).value<RealtimeChange>().type, QStringLiteral("INSERT"));
+        QCOMPARE(titleOf(0), first);
+
+        // The stand-in drops every socket and refuses new ones for a second: the client comes back
+        // by itself and joins again.
+        serviceFault("drop-sockets", 1);
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(joined.size(), 2, 20000);
+        QVERIFY(realtime.isJoined(channel));
+
+        // A refreshed token goes to the joined channel, which keeps delivering.
+        const qint64 left = QDateTime::currentDateTimeUtc().secsTo(session.expiresAt);
+        QSignalSpy sessionChanges(&client.auth(), &BackendAuth::sessionChanged);
+        client.auth().setRefreshLead(std::chrono::seconds(left));
+        QVERIFY(sessionChanges.wait(10000));
+        client.auth().setRefreshLead(std::chrono::seconds(90));
+        const QString second = QStringLiteral("إعلان 2");
+        insertAnnouncement(second);
+        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 2, 10000);
+        QCOMPARE(titleOf(1), second);
+        QVERIFY(realtime.isJoined(channel));
+        realtime.close();
     }
 
     void signOutEndsTheSessionEverywhere()

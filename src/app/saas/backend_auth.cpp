@@ -81,7 +81,7 @@ QUrl BackendAuth::beginSignIn(const QString &loginHint)
         + queryPair("prompt", QStringLiteral("select_account"));
     if (!loginHint.isEmpty())
         query += '&' + queryPair("login_hint", loginHint);
-    return QUrl::fromEncoded(m_http->config().url.toEncoded() + "/auth/v1/authorize?" + query, QUrl::StrictMode);
+    return QUrl::fromEncoded(baseUrl().toEncoded() + "/auth/v1/authorize?" + query, QUrl::StrictMode);
 }
 
 QString BackendAuth::codeFromCallback(const QUrl &callback)
@@ -101,6 +101,8 @@ QCoro::Task<AuthSession> BackendAuth::finishSignIn(QString code)
 {
     if (!m_pendingPkce)
         throw StateError(QStringLiteral("no sign-in was started in this program"));
+    if (!m_http)
+        throw clientGone();
     // The verifier is spent by this attempt, whatever its outcome.
     const QString verifier = m_pendingPkce->verifier;
     m_pendingPkce.reset();
@@ -180,6 +182,8 @@ QCoro::Task<> BackendAuth::runRefresh(std::shared_ptr<QPromise<void>> done)
     bool sessionOver = false;
     std::optional<AuthSession> renewed;
     try {
+        if (!m_http)
+            throw clientGone();
         QCoro::Task<BackendReply> sending = m_http->send(request);
         const BackendReply reply = co_await std::move(sending);
         BackendHttp::throwUnlessOk(reply);

@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::array reconnectDelays{
     std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(5), std::chrono::seconds(10)};
+constexpr std::chrono::seconds joinTimeout(10);
 const QString topicPrefix = QStringLiteral("realtime:");
 const QString source = QStringLiteral("a realtime message");
 
@@ -42,16 +43,19 @@ BackendRealtime::BackendRealtime(BackendAuth *auth, QObject *parent) : QObject(p
     connect(&m_socket, &QWebSocket::connected, this, &BackendRealtime::connected);
     connect(&m_socket, &QWebSocket::disconnected, this, &BackendRealtime::disconnected);
     connect(&m_socket, &QWebSocket::textMessageReceived, this, &BackendRealtime::receive);
-    // A refused handshake ends in an error without a disconnection: it is retried the same way.
+    // A refused handshake (an HTTP error instead of the upgrade) may leave the connection open
+    // without a disconnection: it is dropped here and tried again like any lost connection.
     connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
         [this](QAbstractSocket::SocketError) {
             qCInfo(realtimeLog) << "realtime socket:" << m_socket.errorString();
-            if (m_socket.state() == QAbstractSocket::UnconnectedState)
+            if (m_socket.state() != QAbstractSocket::ConnectedState) {
+                m_socket.abort();
                 reconnectLater();
+            }
         });
     if (m_auth) {
         connect(m_auth, &BackendAuth::sessionChanged, this, [this](BackendAuth::SessionChange change) {
-            if (change == BackendAuth::SessionChange::Refreshed)
+            if (change != BackendAuth::SessionChange::SignedOut)
                 sendAccessToken();
         });
         m_socket.setSslConfiguration(m_auth->sslConfiguration());
@@ -133,12 +137,14 @@ void BackendRealtime::connected()
 
 void BackendRealtime::disconnected()
 {
+    const bool wasOpen = m_heartbeat.isActive();
     m_heartbeat.stop();
     for (Channel &channel : m_channels)
         channel.joined = false;
     if (m_closing)
         return;
-    Q_EMIT connectionLost();
+    if (wasOpen)
+        Q_EMIT connectionLost();
     reconnectLater();
 }
 
@@ -170,7 +176,15 @@ void BackendRealtime::join(const QString &name)
         payload.insert(QStringLiteral("access_token"), token);
     it->joined = false;
     it->joinRef = nextRef();
-    send(topicPrefix + name, QStringLiteral("phx_join"), payload, it->joinRef);
+    const QString joinRef = it->joinRef;
+    send(topicPrefix + name, QStringLiteral("phx_join"), payload, joinRef);
+    // A join left without an answer is asked for again.
+    QTimer::singleShot(joinTimeout, this, [this, name, joinRef] {
+        const auto waiting = m_channels.constFind(name);
+        if (waiting != m_channels.constEnd() && !waiting->joined && waiting->joinRef == joinRef
+            && m_socket.state() == QAbstractSocket::ConnectedState)
+            join(name);
+    });
 }
 
 void BackendRealtime::rejoinSoon(const QString &name)

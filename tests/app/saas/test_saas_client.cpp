@@ -482,9 +482,9 @@ private Q_SLOTS:
         QCOMPARE(changes.first().at(1).value<RealtimeChange>().type, QStringLiteral("INSERT"));
         QCOMPARE(titleOf(0), first);
 
-        // The stand-in drops every socket and refuses new ones for a second: the client comes back
-        // by itself and joins again.
-        serviceFault("drop-sockets", 1);
+        // The stand-in drops every socket and refuses new ones for two seconds, so the first new
+        // connection is refused too: the client keeps trying and joins again by itself.
+        serviceFault("drop-sockets", 2);
         QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(joined.size(), 2, 20000);
         QVERIFY(realtime.isJoined(channel));

@@ -71,6 +71,16 @@ template <typename T> BackendRefusal refusalOf(QCoro::Task<T> task)
     throw std::runtime_error("the call was not refused");
 }
 
+// Two reads started together, so that both meet the same stale token.
+QCoro::Task<qsizetype> twoReadsAtOnce(BackendClient &client)
+{
+    QCoro::Task<QJsonArray> first = client.rest().select(RestQuery(QStringLiteral("profiles")));
+    QCoro::Task<QJsonArray> second = client.rest().select(RestQuery(QStringLiteral("profiles")));
+    const QJsonArray firstRows = co_await std::move(first);
+    const QJsonArray secondRows = co_await std::move(second);
+    co_return firstRows.size() + secondRows.size();
+}
+
 QByteArray gzipBytes(const QByteArray &text)
 {
     // The bucket takes application/gzip; the content itself is not inspected.
@@ -228,8 +238,9 @@ private Q_SLOTS:
         BackendClient client(m_card.config(), &store);
         QVERIFY(blockingWait(client.auth().restoreSession()));
         QSignalSpy changes(&client.auth(), &BackendAuth::sessionChanged);
-        const QJsonArray rows = blockingWait(client.rest().select(RestQuery(QStringLiteral("profiles"))));
-        QCOMPARE(rows.size(), 1);
+        // Both reads get their 401; one refresh serves them (the refresh token rotates, a second
+        // refresh with the same one would be refused).
+        QCOMPARE(blockingWait(twoReadsAtOnce(client)), 2);
         QCOMPARE(changes.size(), 1);
         QCOMPARE(changes.first().first().value<BackendAuth::SessionChange>(), BackendAuth::SessionChange::Refreshed);
         QVERIFY(client.auth().session()->accessToken != stored.accessToken);

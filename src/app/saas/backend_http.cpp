@@ -84,8 +84,10 @@ QCoro::Task<BackendReply> BackendHttp::send(BackendRequest request)
 
     const QString endpoint = request.endpoint();
     QPointer<QNetworkReply> reply = m_manager->sendCustomRequest(wire, request.method, request.body);
-    // The reply belongs to the manager; after the wait only locals and the guarded reply are used.
-    co_await qCoro(reply.data()).waitForFinished();
+    // The reply belongs to the manager; after the wait (until it has finished) only locals and the
+    // guarded reply are used.
+    QNetworkReply *transfer = reply.data();
+    co_await transfer;
     if (!reply)
         throw NetworkError(QStringLiteral("%1: the connection was closed").arg(endpoint));
     reply->deleteLater();

@@ -60,7 +60,9 @@ private:
         if (!form.isEmpty())
             request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
         QPointer<QNetworkReply> reply = m_manager.sendCustomRequest(request, method, form);
-        co_await qCoro(reply.data()).waitForFinished();
+        // QCoro awaits a reply until it has finished.
+        QNetworkReply *transfer = reply.data();
+        co_await transfer;
         BrowserAnswer answer;
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         answer.location = reply->rawHeader("Location");

@@ -481,7 +481,11 @@ private Q_SLOTS:
         realtime.subscribe(channel,
             {RealtimeBinding{
                 QStringLiteral("INSERT"), QStringLiteral("public"), QStringLiteral("app_announcements"), QString()}});
+        // Heartbeats every 200 ms: each is answered in time, so the socket stays up.
+        realtime.setHeartbeatInterval(std::chrono::milliseconds(200));
         QVERIFY(joined.wait(10000));
+        QTest::qWait(1000);
+        QCOMPARE(lost.size(), 0);
 
         const auto titleOf = [&](qsizetype index) {
             return changes.at(index).at(1).value<RealtimeChange>().record.value(QLatin1String("title")).toString();

@@ -10,4 +10,9 @@ DatabaseError::DatabaseError(QString message, int sqliteCode) : AppError(std::mo
 {
 }
 
+BackendRefusal::BackendRefusal(QString message, int httpStatus, QString code)
+    : AppError(std::move(message)), m_status(httpStatus), m_code(std::move(code))
+{
+}
+
 } // namespace varnelo

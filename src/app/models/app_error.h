@@ -53,4 +53,30 @@ private:
     int m_code;
 };
 
+// The backend could not be reached or did not answer: no connection, a time-out, a TLS failure.
+// Nothing was refused, so a caller may keep its state and try again later.
+class NetworkError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// The backend answered and refused (HTTP 4xx/5xx). The message is the platform's own; the code is
+// its error code when it sent one ("PGRST116", "refresh_token_not_found", "NoSuchKey"…).
+class BackendRefusal : public AppError {
+public:
+    BackendRefusal(QString message, int httpStatus, QString code);
+    int httpStatus() const noexcept { return m_status; }
+    const QString &code() const noexcept { return m_code; }
+
+private:
+    int m_status;
+    QString m_code;
+};
+
+// A storage upload refused because an object already has that name (nothing is overwritten).
+class DuplicateObjectError : public BackendRefusal {
+public:
+    using BackendRefusal::BackendRefusal;
+};
+
 } // namespace varnelo

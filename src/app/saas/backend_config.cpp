@@ -1,0 +1,43 @@
+#include "saas/backend_config.h"
+
+#include <QtGlobal>
+
+#ifndef VARNELO_BUILTIN_BACKEND_URL
+#define VARNELO_BUILTIN_BACKEND_URL ""
+#endif
+#ifndef VARNELO_BUILTIN_BACKEND_PUBLISHABLE_KEY
+#define VARNELO_BUILTIN_BACKEND_PUBLISHABLE_KEY ""
+#endif
+
+namespace varnelo {
+
+namespace {
+
+QString setting(const char *variable, const char *builtIn)
+{
+    if (qEnvironmentVariableIsSet(variable))
+        return qEnvironmentVariable(variable).trimmed();
+    return QString::fromUtf8(builtIn);
+}
+
+} // namespace
+
+bool BackendConfig::backendConfigured() const
+{
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty()
+        && !publishableKey.isEmpty();
+}
+
+BackendConfig BackendConfig::fromEnvironment()
+{
+    BackendConfig config;
+    QString address = setting("VARNELO_BACKEND_URL", VARNELO_BUILTIN_BACKEND_URL);
+    while (address.endsWith(QLatin1Char('/')))
+        address.chop(1);
+    config.url = QUrl(address, QUrl::StrictMode);
+    config.publishableKey = setting("VARNELO_BACKEND_PUBLISHABLE_KEY", VARNELO_BUILTIN_BACKEND_PUBLISHABLE_KEY);
+    config.caFile = qEnvironmentVariable("VARNELO_BACKEND_CA_FILE").trimmed();
+    return config;
+}
+
+} // namespace varnelo

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace varnelo {
+
+// Where the hosted backend is and how the program introduces itself to it. Built-in values come
+// from the build (empty: a purely local program); the environment overrides them for development
+// and tests.
+struct BackendConfig {
+    QUrl url;
+    QString publishableKey;
+    // An extra certificate authority to trust besides the system's (the local stand-in's); empty
+    // in production.
+    QString caFile;
+
+    // Only an https address with a key: the client never speaks plain HTTP to the backend.
+    bool backendConfigured() const;
+
+    static BackendConfig fromEnvironment();
+};
+
+} // namespace varnelo

@@ -1,0 +1,25 @@
+#include "saas/backend_functions.h"
+
+#include "models/app_error.h"
+#include "saas/backend_auth.h"
+#include "saas/json_fields.h"
+
+#include <QJsonDocument>
+
+namespace varnelo {
+
+QCoro::Task<QJsonValue> BackendFunctions::invoke(QString name, QJsonObject body)
+{
+    if (!m_auth)
+        throw StateError(QStringLiteral("the backend client is closed"));
+    const BackendRequest request = BackendRequest::withJson(
+        "POST", "/functions/v1/" + QUrl::toPercentEncoding(name), QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QCoro::Task<BackendReply> sending = m_auth->sendChecked(request);
+    const BackendReply reply = co_await std::move(sending);
+    const bool json = reply.headers.value("content-type").startsWith("application/json");
+    const QJsonValue result
+        = json ? JsonFields::parseValue(reply.body, reply.endpoint) : QJsonValue(QString::fromUtf8(reply.body));
+    co_return result;
+}
+
+} // namespace varnelo

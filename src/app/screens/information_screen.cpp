@@ -84,13 +84,13 @@ InformationScreen::InformationScreen(const ScreenContext &context, InformationPa
 
     connect(m_back, &QToolButton::clicked, this, &InformationScreen::closeRequested);
     for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+        // The window's shortcut, live only while this page is the one shown: the navigator hides the
+        // pages under it, and a dialog over it takes its own keys.
         auto *shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, &InformationScreen::closeRequested);
     }
     connect(&m_context.theme, &ThemeController::themeChanged, this, &InformationScreen::applyTheme);
     applyTheme(m_context.theme.theme());
-    setFocusPolicy(Qt::StrongFocus);
 }
 
 QString InformationScreen::title() const

@@ -77,7 +77,6 @@ private Q_SLOTS:
         if (back == QStringLiteral("button")) {
             screen->findChild<QToolButton *>(QStringLiteral("back"))->click();
         } else {
-            screen->setFocus();
             if (back == QStringLiteral("escape"))
                 QTest::keyClick(screen, Qt::Key_Escape);
             else

@@ -19,6 +19,7 @@ namespace varnelo {
 namespace {
 constexpr int kBackIcon = 22;
 constexpr int kSectionGap = Spacing::xl;
+constexpr int kDarkLinkLighter = 170; // percent
 } // namespace
 
 InformationScreen::InformationScreen(const ScreenContext &context, InformationPage page, QWidget *parent)
@@ -68,6 +69,7 @@ InformationScreen::InformationScreen(const ScreenContext &context, InformationPa
         connect(body, &QLabel::linkActivated, this, &InformationScreen::openLink);
         columnLayout->addWidget(body);
         m_bodies.append(body);
+        m_texts.append(section.body);
     }
     columnLayout->addStretch();
 
@@ -104,13 +106,14 @@ void InformationScreen::applyTheme(const Theme &theme)
     m_title->setFont(theme.font(TypeScale::headline, true));
     for (QLabel *heading : std::as_const(m_headings))
         heading->setFont(theme.font(TypeScale::heading, true));
-    for (QLabel *body : std::as_const(m_bodies)) {
-        body->setFont(theme.font(TypeScale::body));
-        // Links in the primary colour, on either ground.
-        QPalette palette = body->palette();
-        palette.setColor(QPalette::Link, theme.primary);
-        palette.setColor(QPalette::LinkVisited, theme.primary);
-        body->setPalette(palette);
+    // Links in the primary colour, lighter on the dark ground. The colour goes into the anchors
+    // themselves: the application's style sheet sets the labels' palette, link colour included.
+    const QColor link = theme.dark ? theme.primary.lighter(kDarkLinkLighter) : theme.primary;
+    const QString anchor = QStringLiteral("<a style=\"color: %1;\" href=").arg(link.name());
+    for (qsizetype i = 0; i < m_bodies.size(); ++i) {
+        m_bodies[i]->setFont(theme.font(TypeScale::body));
+        QString text = m_texts[i];
+        m_bodies[i]->setText(text.replace(QStringLiteral("<a href="), anchor));
     }
 }
 

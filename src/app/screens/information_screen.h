@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -48,6 +49,7 @@ private:
     QLabel *m_title;
     QList<QLabel *> m_headings;
     QList<QLabel *> m_bodies;
+    QStringList m_texts; // the bodies as written, before their links are coloured
 };
 
 // The page built for the navigator (see ScreenRoutes::informationPage).

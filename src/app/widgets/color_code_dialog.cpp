@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 namespace varnelo {
@@ -171,7 +172,10 @@ void ColorPreviewBar::paintEvent(QPaintEvent *)
     painter.setBrush(fill());
     painter.drawRoundedRect(QRectF(rect()), Radius::control, Radius::control);
     painter.setPen(ink());
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    // A code reads left to right ("#F4511E", not "F4511E#"); the placeholder is an Arabic sentence.
+    QTextOption centred(Qt::AlignCenter);
+    centred.setTextDirection(m_color ? Qt::LeftToRight : Qt::RightToLeft);
+    painter.drawText(QRectF(rect()), text(), centred);
 }
 
 QCoro::Task<std::optional<QColor>> showColorCodeDialog(QWidget *parent, const Theme &theme, QString title)

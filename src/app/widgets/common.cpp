@@ -180,6 +180,7 @@ QPushButton *addDialogButtons(QDialog *dialog, QVBoxLayout *layout, const QStrin
 {
     auto *row = new QHBoxLayout;
     row->addStretch();
+    layout->addSpacing(Spacing::xs);
     auto *cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
     cancel->setFlat(true);
     auto *main = new QPushButton(action, dialog);

@@ -74,6 +74,13 @@ private Q_SLOTS:
         Q_EMIT linked->linkActivated(href);
         QCOMPARE(launcher.opened, QList<QUrl>{QUrl(href)});
 
+        // Links take the theme's colour, and follow a switch to the dark theme.
+        const auto linkColor = [&] { return linked->text().section(QStringLiteral("color: "), 1).left(7); };
+        QCOMPARE(linkColor(), context.theme.theme().primary.name());
+        blockingWait(m_fixture.state->setDarkMode(true));
+        QVERIFY(context.theme.theme().dark);
+        QCOMPARE(linkColor(), context.theme.theme().primary.lighter(170).name());
+
         if (back == QStringLiteral("button")) {
             screen->findChild<QToolButton *>(QStringLiteral("back"))->click();
         } else {

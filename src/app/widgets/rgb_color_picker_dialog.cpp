@@ -56,12 +56,14 @@ int channelValue(const QColor &color, ColorChannel channel)
     return 0;
 }
 
-QString sliderStyle(const QColor &color)
+QString sliderStyle(const QColor &color, bool rightToLeft)
 {
     QColor track = color;
     track.setAlphaF(0.25);
     return QStringLiteral("QSlider::groove:horizontal { height: %3px; border-radius: %4px; background: %1; }"
-                          "QSlider::sub-page:horizontal, QSlider::add-page:horizontal { border-radius: %4px; }"
+                          // The part from the minimum to the value in the channel's full colour. The style
+                          // sheet's sub-page is the left part even where the minimum is at the right.
+                          "QSlider::%8:horizontal { border-radius: %4px; background: %2; }"
                           "QSlider::handle:horizontal { background: %2; width: %5px; height: %5px;"
                           " margin: -%6px 0; border-radius: %7px; }")
         .arg(track.name(QColor::HexArgb), color.name())
@@ -69,7 +71,8 @@ QString sliderStyle(const QColor &color)
         .arg(kGroove / 2)
         .arg(kHandle)
         .arg((kHandle - kGroove) / 2)
-        .arg(kHandle / 2);
+        .arg(kHandle / 2)
+        .arg(rightToLeft ? QStringLiteral("add-page") : QStringLiteral("sub-page"));
 }
 
 class RgbColorPickerDialog : public QDialog {
@@ -79,6 +82,7 @@ public:
 
 private:
     void setColor(const QColor &color);
+    void setChannel(ColorChannel channel, int value);
 
     QColor m_color;
     HueWheelPainter *m_wheel;
@@ -102,7 +106,7 @@ RgbColorPickerDialog::RgbColorPickerDialog(QWidget *parent, const Theme &theme, 
         slider->setObjectName(QLatin1String(row.name));
         slider->setRange(0, 255);
         slider->setSingleStep(1);
-        slider->setStyleSheet(sliderStyle(QColor::fromRgba(row.color)));
+        slider->setStyleSheet(sliderStyle(QColor::fromRgba(row.color), slider->isRightToLeft()));
         auto *value = new QLabel(this);
         value->setFixedWidth(kValueWidth);
         value->setAlignment(Qt::AlignCenter);
@@ -113,8 +117,7 @@ RgbColorPickerDialog::RgbColorPickerDialog(QWidget *parent, const Theme &theme, 
         layout->addLayout(line);
         m_sliders[i] = slider;
         m_values[i] = value;
-        connect(slider, &QSlider::valueChanged, this,
-            [this, channel = row.channel](int v) { setColor(withChannel(m_color, channel, v)); });
+        connect(slider, &QSlider::valueChanged, this, [this, channel = row.channel](int v) { setChannel(channel, v); });
     }
     m_code->setObjectName(QStringLiteral("code"));
     m_code->setAlignment(Qt::AlignCenter);
@@ -141,6 +144,11 @@ void RgbColorPickerDialog::setColor(const QColor &color)
         m_values[i]->setText(QString::number(value));
     }
     m_code->setText(colorCode(color));
+}
+
+void RgbColorPickerDialog::setChannel(ColorChannel channel, int value)
+{
+    setColor(withChannel(m_color, channel, value));
 }
 
 } // namespace

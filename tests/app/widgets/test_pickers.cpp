@@ -289,6 +289,24 @@ private Q_SLOTS:
         QCOMPARE(result->rgba(), QRgb(0xFF191715));
     }
 
+    // The window goes while the wheel is open over the colour-code dialog: both end with nothing,
+    // and the pipette's wait ends without touching the dialog that is gone.
+    void windowClosedDuringPipette()
+    {
+        auto window = std::make_unique<QWidget>();
+        window->show();
+        auto task = showColorCodeDialog(window.get(), m_theme, QStringLiteral("لون النص والأيقونات"));
+        QPointer<QDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        dialog->findChild<QPushButton *>(QStringLiteral("pipette"))->click();
+        QTRY_VERIFY(dialog->findChild<HueWheelPainter *>() && dialog->findChild<HueWheelPainter *>()->isVisible());
+        QPointer<HueWheelPainter> wheel = dialog->findChild<HueWheelPainter *>();
+        window.reset();
+        QVERIFY(!dialog && !wheel);
+        QVERIFY(!blockingWait(std::move(task)));
+        QTest::qWait(20); // the pipette's own wait resumes and ends
+    }
+
     // Entries typed into the currency dialog and added; those with a wrong field keep it open
     // with each field's message, and cancelling then gives nothing.
     void currencyEntries_data()

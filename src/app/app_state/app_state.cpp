@@ -2,6 +2,7 @@
 
 #include "app_state/stored_settings.h"
 #include "models/app_error.h"
+#include "models/color_code.h"
 #include "models/color_setting.h"
 #include "platform/atomic_file.h"
 #include "platform/secure_store.h"
@@ -25,12 +26,6 @@ const QString AppState::kDefaultFontFamily = QStringLiteral("sans-serif");
 namespace {
 
 const QList<QRgb> kDefaultPalette{0xFF4F7942, 0xFF6F40DF, 0xFFF41100};
-
-double relativeLuminance(const QColor &color)
-{
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
 
 QString flag(bool on)
 {
@@ -125,7 +120,7 @@ QColor AppState::inkColor() const
 {
     if (!m_automaticInk)
         return m_inkColor;
-    return relativeLuminance(m_primaryColor) >= 0.43 ? QColor::fromRgba(0xFF262321) : QColor(Qt::white);
+    return wantsDarkText(m_primaryColor) ? QColor::fromRgba(0xFF262321) : QColor(Qt::white);
 }
 
 // ---- lists and navigation

@@ -10,17 +10,21 @@
 #include "screens/accounts_screen.h"
 #include "screens/customer_detail_screen.h"
 #include "screens/home_shell.h"
+#include "screens/information_screen.h"
 #include "screens/notebook_editor_page.h"
 #include "screens/notebook_list_screen.h"
 #include "screens/reports_screen.h"
 #include "screens/settings_screen.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
+#include "widgets/color_code_dialog.h"
+#include "widgets/currency_dialog.h"
 #include "widgets/ledger_glyph_metrics.h"
 #include "widgets/ledger_page_view.h"
 #include "widgets/link_spotlight.h"
 #include "widgets/linked_total_row.h"
 #include "widgets/movement_form_dialog.h"
+#include "widgets/rgb_color_picker_dialog.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>
@@ -28,7 +32,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSvgRenderer>
 #include <QTemporaryFile>
@@ -460,6 +466,63 @@ QStringList renderSettingsScreenshots(MainWindow &window, AppState &state, const
     return written;
 }
 
+// The colour and currency pickers of the settings, and an information page pushed over the home.
+QStringList renderPickerScreenshots(MainWindow &window, AppState &state, const QString &folder, bool dark)
+{
+    QStringList written;
+    Navigator *navigator = window.navigator();
+    const ScreenContext *context = window.screenContext();
+    if (!navigator || !context)
+        return written;
+    window.resize(1280, 800);
+    settle();
+    const Theme theme = Theme::fromState(state);
+    const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    // Takes the dialog on screen after `prepare` has filled it in, then closes it.
+    const auto shoot = [&](const QString &name, const std::function<void(QDialog *)> &prepare = {}) {
+        settle([] { return visibleDialog() != nullptr; });
+        QDialog *dialog = visibleDialog();
+        if (!dialog)
+            return;
+        if (prepare)
+            prepare(dialog);
+        settle();
+        const QString path = QDir(folder).filePath(QStringLiteral("%1_%2.png").arg(name, mode));
+        dialog->grab().save(path);
+        written.append(path);
+        dialog->reject();
+        settle([] { return visibleDialog() == nullptr; });
+    };
+    auto colorCode = showColorCodeDialog(navigator, theme, QStringLiteral("إضافة لون للتطبيق"));
+    shoot(QStringLiteral("color_code_dialog"), [](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("code"))->setText(QStringLiteral("#F4511E"));
+    });
+    auto wheel = showRgbColorPickerDialog(navigator, theme, QColor::fromRgba(0xFF4F7942));
+    shoot(QStringLiteral("rgb_color_picker"));
+    auto currency = showCurrencyDialog(navigator, theme, CurrencyOption::all());
+    shoot(QStringLiteral("currency_dialog"));
+    // The same dialog refusing an entry, with a message under each field.
+    auto refused = showCurrencyDialog(navigator, theme, CurrencyOption::all());
+    shoot(QStringLiteral("currency_dialog_errors"), [](QDialog *dialog) {
+        for (auto *button : dialog->findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("إضافة"))
+                button->click();
+    });
+
+    for (const QSize size : {QSize(1280, 800), QSize(420, 800)}) {
+        window.resize(size);
+        navigator->openPage(context->routes.informationPage(InformationPage::privacy));
+        settle();
+        const QString path = QDir(folder).filePath(
+            QStringLiteral("information_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(mode));
+        window.grab().save(path);
+        written.append(path);
+        navigator->popToHome();
+        settle();
+    }
+    return written;
+}
+
 QStringList renderScreenshots(MainWindow &window, AppState &state, const QString &folder)
 {
     QDir().mkpath(folder);
@@ -494,6 +557,7 @@ QStringList renderScreenshots(MainWindow &window, AppState &state, const QString
         written += renderLinkScreenshots(window, state, folder, dark);
         written += renderStoreSheetScreenshot(window, state, folder, dark);
         written += renderSettingsScreenshots(window, state, folder, dark);
+        written += renderPickerScreenshots(window, state, folder, dark);
     }
     blockingWait(state.setDarkMode(wasDark));
     written += renderCellScreenshots(state, folder);

@@ -37,11 +37,15 @@ struct CustomerDetailArguments {
     bool printStatementOnOpen = false; // the statement print flow after the first load
 };
 
+// The information pages the settings open: plain texts of the program about itself.
+enum class InformationPage { terms, privacy, about, contact, developer };
+
 // Pages that screens open on one another, each built by a function that the owner of the screens
 // registers (screen_routes.cpp), so that no screen includes another it merely opens.
 struct ScreenRoutes {
     std::function<QWidget *(const CustomerDetailArguments &)> customerAccount;
     std::function<QWidget *(qint64 notebookId)> notebookEditor;
+    std::function<QWidget *(InformationPage)> informationPage;
 };
 
 // Where documents go and come from: the printers, the share service, the folder for shared files

@@ -1,4 +1,5 @@
 #include "screens/customer_detail_screen.h"
+#include "screens/information_screen.h"
 #include "screens/notebook_editor_page.h"
 #include "screens/screen_context.h"
 #include "ui/navigator.h"
@@ -15,6 +16,9 @@ ScreenRoutes standardRoutes(const ScreenContext &context)
     };
     routes.notebookEditor = [&context](qint64 notebookId) -> QWidget * {
         return new NotebookEditorPage(context, notebookId, false, &context.navigator);
+    };
+    routes.informationPage = [&context](InformationPage page) -> QWidget * {
+        return createInformationScreen(context, page, &context.navigator);
     };
     return routes;
 }

@@ -55,15 +55,16 @@ const FontChoice kFontChoices[] = {
 };
 
 struct InformationEntry {
+    InformationPage page;
     const char16_t *title;
     const char16_t *subtitle;
     const char *icon;
 };
 const InformationEntry kInformation[] = {
-    {u"بنود الاستخدام", u"اقرأ شروط استخدام فارنيلو", ":/icons/settings/terms.svg"},
-    {u"عن التطبيق", u"تعرّف على فارنيلو ومزاياه", ":/icons/settings/info.svg"},
-    {u"تواصل معنا", u"تواصل مع إدارة فارنيلو", ":/icons/settings/contact.svg"},
-    {u"عن المطوّر", u"نبذة ومعلومات التواصل", ":/icons/settings/developer.svg"},
+    {InformationPage::terms, u"بنود الاستخدام", u"اقرأ شروط استخدام فارنيلو", ":/icons/settings/terms.svg"},
+    {InformationPage::about, u"عن التطبيق", u"تعرّف على فارنيلو ومزاياه", ":/icons/settings/info.svg"},
+    {InformationPage::contact, u"تواصل معنا", u"تواصل مع إدارة فارنيلو", ":/icons/settings/contact.svg"},
+    {InformationPage::developer, u"عن المطوّر", u"نبذة ومعلومات التواصل", ":/icons/settings/developer.svg"},
 };
 
 struct SocialLink {
@@ -409,7 +410,8 @@ void SettingsScreen::buildInformation(QVBoxLayout *column)
         texts->addWidget(textLabel(QString::fromUtf16(entry.subtitle), "rowSubtitle", row));
         layout->addLayout(texts, 1);
         layout->addWidget(addIcon(row, QStringLiteral(":/icons/settings/chevron.svg"), 18));
-        row->onOpen = [this, i] { openInformation(i); };
+        row->onOpen
+            = [this, page = entry.page] { m_context.navigator.openPage(m_context.routes.informationPage(page)); };
         card->layout()->addWidget(row);
     }
 }
@@ -463,11 +465,6 @@ void SettingsScreen::openExternal(const QString &address)
 {
     if (!m_context.launcher.open(QUrl(address)))
         m_context.messages.showMessage(QStringLiteral("تعذر فتح الرابط على هذا الكمبيوتر."));
-}
-
-void SettingsScreen::openInformation(int page)
-{
-    Q_UNUSED(page);
 }
 
 int SettingsScreen::fontScaleStep(double scale)

@@ -70,7 +70,6 @@ private:
     void applyTheme(const Theme &theme);
     void placeSidePanel();
     void setBusy(bool busy);
-    void openInformation(int page);
     void openExternal(const QString &address);
     QCoro::Task<> readWindowsHelloSupport();
     QCoro::Task<> switchLock(bool on);

@@ -2,12 +2,15 @@
 
 #include "ui/theme.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace varnelo {
 
@@ -17,6 +20,17 @@ constexpr int kEmptyIcon = 34;
 constexpr int kPill = 42;
 constexpr int kPillRadius = 14;
 constexpr int kPillIcon = 20;
+
+// Accepts everything; only turns it upper case, keeping the cursor where it was.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
 } // namespace
 
 EmptyState::EmptyState(QString iconResource, const QString &title, const QString &message, QWidget *parent)
@@ -128,6 +142,54 @@ bool activatesItem(const QKeyEvent *event)
 QString phoneLineText(const QString &phone)
 {
     return phone.isEmpty() ? QStringLiteral("لا يوجد رقم هاتف") : phone;
+}
+
+void upperCaseAsTyped(QLineEdit *field)
+{
+    field->setValidator(new UpperCaseValidator(field));
+}
+
+QLabel *addFieldLabel(QVBoxLayout *layout, const Theme &theme, const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setFont(theme.font(TypeScale::small));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
+    layout->addWidget(label);
+    return label;
+}
+
+QLabel *addFieldError(QVBoxLayout *layout, const Theme &theme, const QString &objectName)
+{
+    auto *error = new QLabel;
+    error->setObjectName(objectName);
+    error->setFont(theme.font(TypeScale::small));
+    error->setStyleSheet(QStringLiteral("color: %1;").arg(theme.error.name()));
+    error->setWordWrap(true);
+    error->hide();
+    layout->addWidget(error);
+    return error;
+}
+
+void setFieldError(QLabel *error, const QString &message)
+{
+    error->setText(message);
+    error->setVisible(!message.isEmpty());
+}
+
+QPushButton *addDialogButtons(QDialog *dialog, QVBoxLayout *layout, const QString &action)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    layout->addSpacing(Spacing::xs);
+    auto *cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
+    cancel->setFlat(true);
+    auto *main = new QPushButton(action, dialog);
+    main->setObjectName(QStringLiteral("filled"));
+    row->addWidget(cancel);
+    row->addWidget(main);
+    layout->addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return main;
 }
 
 } // namespace varnelo

@@ -2,9 +2,12 @@
 
 #include <QWidget>
 
+class QDialog;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace varnelo {
 
@@ -61,5 +64,17 @@ void styleCapsuleButton(QPushButton *button, const Theme &theme);
 // A quiet button outlined in the divider colour with its text in the primary colour ("رفع شعار",
 // the period choices); Enter never presses it unless it has the focus.
 void styleOutlinedButton(QPushButton *button, const Theme &theme);
+
+// Letters typed or pasted into `field` turn upper case as they arrive (currency and colour codes).
+void upperCaseAsTyped(QLineEdit *field);
+
+// The parts of a form field that the small dialogs share: a label above it in the hint colour, and
+// an error line under it in the error colour that stays hidden while it has no text.
+QLabel *addFieldLabel(QVBoxLayout *layout, const Theme &theme, const QString &text);
+QLabel *addFieldError(QVBoxLayout *layout, const Theme &theme, const QString &objectName);
+void setFieldError(QLabel *error, const QString &message);
+// The closing row of a small dialog: "إلغاء" (rejects) and the filled button of its action, which
+// is returned for the caller to connect.
+QPushButton *addDialogButtons(QDialog *dialog, QVBoxLayout *layout, const QString &action);
 
 } // namespace varnelo

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -296,6 +297,50 @@ private Q_SLOTS:
         files().answers = {folder.filePath(QStringLiteral("missing.ttf"))};
         pushButton("importFont")->click();
         QTRY_VERIFY2(message().startsWith(QStringLiteral("تعذر تحميل الخط: ")), qPrintable(message()));
+    }
+
+    // A currency from the dialog is added and named; one whose code was added meanwhile (the
+    // dialog checked an older list) is refused by the state and said so.
+    void addingCurrencies_data()
+    {
+        QTest::addColumn<bool>("addedMeanwhile");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("new code") << false << QStringLiteral("أضيفت العملة يورو.");
+        QTest::newRow("code added meanwhile") << true << QStringLiteral("رمز العملة مستخدم بالفعل.");
+    }
+    void addingCurrencies()
+    {
+        QFETCH(bool, addedMeanwhile);
+        QFETCH(QString, said);
+        pushButton("addCurrency")->click();
+        QDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("code")), " eur ");
+        dialog->findChild<QLineEdit *>(QStringLiteral("name"))->setText(QStringLiteral("يورو"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("symbol"))->setText(QStringLiteral("€"));
+        if (addedMeanwhile)
+            blockingWait(m_state->addCurrency({QStringLiteral("EUR"), QStringLiteral("أوروبي"), QStringLiteral("E"), 0}));
+        button(dialog, QStringLiteral("إضافة"))->click();
+        QTRY_COMPARE(message(), said);
+        QCOMPARE(CurrencyOption::custom().size(), 1);
+        QCOMPARE(CurrencyOption::custom().first().name, addedMeanwhile ? QStringLiteral("أوروبي") : QStringLiteral("يورو"));
+        QTRY_VERIFY(m_screen->findChild<QWidget *>(QStringLiteral("currency_EUR")));
+    }
+
+    // The "+" after the swatches adds the colour typed in the code dialog and makes it the primary.
+    void addingAColour()
+    {
+        auto *palette = child<ColorPaletteView>("palette");
+        QTest::mouseClick(palette, Qt::LeftButton, {}, palette->itemRect(palette->colors().size()).center());
+        QDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("إضافة لون للتطبيق"));
+        auto *code = dialog->findChild<QLineEdit *>(QStringLiteral("code"));
+        QTest::keyClicks(code, "1e88e5");
+        QTest::keyClick(code, Qt::Key_Return);
+        QTRY_COMPARE(m_state->palette().size(), 4);
+        QCOMPARE(m_state->primaryColor().rgba(), QColor(0xFF1E88E5).rgba());
+        QTRY_COMPARE(palette->colors().size(), 4);
     }
 
     // Removing a currency asks first; the state's refusal is said as it is.

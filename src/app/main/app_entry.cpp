@@ -14,6 +14,9 @@
 #include "platform/qt/dialog_file_picker.h"
 #include "platform/url_launcher.h"
 #include "platform/window_manager.h"
+#ifdef Q_OS_WIN
+#include "platform/windows/windows_hello_service.h"
+#endif
 #include "startup/varnelo_startup.h"
 #include "widgets/app_startup_gate.h"
 
@@ -79,7 +82,11 @@ int runVarneloApp(int argc, char **argv)
     QtWindowManager windowManager;
     DialogFilePicker filePicker;
     SystemClock clock;
+#ifdef Q_OS_WIN
+    WindowsHelloService biometrics;
+#else
     UnsupportedBiometricService biometrics;
+#endif
     const Platform platform{secureStore, urlLauncher, windowManager, filePicker, clock, biometrics};
     MainWindow window;
     filePicker.setParentWindow(&window);

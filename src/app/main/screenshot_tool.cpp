@@ -19,6 +19,7 @@
 #include "widgets/ledger_page_view.h"
 #include "widgets/link_spotlight.h"
 #include "widgets/linked_total_row.h"
+#include "widgets/lock_screen.h"
 #include "widgets/movement_form_dialog.h"
 
 #include <QAbstractAnimation>
@@ -27,6 +28,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTemporaryFile>
@@ -417,6 +419,34 @@ QStringList renderStoreSheetScreenshot(MainWindow &window, AppState &state, cons
     return written;
 }
 
+// The app lock's screen in PIN mode, on its own (the demo has no lock): as it first shows, and
+// narrow after a wrong PIN with two digits typed again.
+QStringList renderLockScreenshots(AppState &state, const QString &folder, bool dark)
+{
+    QStringList written;
+    const Theme theme = Theme::fromState(state);
+    const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    for (const bool wrong : {false, true}) {
+        LockScreen screen;
+        screen.applyTheme(theme);
+        screen.showState(false, false, std::nullopt);
+        const QSize size = wrong ? QSize(420, 800) : QSize(1280, 800);
+        screen.resize(size);
+        screen.show();
+        if (wrong) {
+            screen.showState(false, false, QStringLiteral("الرمز غير صحيح. حاول مرة أخرى."));
+            screen.pinField()->setText(QStringLiteral("25"));
+        }
+        screen.focusInput();
+        settle();
+        const QString path = QDir(folder).filePath(
+            QStringLiteral("lock_pin_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(mode));
+        screen.grab().save(path);
+        written.append(path);
+    }
+    return written;
+}
+
 QStringList renderScreenshots(MainWindow &window, AppState &state, const QString &folder)
 {
     QDir().mkpath(folder);
@@ -450,6 +480,7 @@ QStringList renderScreenshots(MainWindow &window, AppState &state, const QString
         written += renderNotebookScreenshots(window, state, folder, dark);
         written += renderLinkScreenshots(window, state, folder, dark);
         written += renderStoreSheetScreenshot(window, state, folder, dark);
+        written += renderLockScreenshots(state, folder, dark);
     }
     blockingWait(state.setDarkMode(wasDark));
     written += renderCellScreenshots(state, folder);

@@ -24,6 +24,7 @@ constexpr int kRowIcon = 20;
 constexpr int kButtonIcon = 22;
 constexpr int kSpinner = 20;
 constexpr int kPinFieldWidth = 200;
+constexpr int kPinLetterSpacing = 8;
 constexpr int kCirclePercent = 38; // of the shorter side of the screen
 constexpr int kCircleAlpha = 28;
 
@@ -165,7 +166,9 @@ void LockScreen::applyTheme(const Theme &theme)
     m_padlock->setPixmap(iconPixmap(kPadlock, theme.primary, kRowIcon));
     m_pinLabel->setFont(theme.font(TypeScale::label));
     m_pinLabel->setStyleSheet(colorRule(theme.hint));
-    m_pin->setFont(theme.font(TypeScale::figure, true));
+    QFont pinFont = theme.font(TypeScale::hero, true);
+    pinFont.setLetterSpacing(QFont::AbsoluteSpacing, kPinLetterSpacing); // the four dots apart
+    m_pin->setFont(pinFont);
     m_buttonText->setFont(theme.font(TypeScale::bodyStrong, true));
     m_status->setFont(theme.font(TypeScale::small));
     refresh();

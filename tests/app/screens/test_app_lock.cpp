@@ -1,5 +1,6 @@
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
+#include "main/main_window.h"
 #include "platform/pin_lock_store.h"
 #include "screens/app_lock_settings.h"
 #include "screens/biometric_lock_gate.h"
@@ -9,7 +10,9 @@
 #include "support/memory_secure_store.h"
 #include "support/screen_context.h"
 #include "support/state_fixture.h"
+#include "support/test_platform.h"
 #include "ui/message_bar.h"
+#include "ui/navigator.h"
 #include "widgets/lock_screen.h"
 
 #include <QApplication>
@@ -454,6 +457,36 @@ private Q_SLOTS:
         setLock(Lock::Off);
         QVERIFY(!gate().locked());
         QVERIFY(rig().ledgers->isVisible());
+    }
+
+    // The program's window puts the whole signed-in interface under the gate; the message bar
+    // stays above the lock screen.
+    void mainWindowLocksItsScreens()
+    {
+        blockingWait(pin_lock::save(m_fixture.secureStore, kPin));
+        setLock(Lock::Pin);
+        TestPlatform platform(m_fixture.secureStore);
+        MainWindow window;
+        window.resize(900, 700);
+        window.showHome(state(), platform.platform());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        BiometricLockGate *lockGate = window.lockGate();
+        QVERIFY(lockGate && lockGate->locked());
+        QVERIFY(!window.navigator()->isVisible());
+        QCOMPARE(lockGate->child(), window.navigator());
+        window.messages().showMessage(QStringLiteral("رسالة"));
+        QVERIFY(window.messages().isVisible());
+        QWidget *atMessage = window.childAt(window.messages().geometry().center());
+        QVERIFY(atMessage == &window.messages() || window.messages().isAncestorOf(atMessage));
+
+        QLineEdit *field = lockGate->lockScreen()->pinField();
+        QTest::keyClicks(field, kPin);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(!lockGate->locked());
+        QVERIFY(window.navigator()->isVisible());
+        window.releaseScreens();
+        m_fixture.drain();
     }
 
     void lifecycleOfApplicationState_data()

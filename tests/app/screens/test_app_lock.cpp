@@ -13,6 +13,7 @@
 #include "support/test_platform.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
+#include "ui/theme.h"
 #include "widgets/lock_screen.h"
 
 #include <QApplication>
@@ -233,6 +234,12 @@ private Q_SLOTS:
         QCOMPARE(rig().ledgers->shown, 0);
         // The prompt belongs to the other lock: the PIN lock never raises it.
         QVERIFY(rig().prompt.reasons.isEmpty());
+        // The lock screen follows the theme while it shows.
+        for (const bool dark : {true, false}) {
+            blockingWait(state().setDarkMode(dark));
+            const QImage shot = gate().lockScreen()->grab().toImage();
+            QCOMPARE(shot.pixelColor(shot.width() / 2, 1), Theme::fromState(state()).background);
+        }
 
         submitPin(kPin);
         QVERIFY(!gate().locked());

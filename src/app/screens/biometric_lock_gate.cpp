@@ -8,10 +8,12 @@
 #include "ui/theme_controller.h"
 #include "widgets/lock_screen.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStackedLayout>
+
+#include <utility>
 
 namespace varnelo {
 
@@ -59,8 +61,8 @@ BiometricLockGate::BiometricLockGate(const ScreenContext &context, QWidget *chil
     connect(m_lockScreen, &LockScreen::pinSubmitted, this, [this] { unlockWithPin(); });
     connect(&context.state, &AppState::changed, this, &BiometricLockGate::rebuild);
 
-    m_applicationLifecycle = lifecycleFor(QGuiApplication::applicationState());
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, &BiometricLockGate::followApplication);
+    m_applicationLifecycle = lifecycleFor(QApplication::applicationState());
+    connect(qApp, &QApplication::applicationStateChanged, this, &BiometricLockGate::followApplication);
     rebuild();
 }
 
@@ -75,7 +77,7 @@ void BiometricLockGate::followApplication(Qt::ApplicationState)
     // dialog to the window can make the application inactive for an instant, which is not the
     // window leaving the foreground.
     QTimer::singleShot(0, this, [this] {
-        const WindowLifecycle now = lifecycleFor(QGuiApplication::applicationState());
+        const WindowLifecycle now = lifecycleFor(QApplication::applicationState());
         if (!m_following || now == m_applicationLifecycle)
             return;
         m_applicationLifecycle = now;
@@ -117,8 +119,40 @@ void BiometricLockGate::showView()
     const bool switching = m_stack->currentWidget() != wanted;
     m_lockScreen->showState(biometricMode(), m_busy, m_message);
     m_stack->setCurrentWidget(wanted);
-    if (switching && m_locked)
+    if (!switching)
+        return;
+    if (m_locked) {
+        hideChildWindows();
         m_lockScreen->focusInput();
+    } else {
+        restoreChildWindows();
+    }
+}
+
+void BiometricLockGate::hideChildWindows()
+{
+    // A dialog of the child (a movement form, a sheet) is a window of its own: hiding the child
+    // leaves it on screen, and, being window-modal, it would keep the keyboard from the lock
+    // screen. It is hidden, not closed, so what was typed into it is still there after unlocking.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (const QWidget *owner = top->parentWidget(); owner; owner = owner->parentWidget()) {
+            if (owner == m_child) {
+                top->hide();
+                m_hiddenWindows.append(top);
+                break;
+            }
+        }
+    }
+}
+
+void BiometricLockGate::restoreChildWindows()
+{
+    const QList<QPointer<QWidget>> hidden = std::exchange(m_hiddenWindows, {});
+    for (const QPointer<QWidget> &window : hidden)
+        if (window)
+            window->show();
 }
 
 void BiometricLockGate::lockNow()

@@ -4,6 +4,8 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QList>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -62,6 +64,8 @@ private:
     void lockNow();
     void unlock();
     void clearPinBlock();
+    void hideChildWindows();
+    void restoreChildWindows();
     void followApplication(Qt::ApplicationState state);
 
     ScreenContext m_context;
@@ -81,6 +85,7 @@ private:
     std::optional<QDateTime> m_pinBlockedUntil;
     QTimer *m_pinBlockTimer; // child "pinBlockTimer": clears pinBlockedUntil when it fires
     std::optional<QString> m_message;
+    QList<QPointer<QWidget>> m_hiddenWindows; // the child's dialogs, hidden while locked
 };
 
 } // namespace varnelo

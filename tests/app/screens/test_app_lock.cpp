@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -442,6 +443,30 @@ private Q_SLOTS:
         // A second return without leaving first changes nothing.
         gate().handleLifecycle(WindowLifecycle::Resumed);
         QCOMPARE(rig().prompt.reasons.size(), prompts + (biometric ? 1 : 0));
+    }
+
+    // A dialog of the ledgers is hidden with them, keeps nothing modal over the lock screen, and
+    // comes back as it was after unlocking.
+    void childDialogsHideWhileLocked()
+    {
+        startPinLocked();
+        submitPin(kPin);
+        auto *form = new QDialog(rig().ledgers);
+        auto *amount = new QLineEdit(form);
+        form->open();
+        QTest::keyClicks(amount, QStringLiteral("12"));
+        QCOMPARE(QApplication::activeModalWidget(), form);
+
+        gate().handleLifecycle(WindowLifecycle::Inactive);
+        verifyLocked();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        gate().handleLifecycle(WindowLifecycle::Resumed);
+        submitPin(kPin);
+        QVERIFY(!gate().locked());
+        QVERIFY(form->isVisible());
+        QCOMPARE(amount->text(), QStringLiteral("12"));
+        QCOMPARE(QApplication::activeModalWidget(), form);
     }
 
     // With both settings off the gate never locks; switching the lock off while locked unlocks.

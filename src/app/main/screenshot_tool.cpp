@@ -419,28 +419,38 @@ QStringList renderStoreSheetScreenshot(MainWindow &window, AppState &state, cons
     return written;
 }
 
-// The app lock's screen in PIN mode, on its own (the demo has no lock): as it first shows, and
-// narrow after a wrong PIN with two digits typed again.
+// The app lock's screen on its own (the demo has no lock): in PIN mode as it first shows, narrow
+// after a wrong PIN with two digits typed again, and in biometric mode while the prompt is open.
 QStringList renderLockScreenshots(AppState &state, const QString &folder, bool dark)
 {
+    struct Shot {
+        const char *name;
+        QSize size;
+        bool biometric;
+        bool busy;
+        std::optional<QString> message;
+        QString typed;
+    };
+    const Shot shots[] = {{"pin", {1280, 800}, false, false, std::nullopt, {}},
+        {"pin", {420, 800}, false, false, QStringLiteral("الرمز غير صحيح. حاول مرة أخرى."), QStringLiteral("25")},
+        {"biometric_busy", {420, 800}, true, true, std::nullopt, {}}};
     QStringList written;
     const Theme theme = Theme::fromState(state);
-    const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");
-    for (const bool wrong : {false, true}) {
+    for (const Shot &shot : shots) {
         LockScreen screen;
         screen.applyTheme(theme);
-        screen.showState(false, false, std::nullopt);
-        const QSize size = wrong ? QSize(420, 800) : QSize(1280, 800);
-        screen.resize(size);
+        screen.showState(shot.biometric, false, std::nullopt);
+        screen.resize(shot.size);
         screen.show();
-        if (wrong) {
-            screen.showState(false, false, QStringLiteral("الرمز غير صحيح. حاول مرة أخرى."));
-            screen.pinField()->setText(QStringLiteral("25"));
-        }
+        screen.showState(shot.biometric, shot.busy, shot.message);
+        screen.pinField()->setText(shot.typed);
         screen.focusInput();
         settle();
-        const QString path = QDir(folder).filePath(
-            QStringLiteral("lock_pin_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(mode));
+        const QString path = QDir(folder).filePath(QStringLiteral("lock_%1_%2x%3_%4.png")
+                                                       .arg(QLatin1String(shot.name))
+                                                       .arg(shot.size.width())
+                                                       .arg(shot.size.height())
+                                                       .arg(dark ? "dark" : "light"));
         screen.grab().save(path);
         written.append(path);
     }

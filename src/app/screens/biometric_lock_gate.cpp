@@ -103,7 +103,6 @@ void BiometricLockGate::rebuild()
     } else if (!m_unlockedOnce && !m_initialLockScheduled) {
         // The lock at start (or when a lock is switched on): locked at once so that nothing of the
         // child is ever drawn, the prompt raised once the window has shown its first frame.
-        m_initialLockScheduled = true;
         lockNow();
         QTimer::singleShot(0, this, [this] {
             if (m_locked)

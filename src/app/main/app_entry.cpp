@@ -16,6 +16,9 @@
 #include "platform/url_launcher.h"
 #include "platform/url_scheme_registration.h"
 #include "platform/window_manager.h"
+#ifdef Q_OS_WIN
+#include "platform/windows/windows_hello_service.h"
+#endif
 #include "startup/varnelo_startup.h"
 #include "widgets/app_startup_gate.h"
 
@@ -95,7 +98,11 @@ int runVarneloApp(int argc, char **argv)
     QtWindowManager windowManager;
     DialogFilePicker filePicker;
     SystemClock clock;
+#ifdef Q_OS_WIN
+    WindowsHelloService biometrics;
+#else
     UnsupportedBiometricService biometrics;
+#endif
     const Platform platform{secureStore, urlLauncher, windowManager, filePicker, clock, biometrics, loginCallbacks};
     MainWindow window;
     filePicker.setParentWindow(&window);

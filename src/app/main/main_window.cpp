@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/reduced_motion.h"
 #include "platform/share_service.h"
+#include "screens/biometric_lock_gate.h"
 #include "screens/home_shell.h"
 #include "screens/screen_context.h"
 #include "ui/message_bar.h"
@@ -34,8 +35,10 @@ MainWindow::~MainWindow()
 
 void MainWindow::releaseScreens()
 {
-    // The screens go before the context they were built over.
-    delete m_navigator;
+    // The screens go before the context they were built over; the lock gate takes the navigator
+    // with it.
+    delete m_lockGate;
+    m_lockGate = nullptr;
     m_navigator = nullptr;
 }
 
@@ -60,10 +63,12 @@ HomeShell *MainWindow::showHome(AppState &state, const Platform &platform)
     m_routes = standardRoutes(*m_context);
     auto *shell = new HomeShell(*m_context, m_navigator);
     m_navigator->setHome(shell);
-    m_root->addWidget(m_navigator);
+    // The lock gate is the outermost screen: while locked nothing under it is shown.
+    m_lockGate = new BiometricLockGate(*m_context, m_navigator, m_root);
+    m_root->addWidget(m_lockGate);
     QWidget *gate = m_root->widget(0);
-    m_root->setCurrentWidget(m_navigator);
-    if (gate != m_navigator) {
+    m_root->setCurrentWidget(m_lockGate);
+    if (gate != m_lockGate) {
         m_root->removeWidget(gate);
         gate->deleteLater();
     }

@@ -14,6 +14,7 @@ class PrintingService;
 class ShareService;
 
 class AppState;
+class BiometricLockGate;
 class FilePicker;
 class ThemeController;
 struct Theme;
@@ -23,8 +24,8 @@ class Navigator;
 class UrlLauncher;
 struct Platform;
 
-// The one window of the program: the start-up gate first, then the home shell under its navigator,
-// with the message bar floating over both.
+// The one window of the program: the start-up gate first, then the home shell under its navigator
+// inside the app lock gate, with the message bar floating over all of them.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -41,6 +42,7 @@ public:
     HomeShell *showHome(AppState &state, const Platform &platform);
     MessageBar &messages() const { return *m_messages; }
     Navigator *navigator() const { return m_navigator; }
+    BiometricLockGate *lockGate() const { return m_lockGate; }
     const ScreenContext *screenContext() const { return m_context.get(); }
 
 private:
@@ -48,6 +50,7 @@ private:
     void applyTheme(const Theme &theme, bool changed);
 
     QStackedWidget *m_root;
+    BiometricLockGate *m_lockGate = nullptr; // holds the navigator
     Navigator *m_navigator = nullptr;
     MessageBar *m_messages;
     ThemeController *m_theme = nullptr;

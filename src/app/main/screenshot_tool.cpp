@@ -23,6 +23,7 @@
 #include "widgets/ledger_page_view.h"
 #include "widgets/link_spotlight.h"
 #include "widgets/linked_total_row.h"
+#include "widgets/lock_screen.h"
 #include "widgets/movement_form_dialog.h"
 #include "widgets/rgb_color_picker_dialog.h"
 
@@ -519,6 +520,40 @@ QStringList renderPickerScreenshots(MainWindow &window, AppState &state, const Q
         written.append(path);
         navigator->popToHome();
         settle();
+// The app lock's screen on its own (the demo has no lock): in PIN mode as it first shows, narrow
+// after a wrong PIN with two digits typed again, and in biometric mode while the prompt is open.
+QStringList renderLockScreenshots(AppState &state, const QString &folder, bool dark)
+{
+    struct Shot {
+        const char *name;
+        QSize size;
+        bool biometric;
+        bool busy;
+        std::optional<QString> message;
+        QString typed;
+    };
+    const Shot shots[] = {{"pin", {1280, 800}, false, false, std::nullopt, {}},
+        {"pin", {420, 800}, false, false, QStringLiteral("الرمز غير صحيح. حاول مرة أخرى."), QStringLiteral("25")},
+        {"biometric_busy", {420, 800}, true, true, std::nullopt, {}}};
+    QStringList written;
+    const Theme theme = Theme::fromState(state);
+    for (const Shot &shot : shots) {
+        LockScreen screen;
+        screen.applyTheme(theme);
+        screen.showState(shot.biometric, false, std::nullopt);
+        screen.resize(shot.size);
+        screen.show();
+        screen.showState(shot.biometric, shot.busy, shot.message);
+        screen.pinField()->setText(shot.typed);
+        screen.focusInput();
+        settle();
+        const QString path = QDir(folder).filePath(QStringLiteral("lock_%1_%2x%3_%4.png")
+                                                       .arg(QLatin1String(shot.name))
+                                                       .arg(shot.size.width())
+                                                       .arg(shot.size.height())
+                                                       .arg(dark ? "dark" : "light"));
+        screen.grab().save(path);
+        written.append(path);
     }
     return written;
 }
@@ -558,6 +593,7 @@ QStringList renderScreenshots(MainWindow &window, AppState &state, const QString
         written += renderStoreSheetScreenshot(window, state, folder, dark);
         written += renderSettingsScreenshots(window, state, folder, dark);
         written += renderPickerScreenshots(window, state, folder, dark);
+        written += renderLockScreenshots(state, folder, dark);
     }
     blockingWait(state.setDarkMode(wasDark));
     written += renderCellScreenshots(state, folder);

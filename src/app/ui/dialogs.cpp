@@ -46,6 +46,15 @@ QVBoxLayout *setUpFormDialog(QDialog *dialog, const Theme &theme, const QString 
     return layout;
 }
 
+QLabel *addFormLabel(QVBoxLayout *layout, QWidget *parent, const Theme &theme, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(theme.font(TypeScale::small));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
+    layout->addWidget(label);
+    return label;
+}
+
 QCoro::Task<bool> confirmAction(
     QWidget *parent, const Theme &theme, QString title, QString message, QString actionName, bool destructive)
 {

@@ -11,6 +11,7 @@
 
 class QWidget;
 class QDialog;
+class QLabel;
 class QVBoxLayout;
 
 namespace varnelo {
@@ -22,6 +23,9 @@ struct Theme;
 QDialog *createFormDialog(QWidget *parent, const Theme &theme, const QString &title, int width, QVBoxLayout *&layout);
 // The same look given to a dialog of the caller's own class; returns the layout holding the title.
 QVBoxLayout *setUpFormDialog(QDialog *dialog, const Theme &theme, const QString &title, int width);
+
+// A form field's label in the hint colour, added to `layout` above the field.
+QLabel *addFormLabel(QVBoxLayout *layout, QWidget *parent, const Theme &theme, const QString &text);
 
 // Asks before a destructive step: the buttons are "إلغاء" and the action's own name. True when the
 // action was chosen.

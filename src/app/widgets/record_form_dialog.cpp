@@ -21,16 +21,6 @@ namespace {
 constexpr int kFormWidth = 420;
 constexpr int kFieldIcon = 20;
 
-// A field with its label above and an icon at its start.
-QLabel *addLabel(QVBoxLayout *layout, QWidget *parent, const Theme &theme, const QString &text)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(theme.font(TypeScale::small));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
-    layout->addWidget(label);
-    return label;
-}
-
 QHBoxLayout *buttonRow(QVBoxLayout *layout, QPushButton *first, QPushButton *second)
 {
     auto *row = new QHBoxLayout;
@@ -49,7 +39,7 @@ QCoro::Task<std::optional<RecordFormData>> showRecordFormDialog(QWidget *parent,
     QVBoxLayout *layout = nullptr;
     QPointer<QDialog> dialog = createFormDialog(parent, theme, title, kFormWidth, layout);
 
-    addLabel(layout, dialog, theme, nameLabel);
+    addFormLabel(layout, dialog, theme, nameLabel);
     auto *name = new QLineEdit(initialName, dialog);
     name->setObjectName(QStringLiteral("name"));
     name->addAction(
@@ -61,7 +51,7 @@ QCoro::Task<std::optional<RecordFormData>> showRecordFormDialog(QWidget *parent,
     nameError->hide();
     layout->addWidget(nameError);
 
-    addLabel(layout, dialog, theme, QStringLiteral("رقم الهاتف (اختياري)"));
+    addFormLabel(layout, dialog, theme, QStringLiteral("رقم الهاتف (اختياري)"));
     auto *phone = new QLineEdit(initialPhone, dialog);
     phone->setObjectName(QStringLiteral("phone"));
     phone->setLayoutDirection(Qt::LeftToRight); // numbers read left to right
@@ -71,7 +61,7 @@ QCoro::Task<std::optional<RecordFormData>> showRecordFormDialog(QWidget *parent,
         tintedIcon(QStringLiteral(":/icons/form/phone.svg"), theme.hint, kFieldIcon * 2), QLineEdit::TrailingPosition);
     layout->addWidget(phone);
 
-    addLabel(layout, dialog, theme, QStringLiteral("ملاحظات (اختيارية)"));
+    addFormLabel(layout, dialog, theme, QStringLiteral("ملاحظات (اختيارية)"));
     auto *notes = new QPlainTextEdit(initialNotes, dialog);
     notes->setObjectName(QStringLiteral("notes"));
     const int line = notes->fontMetrics().lineSpacing();

@@ -1,0 +1,109 @@
+#include "screens/app_lock_settings.h"
+
+#include "app_state/app_state.h"
+#include "models/app_error.h"
+#include "platform/biometric_service.h"
+#include "platform/pin_lock_store.h"
+#include "screens/screen_context.h"
+#include "ui/message_bar.h"
+#include "ui/theme_controller.h"
+#include "widgets/pin_setup_dialog.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace varnelo {
+
+namespace {
+
+const QString kConfirmReason = QStringLiteral("أكد هويتك لتفعيل قفل فارنيلو باستخدام Windows Hello");
+const QString kBiometricOn = QStringLiteral("تم تفعيل القفل باستخدام Windows Hello.");
+const QString kPinOn = QStringLiteral("تم تفعيل القفل بالرمز السري على هذا الكمبيوتر.");
+const QString kCannotEnable = QStringLiteral("تعذر تفعيل قفل التطبيق: ");
+const QString kCannotDisable = QStringLiteral("تعذر إيقاف قفل التطبيق: ");
+
+// One step of a flow: a call of the secure store or the state.
+using Step = std::function<QCoro::Task<>()>;
+
+// Runs `steps` in order while `guard` lives, then shows `done` (when given). The first failure
+// stops the flow, so what the earlier steps stored stays and nothing after it runs; it is told
+// after `failurePrefix`.
+QCoro::Task<> runSteps(
+    const ScreenContext &context, QPointer<QWidget> guard, QList<Step> steps, QString done, QString failurePrefix)
+{
+    try {
+        for (const Step &step : std::as_const(steps)) {
+            auto running = step();
+            co_await std::move(running);
+            if (!guard)
+                co_return;
+        }
+        if (!done.isEmpty())
+            context.messages.showMessage(done);
+    } catch (const AppError &error) {
+        if (guard)
+            context.messages.showMessage(failurePrefix + error.message());
+    }
+}
+
+QCoro::Task<> setUpPinLock(const ScreenContext &context, QPointer<QWidget> guard)
+{
+    auto setUp = showPinSetupDialog(guard, context.theme.theme());
+    const std::optional<QString> pin = co_await std::move(setUp);
+    if (!guard || !pin)
+        co_return;
+    // The PIN's entries are written before the lock is switched on, so the lock never asks for a
+    // PIN that was not stored.
+    QList<Step> steps{[&context, chosen = *pin] { return pin_lock::save(context.security.secureStore, chosen); },
+        [&context] { return context.state.setBiometricLockEnabled(false); },
+        [&context] { return context.state.setPinLockEnabled(true); }};
+    auto running = runSteps(context, guard, std::move(steps), kPinOn, kCannotEnable);
+    co_await std::move(running);
+}
+
+} // namespace
+
+QCoro::Task<> setAppLock(const ScreenContext &context, QWidget *parent, bool on, bool windowsHelloSupported)
+{
+    const QPointer<QWidget> guard(parent);
+    if (!on) {
+        QList<Step> steps{[&context] { return context.state.setBiometricLockEnabled(false); },
+            [&context] { return pin_lock::clear(context.security.secureStore); },
+            [&context] { return context.state.setPinLockEnabled(false); }};
+        auto disabling = runSteps(context, guard, std::move(steps), QString(), kCannotDisable);
+        co_await std::move(disabling);
+        co_return;
+    }
+    if (windowsHelloSupported) {
+        bool promptFailed = false;
+        bool confirmed = false;
+        try {
+            auto prompt = context.security.biometrics.authenticate(kConfirmReason);
+            confirmed = co_await std::move(prompt);
+        } catch (const AppError &) {
+            // A prompt that cannot run (no sensor, not set up) leaves the PIN as the way to lock.
+            promptFailed = true;
+        }
+        if (!guard)
+            co_return;
+        if (!promptFailed) {
+            if (confirmed) {
+                // The biometric lock replaces the PIN: its entries go first, so a failure leaves
+                // the lock as it was.
+                QList<Step> steps{[&context] { return pin_lock::clear(context.security.secureStore); },
+                    [&context] { return context.state.setPinLockEnabled(false); },
+                    [&context] { return context.state.setBiometricLockEnabled(true); }};
+                auto enabling = runSteps(context, guard, std::move(steps), kBiometricOn, kCannotEnable);
+                co_await std::move(enabling);
+            }
+            co_return;
+        }
+    }
+    auto settingUp = setUpPinLock(context, guard);
+    co_await std::move(settingUp);
+}
+
+} // namespace varnelo

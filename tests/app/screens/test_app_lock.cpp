@@ -1,0 +1,662 @@
+#include "app_state/app_state.h"
+#include "async/blocking_wait.h"
+#include "main/main_window.h"
+#include "platform/pin_lock_store.h"
+#include "screens/app_lock_settings.h"
+#include "screens/biometric_lock_gate.h"
+#include "support/dialogs.h"
+#include "support/fake_biometric_service.h"
+#include "support/manual_clock.h"
+#include "support/memory_secure_store.h"
+#include "support/screen_context.h"
+#include "support/state_fixture.h"
+#include "support/test_platform.h"
+#include "ui/message_bar.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+#include "widgets/lock_screen.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace varnelo;
+using namespace varnelo::test;
+
+Q_DECLARE_METATYPE(varnelo::WindowLifecycle)
+
+namespace {
+
+const QString kPin = QStringLiteral("2580");
+const QString kWrongPin = QStringLiteral("الرمز غير صحيح. حاول مرة أخرى.");
+const QString kWait = QStringLiteral("انتظر قليلاً ثم حاول إدخال الرمز مرة أخرى.");
+const QString kStoreFailed = QStringLiteral("تعذر التحقق من الرمز المحفوظ.");
+const QString kNotVerified = QStringLiteral("لم يتم التحقق. اضغط للمحاولة مرة أخرى.");
+const QString kPromptFailed = QStringLiteral("تعذر إكمال التحقق. حاول فتح دفاترك بالبصمة مجددًا.");
+const QString kUnlockReason = QStringLiteral("استخدم Windows Hello لفتح فارنيلو");
+const QString kConfirmReason = QStringLiteral("أكد هويتك لتفعيل قفل فارنيلو باستخدام Windows Hello");
+const QString kSaltKey = QStringLiteral("varnelo_desktop_pin_salt_v1");
+const QString kHashKey = QStringLiteral("varnelo_desktop_pin_hash_v1");
+
+enum class Lock { Off, Pin, Biometric };
+
+// The ledgers under the gate: a field the keyboard could reach, and a count of the times they
+// were shown.
+class Ledgers : public QWidget {
+public:
+    Ledgers()
+    {
+        auto *layout = new QVBoxLayout(this);
+        field = new QLineEdit(this);
+        layout->addWidget(field);
+    }
+    QLineEdit *field;
+    int shown = 0;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        ++shown;
+        QWidget::showEvent(event);
+    }
+};
+
+// A window with its own security services (the secure store, the prompt and a clock the test
+// moves) over the screen context of a test window.
+struct LockRig {
+    LockRig(AppState &state, UrlLauncher &launcher)
+        : window(state, launcher), security{store, prompt, clock}, context{state, window.navigator(), window.messages(),
+                                                                       launcher, window.context().theme,
+                                                                       window.context().routes,
+                                                                       window.context().documents, security}
+    {
+        window.resize(800, 640);
+    }
+
+    // The gate over fresh ledgers, shown in the window; the application's own state changes are
+    // left out so that only the test's lifecycle changes count.
+    BiometricLockGate *showGate()
+    {
+        ledgers = new Ledgers;
+        gate = new BiometricLockGate(context, ledgers, &window);
+        gate->stopFollowingApplication();
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(gate);
+        window.show();
+        window.activateWindow();
+        return gate;
+    }
+
+    MemorySecureStore store;
+    FakeBiometricService prompt;
+    ManualClock clock;
+    ScreenWindow window;
+    SecurityServices security;
+    ScreenContext context;
+    BiometricLockGate *gate = nullptr;
+    Ledgers *ledgers = nullptr;
+};
+
+QString expectedDigest(const QString &salt, const QString &pin)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QString(salt + QStringLiteral(":") + pin).toUtf8(), QCryptographicHash::Sha256)
+            .toHex());
+}
+
+} // namespace
+
+class TestAppLock : public QObject {
+    Q_OBJECT
+
+    StateFixture m_fixture;
+    RecordingUrlLauncher m_launcher;
+    std::unique_ptr<LockRig> m_rig;
+
+    AppState &state() { return *m_fixture.state; }
+    LockRig &rig() { return *m_rig; }
+    BiometricLockGate &gate() { return *m_rig->gate; }
+    QLineEdit *pinField() { return gate().lockScreen()->pinField(); }
+
+    void setLock(Lock lock)
+    {
+        blockingWait(state().setBiometricLockEnabled(lock == Lock::Biometric));
+        blockingWait(state().setPinLockEnabled(lock == Lock::Pin));
+    }
+
+    // Types `pin` into the lock screen and presses Enter; waits for the check to end.
+    void submitPin(const QString &pin)
+    {
+        pinField()->clear();
+        QTest::keyClicks(pinField(), pin);
+        QTest::keyClick(pinField(), Qt::Key_Return);
+        QTRY_VERIFY(!gate().busy());
+    }
+
+    // The gate shows the lock screen and nothing of the ledgers.
+    void verifyLocked()
+    {
+        QVERIFY(gate().locked());
+        QVERIFY(gate().lockScreen()->isVisible());
+        QVERIFY(!rig().ledgers->isVisible());
+        QVERIFY(!rig().ledgers->field->hasFocus());
+    }
+
+    // Sets the PIN lock on with the PIN saved, starts the gate and waits for the lock screen.
+    void startPinLocked()
+    {
+        blockingWait(pin_lock::save(rig().store, kPin));
+        setLock(Lock::Pin);
+        rig().showGate();
+        QVERIFY(QTest::qWaitForWindowActive(&rig().window));
+        verifyLocked();
+    }
+
+    // The setting flow of the switch, run to its end (dialogs are answered by answerDialogs).
+    void runSetting(bool on, bool helloSupported)
+    {
+        auto running = setAppLock(rig().context, &rig().window, on, helloSupported);
+        blockingWait(std::move(running));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture.reset();
+        m_rig = std::make_unique<LockRig>(state(), m_launcher);
+    }
+    void cleanup() { m_rig.reset(); }
+
+    // The stored format other installs read: a 48-digit salt, a fresh one on every save, and the
+    // SHA-256 of salt + ":" + PIN in lowercase hexadecimal.
+    void pinEntriesFormat()
+    {
+        blockingWait(pin_lock::save(rig().store, kPin));
+        const QString salt = rig().store.values.value(kSaltKey);
+        const QString hash = rig().store.values.value(kHashKey);
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{48}$")).match(salt).hasMatch(), qPrintable(salt));
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(hash).hasMatch());
+        QCOMPARE(hash, expectedDigest(salt, kPin));
+        // A digest computed outside the program for a fixed salt.
+        QCOMPARE(pin_lock::digest(QStringLiteral("000102030405060708090a0b0c0d0e0f1011121314151617"), kPin),
+            QStringLiteral("8c928b8919420ccae07768154651b4cbbf15942847b304c3dc67db74da0da305"));
+
+        blockingWait(pin_lock::save(rig().store, kPin));
+        QVERIFY(rig().store.values.value(kSaltKey) != salt);
+        QCOMPARE(rig().store.values.value(kHashKey), expectedDigest(rig().store.values.value(kSaltKey), kPin));
+        QVERIFY(blockingWait(pin_lock::check(rig().store, kPin)));
+        QVERIFY(!blockingWait(pin_lock::check(rig().store, QStringLiteral("2581"))));
+
+        blockingWait(pin_lock::clear(rig().store));
+        QVERIFY(rig().store.values.isEmpty());
+    }
+
+    void sameDigest_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("equal") << QByteArray("ab12") << QByteArray("ab12") << true;
+        QTest::newRow("last differs") << QByteArray("ab12") << QByteArray("ab13") << false;
+        QTest::newRow("first differs") << QByteArray("bb12") << QByteArray("ab12") << false;
+        QTest::newRow("prefix") << QByteArray("ab1") << QByteArray("ab12") << false;
+        QTest::newRow("empty against text") << QByteArray() << QByteArray("a") << false;
+    }
+    void sameDigest()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(bool, same);
+        QCOMPARE(pin_lock::sameDigest(first, second), same);
+        QCOMPARE(pin_lock::sameDigest(second, first), same);
+    }
+
+    // Started with the PIN lock on, the ledgers are never shown before the right PIN.
+    void startsLockedUntilTheRightPin()
+    {
+        startPinLocked();
+        QTRY_COMPARE(QApplication::focusWidget(), pinField());
+        QCOMPARE(pinField()->echoMode(), QLineEdit::Password);
+        QCOMPARE(gate().lockScreen()->statusText(), QStringLiteral("بياناتك محفوظة، ولن تظهر إلا بعد التحقق."));
+        // Letters and a fifth digit never reach the field.
+        QTest::keyClicks(pinField(), QStringLiteral("12a345"));
+        QCOMPARE(pinField()->text(), QStringLiteral("1234"));
+        QTest::keyClick(pinField(), Qt::Key_Return);
+        QTRY_VERIFY(!gate().busy());
+        verifyLocked();
+        QCOMPARE(gate().lockScreen()->statusText(), kWrongPin);
+        QCOMPARE(rig().ledgers->shown, 0);
+        // The prompt belongs to the other lock: the PIN lock never raises it.
+        QVERIFY(rig().prompt.reasons.isEmpty());
+        // The lock screen follows the theme while it shows.
+        for (const bool dark : {true, false}) {
+            blockingWait(state().setDarkMode(dark));
+            const QImage shot = gate().lockScreen()->grab().toImage();
+            QCOMPARE(shot.pixelColor(shot.width() / 2, 1), Theme::fromState(state()).background);
+        }
+
+        submitPin(kPin);
+        QVERIFY(!gate().locked());
+        QVERIFY(rig().ledgers->isVisible());
+        QVERIFY(!gate().lockScreen()->isVisible());
+        QCOMPARE(gate().failedPinAttempts(), 0);
+    }
+
+    void pinOutcomes_data()
+    {
+        QTest::addColumn<QString>("stored"); // which entries the store holds, or "failing"
+        QTest::addColumn<QStringList>("attempts");
+        QTest::addColumn<bool>("unlocked");
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<QString>("message");
+        const QStringList fourWrong{
+            QStringLiteral("1111"), QStringLiteral("0000"), QStringLiteral("9999"), QStringLiteral("2581")};
+        const QStringList wrong{QStringLiteral("1111")};
+        const QString both = QStringLiteral("both");
+        QTest::newRow("right") << both << QStringList{kPin} << true << 0 << QString();
+        QTest::newRow("right after four wrong") << both << fourWrong + QStringList{kPin} << true << 0 << QString();
+        QTest::newRow("wrong") << both << wrong << false << 1 << kWrongPin;
+        QTest::newRow("too short") << both << QStringList{QStringLiteral("258")} << false << 1 << kWrongPin;
+        QTest::newRow("nothing saved") << QStringLiteral("none") << QStringList{kPin} << false << 1 << kWrongPin;
+        QTest::newRow("salt only") << QStringLiteral("salt") << QStringList{kPin} << false << 1 << kWrongPin;
+        QTest::newRow("digest only") << QStringLiteral("hash") << QStringList{kPin} << false << 1 << kWrongPin;
+        QTest::newRow("store fails") << QStringLiteral("failing") << QStringList{kPin} << false << 0 << kStoreFailed;
+    }
+    void pinOutcomes()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, attempts);
+        QFETCH(bool, unlocked);
+        QFETCH(int, failed);
+        QFETCH(QString, message);
+        startPinLocked();
+        if (stored == QLatin1String("none") || stored == QLatin1String("hash"))
+            rig().store.values.remove(kSaltKey);
+        if (stored == QLatin1String("none") || stored == QLatin1String("salt"))
+            rig().store.values.remove(kHashKey);
+        rig().store.failing = stored == QLatin1String("failing");
+
+        for (const QString &attempt : std::as_const(attempts))
+            submitPin(attempt);
+        QCOMPARE(!gate().locked(), unlocked);
+        QCOMPARE(rig().ledgers->isVisible(), unlocked);
+        QCOMPARE(gate().failedPinAttempts(), failed);
+        QCOMPARE(gate().message().value_or(QString()), message);
+        if (!unlocked)
+            QCOMPARE(gate().lockScreen()->statusText(), message);
+        QVERIFY(!gate().pinBlockedUntil());
+    }
+
+    // The fifth wrong PIN blocks the field for 30 seconds without a look at the store; once the
+    // time has passed and the timer has fired, checking starts again from a count of 0.
+    void fiveWrongPinsBlockForThirtySeconds()
+    {
+        startPinLocked();
+        for (int i = 1; i <= 4; ++i) {
+            submitPin(QStringLiteral("1111"));
+            QCOMPARE(gate().failedPinAttempts(), i);
+            QVERIFY(!gate().pinBlockedUntil());
+        }
+        const QDateTime fifthAt = rig().clock.now();
+        submitPin(QStringLiteral("1111"));
+        QCOMPARE(gate().lockScreen()->statusText(), kWrongPin);
+        QCOMPARE(gate().failedPinAttempts(), 0);
+        QCOMPARE(gate().pinBlockedUntil(), std::optional<QDateTime>(fifthAt.addSecs(30)));
+        auto *timer = gate().findChild<QTimer *>(QStringLiteral("pinBlockTimer"));
+        QVERIFY(timer && timer->isActive() && timer->isSingleShot());
+        QCOMPARE(timer->interval(), 30'000);
+
+        // Even the right PIN is refused unread, and stays in the field.
+        rig().clock.advance(29'000);
+        const int reads = rig().store.reads;
+        submitPin(kPin);
+        QCOMPARE(rig().store.reads, reads);
+        QCOMPARE(gate().lockScreen()->statusText(), kWait);
+        QCOMPARE(pinField()->text(), kPin);
+        verifyLocked();
+
+        rig().clock.advance(1'000);
+        timer->start(0); // the 30 seconds are over
+        QTRY_VERIFY(!gate().pinBlockedUntil());
+        QVERIFY(!timer->isActive());
+        submitPin(QStringLiteral("1111"));
+        QVERIFY(rig().store.reads > reads);
+        QCOMPARE(gate().failedPinAttempts(), 1);
+        QCOMPARE(gate().lockScreen()->statusText(), kWrongPin);
+        submitPin(kPin);
+        QVERIFY(!gate().locked());
+        QCOMPARE(gate().failedPinAttempts(), 0);
+    }
+
+    void biometricUnlock_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("fail");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("confirmed") << true << false << QString();
+        QTest::newRow("declined") << false << false << kNotVerified;
+        QTest::newRow("prompt fails") << false << true << kPromptFailed;
+    }
+    // The biometric lock prompts once the window shows; a refusal or a failed prompt leaves it
+    // locked with its message, and the button asks again.
+    void biometricUnlock()
+    {
+        QFETCH(bool, answer);
+        QFETCH(bool, fail);
+        QFETCH(QString, message);
+        setLock(Lock::Biometric);
+        rig().prompt.answer = answer;
+        rig().prompt.fail = fail;
+        rig().showGate();
+        QTRY_COMPARE(rig().prompt.reasons, QStringList{kUnlockReason});
+        QTRY_VERIFY(!gate().busy());
+        QCOMPARE(gate().locked(), !message.isEmpty());
+        QCOMPARE(gate().message().value_or(QString()), message);
+        if (!message.isEmpty()) {
+            QCOMPARE(rig().ledgers->shown, 0);
+            QVERIFY(!pinField()->isVisible());
+            rig().prompt.fail = false;
+            rig().prompt.answer = true;
+            gate().lockScreen()->unlockButton()->click();
+            QTRY_VERIFY(!gate().locked());
+            QCOMPARE(rig().prompt.reasons.size(), 2);
+        }
+        QVERIFY(rig().ledgers->isVisible());
+    }
+
+    void promptOwnFocusChange_data()
+    {
+        QTest::addColumn<bool>("backBeforeAnswer");
+        QTest::newRow("focus back before the answer") << true;
+        QTest::newRow("focus back after the answer") << false;
+    }
+    // The system prompt takes the focus from the window and gives it back: no second prompt.
+    void promptOwnFocusChange()
+    {
+        QFETCH(bool, backBeforeAnswer);
+        setLock(Lock::Biometric);
+        rig().prompt.hold = true;
+        rig().showGate();
+        QTRY_VERIFY(rig().prompt.open());
+        QVERIFY(gate().busy());
+        QCOMPARE(gate().lockScreen()->unlockButton()->accessibleName(), QStringLiteral("جارٍ التحقق من بصمتك…"));
+        QVERIFY(!gate().lockScreen()->unlockButton()->isEnabled());
+
+        gate().handleLifecycle(WindowLifecycle::Inactive);
+        if (backBeforeAnswer)
+            gate().handleLifecycle(WindowLifecycle::Resumed);
+        rig().prompt.release();
+        QTRY_VERIFY(!gate().busy());
+        if (!backBeforeAnswer)
+            gate().handleLifecycle(WindowLifecycle::Resumed);
+        QCOMPARE(rig().prompt.reasons.size(), 1);
+        QVERIFY(!gate().locked());
+        QVERIFY(rig().ledgers->isVisible());
+    }
+
+    void leavingTheWindow_data()
+    {
+        QTest::addColumn<bool>("biometric");
+        QTest::addColumn<WindowLifecycle>("leaving");
+        QTest::newRow("biometric, inactive") << true << WindowLifecycle::Inactive;
+        QTest::newRow("biometric, hidden") << true << WindowLifecycle::Hidden;
+        QTest::newRow("PIN, inactive") << false << WindowLifecycle::Inactive;
+        QTest::newRow("PIN, paused") << false << WindowLifecycle::Paused;
+    }
+    // Leaving the window hides the ledgers at once; coming back raises the prompt or the PIN field.
+    void leavingTheWindow()
+    {
+        QFETCH(bool, biometric);
+        QFETCH(WindowLifecycle, leaving);
+        if (biometric) {
+            setLock(Lock::Biometric);
+            rig().showGate();
+            QVERIFY(QTest::qWaitForWindowActive(&rig().window));
+            QTRY_VERIFY(!gate().locked());
+        } else {
+            startPinLocked();
+            submitPin(kPin);
+        }
+        rig().ledgers->field->setFocus();
+        const int prompts = rig().prompt.reasons.size();
+
+        gate().handleLifecycle(leaving);
+        verifyLocked(); // at once, without a turn of the event loop
+        rig().prompt.answer = false;
+        gate().handleLifecycle(WindowLifecycle::Resumed);
+        QTRY_VERIFY(!gate().busy());
+        verifyLocked();
+        if (biometric) {
+            QCOMPARE(rig().prompt.reasons.size(), prompts + 1);
+            QCOMPARE(gate().lockScreen()->statusText(), kNotVerified);
+        } else {
+            QCOMPARE(rig().prompt.reasons.size(), prompts);
+            QTRY_COMPARE(QApplication::focusWidget(), pinField());
+        }
+        // A second return without leaving first changes nothing.
+        gate().handleLifecycle(WindowLifecycle::Resumed);
+        QCOMPARE(rig().prompt.reasons.size(), prompts + (biometric ? 1 : 0));
+    }
+
+    // A dialog of the ledgers is hidden with them, keeps nothing modal over the lock screen, and
+    // comes back as it was after unlocking.
+    void childDialogsHideWhileLocked()
+    {
+        startPinLocked();
+        submitPin(kPin);
+        auto *form = new QDialog(rig().ledgers);
+        auto *amount = new QLineEdit(form);
+        form->open();
+        QTest::keyClicks(amount, QStringLiteral("12"));
+        QCOMPARE(QApplication::activeModalWidget(), form);
+
+        gate().handleLifecycle(WindowLifecycle::Inactive);
+        verifyLocked();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        gate().handleLifecycle(WindowLifecycle::Resumed);
+        submitPin(kPin);
+        QVERIFY(!gate().locked());
+        QVERIFY(form->isVisible());
+        QCOMPARE(amount->text(), QStringLiteral("12"));
+        QCOMPARE(QApplication::activeModalWidget(), form);
+    }
+
+    // With both settings off the gate never locks; switching the lock off while locked unlocks.
+    void lockOffIsTransparent()
+    {
+        rig().showGate();
+        QVERIFY(QTest::qWaitForWindowActive(&rig().window));
+        QVERIFY(rig().ledgers->isVisible());
+        for (const WindowLifecycle change : {WindowLifecycle::Inactive, WindowLifecycle::Resumed,
+                 WindowLifecycle::Hidden, WindowLifecycle::Paused, WindowLifecycle::Resumed}) {
+            gate().handleLifecycle(change);
+            QTest::qWait(0);
+            QVERIFY(!gate().locked());
+            QVERIFY(rig().ledgers->isVisible());
+        }
+        QVERIFY(rig().prompt.reasons.isEmpty());
+
+        setLock(Lock::Pin);
+        verifyLocked();
+        setLock(Lock::Off);
+        QVERIFY(!gate().locked());
+        QVERIFY(rig().ledgers->isVisible());
+    }
+
+    // The program's window puts the whole signed-in interface under the gate; the message bar
+    // stays above the lock screen.
+    void mainWindowLocksItsScreens()
+    {
+        blockingWait(pin_lock::save(m_fixture.secureStore, kPin));
+        setLock(Lock::Pin);
+        TestPlatform platform(m_fixture.secureStore);
+        MainWindow window;
+        window.resize(900, 700);
+        window.showHome(state(), platform.platform());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        BiometricLockGate *lockGate = window.lockGate();
+        QVERIFY(lockGate && lockGate->locked());
+        QVERIFY(!window.navigator()->isVisible());
+        QCOMPARE(lockGate->child(), window.navigator());
+        window.messages().showMessage(QStringLiteral("رسالة"));
+        QVERIFY(window.messages().isVisible());
+        QWidget *atMessage = window.childAt(window.messages().geometry().center());
+        QVERIFY(atMessage == &window.messages() || window.messages().isAncestorOf(atMessage));
+
+        QLineEdit *field = lockGate->lockScreen()->pinField();
+        QTest::keyClicks(field, kPin);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(!lockGate->locked());
+        QVERIFY(window.navigator()->isVisible());
+        window.releaseScreens();
+        m_fixture.drain();
+    }
+
+    void lifecycleOfApplicationState_data()
+    {
+        QTest::addColumn<Qt::ApplicationState>("state");
+        QTest::addColumn<WindowLifecycle>("lifecycle");
+        QTest::newRow("active") << Qt::ApplicationActive << WindowLifecycle::Resumed;
+        QTest::newRow("inactive") << Qt::ApplicationInactive << WindowLifecycle::Inactive;
+        QTest::newRow("hidden") << Qt::ApplicationHidden << WindowLifecycle::Hidden;
+        QTest::newRow("suspended") << Qt::ApplicationSuspended << WindowLifecycle::Paused;
+    }
+    void lifecycleOfApplicationState()
+    {
+        QFETCH(Qt::ApplicationState, state);
+        QFETCH(WindowLifecycle, lifecycle);
+        QCOMPARE(lifecycleFor(state), lifecycle);
+    }
+
+    // Switching on with Windows Hello: a declined prompt changes nothing, a confirmed one replaces
+    // the PIN with the biometric lock, a failed one falls back to setting up a PIN.
+    void switchOnWithWindowsHello()
+    {
+        blockingWait(pin_lock::save(rig().store, kPin));
+        const auto stored = rig().store.values;
+        rig().window.show();
+
+        rig().prompt.answer = false;
+        runSetting(true, true);
+        QCOMPARE(rig().prompt.reasons, QStringList{kConfirmReason});
+        QVERIFY(!state().biometricLockEnabled());
+        QVERIFY(!state().pinLockEnabled());
+        QCOMPARE(rig().store.values, stored);
+
+        rig().prompt.answer = true;
+        setLock(Lock::Pin);
+        runSetting(true, true);
+        QVERIFY(state().biometricLockEnabled());
+        QVERIFY(!state().pinLockEnabled());
+        QVERIFY(rig().store.values.isEmpty());
+        QCOMPARE(rig().window.messages().text(), QStringLiteral("تم تفعيل القفل باستخدام Windows Hello."));
+
+        setLock(Lock::Off);
+        rig().prompt.fail = true;
+        answerDialogs(&rig().window, {QStringLiteral("إلغاء")});
+        runSetting(true, true);
+        QVERIFY(!state().biometricLockEnabled());
+        QVERIFY(!state().pinLockEnabled());
+    }
+
+    void pinSetUpValidation_data()
+    {
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<QString>("pinError");
+        QTest::addColumn<QString>("confirmationError");
+        QTest::newRow("different") << QStringLiteral("1234") << QStringLiteral("1243") << QString()
+                                   << QStringLiteral("الرمزان غير متطابقين.");
+        QTest::newRow("short") << QStringLiteral("123") << QStringLiteral("123") << QStringLiteral("أدخل أربعة أرقام.")
+                               << QString();
+        QTest::newRow("empty") << QString() << QString() << QStringLiteral("أدخل أربعة أرقام.") << QString();
+        QTest::newRow("confirmation short")
+            << QStringLiteral("1234") << QStringLiteral("123") << QString() << QStringLiteral("الرمزان غير متطابقين.");
+    }
+    // The set-up dialog closes only with two equal four-digit entries; Enter saves.
+    void pinSetUpValidation()
+    {
+        QFETCH(QString, pin);
+        QFETCH(QString, confirmation);
+        QFETCH(QString, pinError);
+        QFETCH(QString, confirmationError);
+        blockingWait(state().setBiometricLockEnabled(true));
+        rig().window.show();
+        auto running = setAppLock(rig().context, &rig().window, true, false);
+        const QPointer<QDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("إعداد رمز سري"));
+        auto *first = dialog->findChild<QLineEdit *>(QStringLiteral("pin"));
+        auto *second = dialog->findChild<QLineEdit *>(QStringLiteral("confirmation"));
+        QCOMPARE(first->echoMode(), QLineEdit::Password);
+        QCOMPARE(second->maxLength(), 4);
+        QTest::keyClicks(first, pin);
+        QTest::keyClicks(second, confirmation);
+        button(dialog, QStringLiteral("حفظ"))->click();
+        QVERIFY(dialog->isVisible());
+        const auto errorOf = [dialog](const char *name) {
+            auto *label = dialog->findChild<QLabel *>(QLatin1String(name));
+            return label->isVisible() ? label->text() : QString();
+        };
+        QCOMPARE(errorOf("pinError"), pinError);
+        QCOMPARE(errorOf("confirmationError"), confirmationError);
+        QVERIFY(rig().store.values.isEmpty());
+
+        first->setText(QStringLiteral("4321"));
+        second->setText(QStringLiteral("4321"));
+        second->setFocus();
+        QTest::keyClick(second, Qt::Key_Return);
+        blockingWait(std::move(running));
+        QVERIFY(!dialog || !dialog->isVisible());
+        QVERIFY(state().pinLockEnabled());
+        QVERIFY(!state().biometricLockEnabled());
+        QVERIFY(blockingWait(pin_lock::check(rig().store, QStringLiteral("4321"))));
+        QCOMPARE(rig().window.messages().text(), QStringLiteral("تم تفعيل القفل بالرمز السري على هذا الكمبيوتر."));
+    }
+
+    // Cancelling the set-up changes nothing; switching off ends both locks and removes the PIN.
+    void pinSetUpCancelledAndSwitchOff()
+    {
+        rig().window.show();
+        answerDialogs(&rig().window, {QStringLiteral("إلغاء")});
+        runSetting(true, false);
+        QVERIFY(!state().pinLockEnabled());
+        QVERIFY(rig().store.values.isEmpty());
+
+        blockingWait(pin_lock::save(rig().store, kPin));
+        setLock(Lock::Pin);
+        runSetting(false, false);
+        QVERIFY(!state().pinLockEnabled());
+        QVERIFY(!state().biometricLockEnabled());
+        QVERIFY(rig().store.values.isEmpty());
+    }
+
+    // A store that cannot be written leaves the lock off and says so.
+    void pinSetUpStoreFailure()
+    {
+        rig().window.show();
+        rig().store.failing = true;
+        auto running = setAppLock(rig().context, &rig().window, true, false);
+        QDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit *>(QStringLiteral("pin"))->setText(kPin);
+        dialog->findChild<QLineEdit *>(QStringLiteral("confirmation"))->setText(kPin);
+        button(dialog, QStringLiteral("حفظ"))->click();
+        blockingWait(std::move(running));
+        QVERIFY(!state().pinLockEnabled());
+        QVERIFY2(rig().window.messages().text().startsWith(QStringLiteral("تعذر ")),
+            qPrintable(rig().window.messages().text()));
+    }
+};
+
+QTEST_MAIN(TestAppLock)
+#include "test_app_lock.moc"

@@ -520,6 +520,10 @@ QStringList renderPickerScreenshots(MainWindow &window, AppState &state, const Q
         written.append(path);
         navigator->popToHome();
         settle();
+    }
+    return written;
+}
+
 // The app lock's screen on its own (the demo has no lock): in PIN mode as it first shows, narrow
 // after a wrong PIN with two digits typed again, and in biometric mode while the prompt is open.
 QStringList renderLockScreenshots(AppState &state, const QString &folder, bool dark)

@@ -15,6 +15,7 @@
 #include "screens/notebook_list_screen.h"
 #include "screens/reports_screen.h"
 #include "screens/settings_screen.h"
+#include "screens/welcome_screen.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "widgets/color_code_dialog.h"
@@ -562,6 +563,32 @@ QStringList renderLockScreenshots(AppState &state, const QString &folder, bool d
     return written;
 }
 
+// The welcome screen of signed-out users, on its own, ready to sign in and without the settings
+// that make signing in possible.
+QStringList renderWelcomeScreenshots(MainWindow &window, const QString &folder, bool dark)
+{
+    QStringList written;
+    const ScreenContext *context = window.screenContext();
+    if (!context)
+        return written;
+    for (const auto &[size, configured] :
+        {std::pair{QSize(1280, 800), true}, std::pair{QSize(420, 800), true}, std::pair{QSize(420, 800), false}}) {
+        WelcomeScreen screen(
+            *context, [] { return QCoro::Task<>(); }, [] {}, configured);
+        screen.resize(size);
+        screen.show();
+        settle();
+        const QString path = QDir(folder).filePath(QStringLiteral("welcome_%1x%2_%3%4.png")
+                                                       .arg(size.width())
+                                                       .arg(size.height())
+                                                       .arg(dark ? "dark" : "light")
+                                                       .arg(configured ? "" : "_unconfigured"));
+        screen.grab().save(path);
+        written.append(path);
+    }
+    return written;
+}
+
 QStringList renderScreenshots(MainWindow &window, AppState &state, const QString &folder)
 {
     QDir().mkpath(folder);
@@ -598,6 +625,7 @@ QStringList renderScreenshots(MainWindow &window, AppState &state, const QString
         written += renderSettingsScreenshots(window, state, folder, dark);
         written += renderPickerScreenshots(window, state, folder, dark);
         written += renderLockScreenshots(state, folder, dark);
+        written += renderWelcomeScreenshots(window, folder, dark);
     }
     blockingWait(state.setDarkMode(wasDark));
     written += renderCellScreenshots(state, folder);

@@ -319,11 +319,13 @@ private Q_SLOTS:
         dialog->findChild<QLineEdit *>(QStringLiteral("name"))->setText(QStringLiteral("يورو"));
         dialog->findChild<QLineEdit *>(QStringLiteral("symbol"))->setText(QStringLiteral("€"));
         if (addedMeanwhile)
-            blockingWait(m_state->addCurrency({QStringLiteral("EUR"), QStringLiteral("أوروبي"), QStringLiteral("E"), 0}));
+            blockingWait(
+                m_state->addCurrency({QStringLiteral("EUR"), QStringLiteral("أوروبي"), QStringLiteral("E"), 0}));
         button(dialog, QStringLiteral("إضافة"))->click();
         QTRY_COMPARE(message(), said);
         QCOMPARE(CurrencyOption::custom().size(), 1);
-        QCOMPARE(CurrencyOption::custom().first().name, addedMeanwhile ? QStringLiteral("أوروبي") : QStringLiteral("يورو"));
+        QCOMPARE(
+            CurrencyOption::custom().first().name, addedMeanwhile ? QStringLiteral("أوروبي") : QStringLiteral("يورو"));
         QTRY_VERIFY(m_screen->findChild<QWidget *>(QStringLiteral("currency_EUR")));
     }
 

@@ -63,7 +63,7 @@ WelcomeScreen::WelcomeScreen(
     const ScreenContext &context, SignIn signIn, std::function<void()> signedIn, bool googleConfigured, QWidget *parent)
     : QWidget(parent), m_context(context), m_signIn(std::move(signIn)), m_signedIn(std::move(signedIn)),
       m_googleConfigured(googleConfigured), m_agreement(new QCheckBox(this)), m_agreementText(new QLabel(this)),
-      m_continue(new QPushButton(kContinueText, this)), m_progress(new BusyIndicator(18, this)),
+      m_continue(new QPushButton(this)), m_continueText(new QLabel), m_progress(new BusyIndicator(18, this)),
       m_setupError(new QLabel(QStringLiteral("يلزم ربط إعدادات Supabase وGoogle لتفعيل التسجيل."), this))
 {
     setObjectName(QStringLiteral("screen"));
@@ -144,11 +144,24 @@ WelcomeScreen::WelcomeScreen(
     agreement->addWidget(m_agreementText, 1);
     layout->addLayout(agreement);
 
+    // The mark and the words stand together in the middle of the button, in their own labels.
     m_continue->setObjectName(QStringLiteral("filled"));
+    m_continue->setText(QString());
     m_continue->setAccessibleName(kContinueText);
-    m_continue->setIcon(QIcon(svgPixmap(QStringLiteral(":/branding/google_g.svg"), 22)));
-    m_continue->setIconSize(QSize(22, 22));
     m_continue->setCursor(Qt::PointingHandCursor);
+    auto *inside = new QHBoxLayout(m_continue);
+    inside->setContentsMargins(Spacing::l, 0, Spacing::l, 0);
+    inside->setSpacing(Spacing::s);
+    auto *mark = new QLabel(m_continue);
+    mark->setPixmap(svgPixmap(QStringLiteral(":/branding/google_g.svg"), 22));
+    mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_continueText->setObjectName(QStringLiteral("continueText"));
+    m_continueText->setParent(m_continue);
+    m_continueText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inside->addStretch();
+    inside->addWidget(mark);
+    inside->addWidget(m_continueText);
+    inside->addStretch();
     m_continue->setDefault(true);
     connect(m_continue, &QPushButton::clicked, this, [this] { continueWithGoogle(); });
     auto *buttonRow = new QHBoxLayout;
@@ -162,7 +175,9 @@ WelcomeScreen::WelcomeScreen(
     auto *lock = new QLabel(card);
     m_icons.append({lock, QStringLiteral(":/icons/settings/padlock.svg")});
     safe->addWidget(lock);
-    safe->addWidget(text(QStringLiteral("دخول آمن، بدون رقم هاتف أو رسائل SMS"), "safeLine", card));
+    QLabel *safeLine = text(QStringLiteral("دخول آمن، بدون رقم هاتف أو رسائل SMS"), "safeLine", card);
+    safeLine->setWordWrap(false);
+    safe->addWidget(safeLine);
     safe->addStretch();
     layout->addLayout(safe);
     m_setupError->setObjectName(QStringLiteral("setupError"));
@@ -190,7 +205,8 @@ void WelcomeScreen::applyTheme(const Theme &theme)
                                  "QLabel#cardText, QLabel#safeLine { color: %9; font-size: %5pt; }"
                                  "QFrame#featureTile { background: %10; border-radius: %11px; }"
                                  "QLabel#featureTitle { color: %7; font-weight: bold; }"
-                                 "QLabel#setupError { color: %12; }")
+                                 "QLabel#setupError { color: %12; }"
+                                 "QLabel#continueText { color: %3; font-weight: bold; background: transparent; }")
                       .arg(theme.primary.name())
                       .arg(Radius::card)
                       .arg(theme.onPrimary.name())
@@ -214,7 +230,8 @@ void WelcomeScreen::setBusy(bool busy)
     m_busy = busy;
     m_agreement->setEnabled(!busy);
     m_continue->setEnabled(!busy && m_googleConfigured);
-    m_continue->setText(busy ? kBusyText : kContinueText);
+    m_continueText->setText(busy ? kBusyText : kContinueText);
+    m_continue->setAccessibleName(m_continueText->text());
     m_progress->setVisible(busy);
 }
 

@@ -40,6 +40,7 @@ private:
     QCheckBox *m_agreement;
     QLabel *m_agreementText;
     QPushButton *m_continue;
+    QLabel *m_continueText;
     BusyIndicator *m_progress;
     QLabel *m_setupError;
     QList<QPair<QLabel *, QString>> m_icons;

@@ -102,7 +102,7 @@ private Q_SLOTS:
         QCOMPARE(message(), said);
         QVERIFY(!screen->busy());
         QVERIFY(continueButton(screen)->isEnabled());
-        QCOMPARE(continueButton(screen)->text(), QStringLiteral("المتابعة باستخدام Google"));
+        QCOMPARE(continueButton(screen)->accessibleName(), QStringLiteral("المتابعة باستخدام Google"));
     }
 
     // While the browser is open the button says so and a second press starts nothing.
@@ -115,7 +115,7 @@ private Q_SLOTS:
         agreement->setChecked(true);
         continueButton(screen)->click();
         QVERIFY(screen->busy());
-        QCOMPARE(continueButton(screen)->text(), QStringLiteral("جارٍ تأمين حسابك..."));
+        QCOMPARE(continueButton(screen)->accessibleName(), QStringLiteral("جارٍ تأمين حسابك..."));
         QVERIFY(!continueButton(screen)->isEnabled());
         QVERIFY(!agreement->isEnabled());
         continueButton(screen)->click();

@@ -1,5 +1,6 @@
 #include "async/blocking_wait.h"
 #include "data/backup_folder.h"
+#include "data/backup_rules.h"
 #include "screens/settings_screen.h"
 #include "support/dialogs.h"
 #include "support/screen_context.h"
@@ -204,6 +205,25 @@ private Q_SLOTS:
         QCOMPARE(files().titles.size(), confirm == QStringLiteral("إلغاء") ? 0 : 1);
         QCOMPARE(customerNames(), QStringList{QStringLiteral("سعيد")});
         QCOMPARE(contents(backupFilePath(folder.path())), fileInFolder);
+    }
+
+    // A file larger than any backup (sparse: it takes no room on the disk) is refused by its size
+    // before it is read.
+    void oversizedBackupIsRefused()
+    {
+        blockingWait(m_state->createCustomer(QStringLiteral("سعيد"), QString()));
+        QTemporaryDir folder;
+        {
+            QFile file(backupFilePath(folder.path()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(backup::kMaxBackupBytes + 1));
+        }
+        files().answers = {folder.path()};
+        answerDialogs(this, {QStringLiteral("اختيار ملف")});
+        pushButton("restoreBackup")->click();
+        QTRY_VERIFY2(message().startsWith(QStringLiteral("تعذرت استعادة النسخة: ")), qPrintable(message()));
+        QVERIFY2(message().contains(QStringLiteral("1024")), qPrintable(message()));
+        QCOMPARE(customerNames(), QStringList{QStringLiteral("سعيد")});
     }
 
     // A save that cannot finish (the disk refuses the bytes half-way) says so and leaves the

@@ -2,6 +2,9 @@
 
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
+#include "cloud/varnelo_entry_controller.h"
+#include "cloud/varnelo_saas.h"
+#include "cloud/varnelo_saas_service.h"
 #include "data/app_database.h"
 #include "main/main_window.h"
 #include "main/screenshot_tool.h"
@@ -104,6 +107,10 @@ int runVarneloApp(int argc, char **argv)
     UnsupportedBiometricService biometrics;
 #endif
     const Platform platform{secureStore, urlLauncher, windowManager, filePicker, clock, biometrics, loginCallbacks};
+    // The hosted backend, when this build or the environment names one; without it the program
+    // is purely local and shows no sign-in.
+    VarneloSaas saas(BackendConfig::fromEnvironment(), secureStore);
+    VarneloSaasService cloud(saas, urlLauncher, &loginCallbacks, secureStore);
     MainWindow window;
     filePicker.setParentWindow(&window);
     QObject::connect(&loginCallbacks, &LoginCallbackChannel::raiseRequested, &window, [&window, &windowManager] {
@@ -125,11 +132,10 @@ int runVarneloApp(int argc, char **argv)
         setUpWindow(window, platform.windowManager, !rendering);
         co_return;
     };
-    // No hosted backend is configured in this build: the program runs on its local data.
-    ops.initializeBackend = []() -> QCoro::Task<> { co_return; };
-    ops.backendReady = [] { return false; };
+    ops.initializeBackend = [&saas] { return saas.initialize(); };
+    ops.backendReady = [&saas] { return saas.ready(); };
     ops.recoverDeletedAccountCleanup = []() -> QCoro::Task<> { co_return; };
-    ops.initializeLoginCallbacks = []() -> QCoro::Task<> { co_return; };
+    ops.initializeLoginCallbacks = [&cloud] { return cloud.initializeWindowsOAuthCallbacks(); };
     ops.openDefaultDatabase = []() -> QCoro::Task<> {
         auto open = AppDatabase::instance().database();
         co_await std::move(open);
@@ -139,12 +145,19 @@ int runVarneloApp(int argc, char **argv)
     };
     ops.initializeNotifications = []() -> QCoro::Task<> { co_return; };
     detail::VarneloStartup startup(std::move(ops));
+    std::unique_ptr<VarneloEntryController> entry; // declared after the state's owner: it goes first
 
     auto *gate = new AppStartupGate(
         [&startup](auto progress) { return startup.load(std::move(progress)); }, paths.temporaryFolder);
     window.showGate(gate);
     QObject::connect(gate, &AppStartupGate::loaded, &window, [&](AppState *state) {
-        window.showHome(*state, platform);
+        if (saas.backendConfigured() && !rendering) {
+            entry = std::make_unique<VarneloEntryController>(*state, &cloud);
+            window.showHome(*state, platform, entry.get());
+            entry->start();
+        } else {
+            window.showHome(*state, platform);
+        }
         if (measuring) {
             window.grab(); // renders the first frame of the home window
             qInfo().noquote() << QStringLiteral("first frame of the home window after %1 ms").arg(sinceStart.elapsed());

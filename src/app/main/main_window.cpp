@@ -1,5 +1,6 @@
 #include "main/main_window.h"
 
+#include "cloud/varnelo_entry_controller.h"
 #include "main/qt_printing_service.h"
 #include "platform/platform.h"
 #include "platform/reduced_motion.h"
@@ -7,6 +8,7 @@
 #include "screens/biometric_lock_gate.h"
 #include "screens/home_shell.h"
 #include "screens/screen_context.h"
+#include "screens/varnelo_entry.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -40,6 +42,7 @@ void MainWindow::releaseScreens()
     delete m_lockGate;
     m_lockGate = nullptr;
     m_navigator = nullptr;
+    m_entry = nullptr;
 }
 
 void MainWindow::showGate(QWidget *gate)
@@ -48,7 +51,7 @@ void MainWindow::showGate(QWidget *gate)
     m_root->setCurrentWidget(gate);
 }
 
-HomeShell *MainWindow::showHome(AppState &state, const Platform &platform)
+HomeShell *MainWindow::showHome(AppState &state, const Platform &platform, VarneloEntryController *entry)
 {
     m_navigator = new Navigator(m_root);
     m_theme = new ThemeController(state, this);
@@ -58,11 +61,16 @@ HomeShell *MainWindow::showHome(AppState &state, const Platform &platform)
         DocumentServices{*m_printing, *m_share, QDir::tempPath(), platform.filePicker});
     m_security = std::make_unique<SecurityServices>(
         SecurityServices{platform.secureStore, platform.biometrics, platform.clock});
-    m_context = std::make_unique<ScreenContext>(ScreenContext{
-        state, *m_navigator, *m_messages, platform.urlLauncher, *m_theme, m_routes, *m_documents, *m_security});
+    m_context = std::make_unique<ScreenContext>(ScreenContext{state, *m_navigator, *m_messages, platform.urlLauncher,
+        *m_theme, m_routes, *m_documents, *m_security, entry ? entry->service() : nullptr});
     m_routes = standardRoutes(*m_context);
     auto *shell = new HomeShell(*m_context, m_navigator);
-    m_navigator->setHome(shell);
+    if (entry) {
+        m_entry = new VarneloEntry(*m_context, *entry, shell, m_navigator);
+        m_navigator->setHome(m_entry);
+    } else {
+        m_navigator->setHome(shell);
+    }
     // The lock gate is the outermost screen: while locked nothing under it is shown.
     m_lockGate = new BiometricLockGate(*m_context, m_navigator, m_root);
     m_root->addWidget(m_lockGate);

@@ -22,6 +22,8 @@ class HomeShell;
 class MessageBar;
 class Navigator;
 class UrlLauncher;
+class VarneloEntry;
+class VarneloEntryController;
 struct Platform;
 
 // The one window of the program: the start-up gate first, then the home shell under its navigator
@@ -38,8 +40,11 @@ public:
     // Deletes the screens (the program's end, before the state goes).
     void releaseScreens();
     void showGate(QWidget *gate);
-    // Builds the home shell over the loaded state and follows the state's theme from now on.
-    HomeShell *showHome(AppState &state, const Platform &platform);
+    // Builds the home shell over the loaded state and follows the state's theme from now on. With
+    // an entry controller (a cloud backend in this build), the shell sits in the entry gate, which
+    // shows the welcome screen to a signed-out user instead.
+    HomeShell *showHome(AppState &state, const Platform &platform, VarneloEntryController *entry = nullptr);
+    VarneloEntry *entry() const { return m_entry; }
     MessageBar &messages() const { return *m_messages; }
     Navigator *navigator() const { return m_navigator; }
     BiometricLockGate *lockGate() const { return m_lockGate; }
@@ -52,6 +57,7 @@ private:
     QStackedWidget *m_root;
     BiometricLockGate *m_lockGate = nullptr; // holds the navigator
     Navigator *m_navigator = nullptr;
+    VarneloEntry *m_entry = nullptr;
     MessageBar *m_messages;
     ThemeController *m_theme = nullptr;
     bool m_appliedDark = false;

@@ -1,9 +1,13 @@
 #include "saas/backend_config.h"
 
+#include <QRegularExpression>
 #include <QtGlobal>
 
 #ifndef VARNELO_BUILTIN_BACKEND_URL
 #define VARNELO_BUILTIN_BACKEND_URL ""
+#endif
+#ifndef VARNELO_BUILTIN_GOOGLE_CLIENT_ID
+#define VARNELO_BUILTIN_GOOGLE_CLIENT_ID ""
 #endif
 #ifndef VARNELO_BUILTIN_BACKEND_PUBLISHABLE_KEY
 #define VARNELO_BUILTIN_BACKEND_PUBLISHABLE_KEY ""
@@ -28,6 +32,12 @@ bool BackendConfig::backendConfigured() const
         && !publishableKey.isEmpty();
 }
 
+bool BackendConfig::googleConfigured() const
+{
+    static const QRegularExpression clientId(QStringLiteral("^[0-9]+-[a-z0-9]+\\.apps\\.googleusercontent\\.com$"));
+    return backendConfigured() && clientId.match(googleClientId).hasMatch();
+}
+
 BackendConfig BackendConfig::fromEnvironment()
 {
     BackendConfig config;
@@ -36,6 +46,7 @@ BackendConfig BackendConfig::fromEnvironment()
         address.chop(1);
     config.url = QUrl(address, QUrl::StrictMode);
     config.publishableKey = setting("VARNELO_BACKEND_PUBLISHABLE_KEY", VARNELO_BUILTIN_BACKEND_PUBLISHABLE_KEY);
+    config.googleClientId = setting("VARNELO_GOOGLE_CLIENT_ID", VARNELO_BUILTIN_GOOGLE_CLIENT_ID);
     config.caFile = qEnvironmentVariable("VARNELO_BACKEND_CA_FILE").trimmed();
     return config;
 }

@@ -14,9 +14,14 @@ struct BackendConfig {
     // An extra certificate authority to trust besides the system's (the local stand-in's); empty
     // in production.
     QString caFile;
+    // The Google OAuth client of the sign-in. Only its form is tested, never sent: Google's consent
+    // goes through the backend's auth service.
+    QString googleClientId;
 
     // Only an https address with a key: the client never speaks plain HTTP to the backend.
     bool backendConfigured() const;
+    // The backend, and a Google client identifier of Google's form.
+    bool googleConfigured() const;
 
     static BackendConfig fromEnvironment();
 };

@@ -28,9 +28,10 @@ const QString kCannotDisable = QStringLiteral("تعذر إيقاف قفل الت
 // One step of a flow: a call of the secure store or the state.
 using Step = std::function<QCoro::Task<>()>;
 
-// Runs `steps` in order while `guard` lives, then shows `done` (when given). The first failure
-// stops the flow, so what the earlier steps stored stays and nothing after it runs; it is told
-// after `failurePrefix`.
+// Runs `steps` in order, then shows `done` (when given) while `guard` lives. The steps run to the
+// end even when the screen goes meanwhile: stopping between them would leave one lock switched
+// off and the other's PIN entries behind. The first failure stops the flow, so what the earlier
+// steps stored stays and nothing after it runs; it is told after `failurePrefix`.
 QCoro::Task<> runSteps(
     const ScreenContext &context, QPointer<QWidget> guard, QList<Step> steps, QString done, QString failurePrefix)
 {
@@ -38,10 +39,8 @@ QCoro::Task<> runSteps(
         for (const Step &step : std::as_const(steps)) {
             auto running = step();
             co_await std::move(running);
-            if (!guard)
-                co_return;
         }
-        if (!done.isEmpty())
+        if (guard && !done.isEmpty())
             context.messages.showMessage(done);
     } catch (const AppError &error) {
         if (guard)

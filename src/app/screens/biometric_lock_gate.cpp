@@ -5,6 +5,7 @@
 #include "platform/biometric_service.h"
 #include "platform/clock.h"
 #include "platform/pin_lock_store.h"
+#include "ui/message_bar.h"
 #include "ui/theme_controller.h"
 #include "widgets/lock_screen.h"
 
@@ -122,6 +123,9 @@ void BiometricLockGate::showView()
         return;
     if (m_locked) {
         hideChildWindows();
+        // The message bar floats above the gate: what it says (names, amounts) and its action
+        // (writing a PDF) must not stay on the lock screen.
+        m_context.messages.dismiss();
         m_lockScreen->focusInput();
     } else {
         restoreChildWindows();

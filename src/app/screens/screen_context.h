@@ -22,6 +22,7 @@ class SecureStore;
 class ShareService;
 class ThemeController;
 class UrlLauncher;
+class VarneloSaasService;
 
 // How a customer's account is opened.
 struct CustomerDetailArguments {
@@ -67,8 +68,8 @@ struct SecurityServices {
 
 // What every screen works with: the state it shows and changes, the navigator that pushes its
 // pages, the message bar, the URL launcher, the theme that follows the state, the routes to
-// other pages, the document services and the security services. Handed to each screen's constructor; everything in it
-// outlives the screens.
+// other pages, the document services and the security services; the cloud account when this build
+// has a backend. Handed to each screen's constructor; everything in it outlives the screens.
 struct ScreenContext {
     AppState &state;
     Navigator &navigator;
@@ -78,6 +79,7 @@ struct ScreenContext {
     const ScreenRoutes &routes;
     const DocumentServices &documents;
     const SecurityServices &security;
+    VarneloSaasService *cloud = nullptr; // none in a purely local build
 };
 
 // The routes of the program's own pages (a pushed customer account, a pushed notebook editor),

@@ -2,9 +2,11 @@
 
 #include "app_state/app_state.h"
 #include "async/on_worker_thread.h"
+#include "cloud/varnelo_saas_service.h"
 #include "data/app_database.h"
 #include "data/backup_folder.h"
 #include "models/app_error.h"
+#include "models/color_setting.h"
 #include "platform/bounded_read.h"
 #include "platform/file_picker.h"
 #include "platform/share_service.h"
@@ -102,8 +104,9 @@ QCoro::Task<> chooseInkColor(const ScreenContext &context, QWidget *parent)
 QCoro::Task<> setAutomaticInk(const ScreenContext &context, QWidget *parent, bool automatic)
 {
     QPointer<QWidget> guard(parent);
-    // The ink shown now is kept: turning the rule off changes nothing on screen until a colour is chosen.
-    const QColor chosen = context.state.inkColor();
+    // The colour the user chose stays stored under the automatic rule and comes back with it off.
+    const QColor chosen = colorFromSetting(
+        context.state.settings().value(QStringLiteral("ink_color")), QColor::fromRgba(AppState::kDefaultInk));
     try {
         auto store = context.state.setInkColor(chosen, automatic);
         co_await std::move(store);
@@ -296,8 +299,18 @@ QCoro::Task<> restoreBackup(const ScreenContext &context, QWidget *parent)
         QByteArray bytes = co_await std::move(read);
         // The store checks the whole document before it changes anything: a refused file leaves
         // the data as it was.
+        // The app lock belongs to this computer: its PIN lives in this computer's secure store, so
+        // lock settings brought in by the file (another computer's, or older ones) would lock the
+        // books behind a PIN nobody can type here. The current ones are kept.
+        const bool biometricLock = context.state.biometricLockEnabled();
+        const bool pinLock = context.state.pinLockEnabled();
         auto restore = context.state.database().restoreBackupBytes(std::move(bytes));
         co_await std::move(restore);
+        const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
+        auto keepLock
+            = context.state.database().setSettings({{QStringLiteral("biometric_lock_enabled"), flag(biometricLock)},
+                {QStringLiteral("pin_lock_enabled"), flag(pinLock)}});
+        co_await std::move(keepLock);
         auto reload = context.state.initialize();
         co_await std::move(reload);
         tell(context, guard, QStringLiteral("تمت استعادة النسخة الاحتياطية."));
@@ -318,6 +331,26 @@ QCoro::Task<> shareApp(const ScreenContext &context, QWidget *parent)
     const QString said = context.documents.share.shareText(text);
     tell(context, guard, said.isEmpty() ? QStringLiteral("ما قدرنا نفتح المشاركة. جرّب مرة ثانية.") : said);
     co_return;
+}
+
+QCoro::Task<> signOut(const ScreenContext &context, QWidget *parent)
+{
+    QPointer<QWidget> guard(parent);
+    QPointer<VarneloSaasService> cloud(context.cloud);
+    if (!cloud)
+        co_return;
+    auto confirm = confirmAction(parent, context.theme.theme(), QStringLiteral("تسجيل الخروج؟"),
+        QStringLiteral("ستبقى دفاترك المحلية على هذا الجهاز، ويمكنك تسجيل الدخول مرة أخرى بحسابك."),
+        QStringLiteral("تسجيل الخروج"));
+    const bool confirmed = co_await std::move(confirm);
+    if (!guard || !confirmed || !cloud)
+        co_return;
+    try {
+        auto signingOut = cloud->signOut();
+        co_await std::move(signingOut);
+    } catch (const AppError &error) {
+        tell(context, guard, QStringLiteral("تعذر تسجيل الخروج: ") + error.message());
+    }
 }
 
 } // namespace varnelo::settings

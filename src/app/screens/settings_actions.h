@@ -39,6 +39,8 @@ QCoro::Task<> removeCurrency(const ScreenContext &context, QWidget *parent, Curr
 QCoro::Task<> saveBackup(const ScreenContext &context, QWidget *parent);
 QCoro::Task<> restoreBackup(const ScreenContext &context, QWidget *parent);
 QCoro::Task<> shareApp(const ScreenContext &context, QWidget *parent);
+// Asks, then signs out of the cloud account; the books stay on this computer.
+QCoro::Task<> signOut(const ScreenContext &context, QWidget *parent);
 
 } // namespace settings
 

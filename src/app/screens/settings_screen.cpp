@@ -1,6 +1,7 @@
 #include "screens/settings_screen.h"
 
 #include "app_state/app_state.h"
+#include "cloud/varnelo_saas_service.h"
 #include "models/app_error.h"
 #include "models/currency_option.h"
 #include "platform/biometric_service.h"
@@ -19,6 +20,7 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -77,6 +79,58 @@ const SocialLink kSocialLinks[] = {
     {u"فيسبوك", ":/icons/settings/people.svg", "https://www.facebook.com/varnelo.app"},
     {u"يوتيوب", ":/icons/settings/video.svg", "https://www.youtube.com/@varnelo"},
     {u"واتساب", ":/icons/social/whatsapp.svg", "https://varnelo.app/whatsapp"},
+};
+
+// Hands the wheel over a drop-down or slider without the focus to the page, which scrolls:
+// turning the wheel to read the settings must not change the font on the way.
+class WheelToPage : public QObject {
+public:
+    WheelToPage(QWidget *page, QObject *parent) : QObject(parent), m_page(page) { }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *control = qobject_cast<QWidget *>(watched);
+        if (event->type() != QEvent::Wheel || !control || control->hasFocus())
+            return false;
+        QCoreApplication::sendEvent(m_page, event);
+        return true;
+    }
+
+private:
+    QWidget *m_page;
+};
+
+// A currency of the list: it takes the focus and offers, in its context menu (or with Delete),
+// what can be done with it; a click does nothing, so no stray click changes the default currency.
+class CurrencyRow : public QFrame {
+public:
+    std::function<void()> makeDefault; // none for the default currency
+    std::function<void()> remove; // none for the built-in currencies
+
+    explicit CurrencyRow(QWidget *parent) : QFrame(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Delete && remove) {
+            remove();
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        if (!makeDefault && !remove)
+            return;
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        if (makeDefault)
+            menu->addAction(QStringLiteral("اجعلها العملة الأساسية"), this, [this] { makeDefault(); });
+        if (remove)
+            menu->addAction(QStringLiteral("حذف العملة"), this, [this] { remove(); });
+        menu->popup(event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center()) : event->globalPos());
+    }
 };
 
 QLabel *textLabel(const QString &text, const char *role, QWidget *parent)
@@ -140,11 +194,18 @@ SettingsScreen::SettingsScreen(const ScreenContext &context, QWidget *parent)
     column->addWidget(share);
     m_shareButton = share;
 
-    // Sign-out and account deletion stand here while a cloud account is signed in.
+    // Sign-out (and, with the account deletion, its button beside it) while a cloud account is signed in.
     m_accountActions = new QWidget(columnWidget);
     m_accountActions->setObjectName(QStringLiteral("accountActions"));
     m_accountActions->hide();
+    auto *accountRow = new QHBoxLayout(m_accountActions);
+    accountRow->setContentsMargins(0, 0, 0, 0);
+    auto *signOut = tonalButton(QStringLiteral("تسجيل الخروج"), QStringLiteral("signOut"), m_accountActions);
+    connect(signOut, &QPushButton::clicked, this, [this] { settings::signOut(m_context, this); });
+    accountRow->addWidget(signOut);
     column->addWidget(m_accountActions);
+    if (m_context.cloud)
+        connect(m_context.cloud, &VarneloSaasService::authStateChanged, this, &SettingsScreen::refresh);
 
     auto *footer = textLabel(QStringLiteral("فارنيلو"), "footer", columnWidget);
     footer->setAlignment(Qt::AlignCenter);
@@ -153,6 +214,12 @@ SettingsScreen::SettingsScreen(const ScreenContext &context, QWidget *parent)
     column->addStretch();
 
     buildSidePanel();
+
+    auto *wheel = new WheelToPage(m_scroll->viewport(), this);
+    for (QWidget *control : {static_cast<QWidget *>(m_fontFamily), static_cast<QWidget *>(m_fontScale)}) {
+        control->setFocusPolicy(Qt::StrongFocus);
+        control->installEventFilter(wheel);
+    }
 
     connect(&m_context.state, &AppState::changed, this, &SettingsScreen::refresh);
     connect(&m_context.theme, &ThemeController::themeChanged, this, &SettingsScreen::applyTheme);
@@ -496,6 +563,7 @@ QString SettingsScreen::fontName(const QString &family, bool customFont)
 void SettingsScreen::refresh()
 {
     const AppState &state = m_context.state;
+    m_accountActions->setVisible(m_context.cloud && m_context.cloud->currentUser().has_value());
     m_palette->setPalette(state.palette(), state.primaryColor(), state.inkColor());
     m_automaticInk->showState(state.automaticInk());
     m_preview->setStyleSheet(QStringLiteral("QFrame#preview { background: %1; border-radius: %2px; }"
@@ -553,11 +621,14 @@ void SettingsScreen::rebuildCurrencyList()
     for (const CurrencyOption &currency : currencies) {
         const bool builtIn = CurrencyOption::isBuiltInCode(currency.code);
         const bool isDefault = currency.code == m_context.state.defaultCurrency();
-        auto *row = new OpenRow(QStringLiteral("اجعلها العملة الأساسية"), QStringLiteral("openRow"), list);
+        auto *row = new CurrencyRow(list);
         row->setObjectName(QStringLiteral("currency_") + currency.code);
+        row->setProperty("currencyRow", true);
         row->setAccessibleName(currency.name);
-        row->onOpen = [this, code = currency.code] { settings::setDefaultCurrency(m_context, this, code); };
-        row->setToolTip(isDefault ? QString() : QStringLiteral("اجعلها العملة الأساسية"));
+        if (!isDefault)
+            row->makeDefault = [this, code = currency.code] { settings::setDefaultCurrency(m_context, this, code); };
+        if (!builtIn)
+            row->remove = [this, currency] { settings::removeCurrency(m_context, this, currency); };
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(Spacing::s, Spacing::xs, Spacing::s, Spacing::xs);
         layout->setSpacing(Spacing::m);
@@ -621,6 +692,8 @@ void SettingsScreen::applyTheme(const Theme &theme)
                        "varnelo--OpenRow { border-radius: %15px; border: 1.5px solid transparent; }"
                        "varnelo--OpenRow:hover { background: %16; }"
                        "varnelo--OpenRow:focus { border-color: %8; }"
+                       "QFrame[currencyRow=\"true\"] { border-radius: %15px; border: 1.5px solid transparent; }"
+                       "QFrame[currencyRow=\"true\"]:focus { border-color: %8; }"
                        "QSlider::groove:horizontal { height: 4px; background: %14; border-radius: 2px; }"
                        "QSlider::sub-page:horizontal { background: %14; border-radius: 2px; }"
                        "QSlider::add-page:horizontal { background: %14; border-radius: 2px; }"

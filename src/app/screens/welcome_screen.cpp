@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -132,6 +133,7 @@ WelcomeScreen::WelcomeScreen(
     m_agreement->setObjectName(QStringLiteral("agreement"));
     m_agreement->setAccessibleName(QStringLiteral("أوافق على بنود الاستخدام وسياسة الخصوصية"));
     agreement->addWidget(m_agreement);
+    setFocusProxy(m_agreement); // the first thing to do here is to agree
     m_agreementText->setObjectName(QStringLiteral("agreementText"));
     m_agreementText->setTextFormat(Qt::RichText);
     m_agreementText->setWordWrap(true);
@@ -233,6 +235,15 @@ void WelcomeScreen::setBusy(bool busy)
     m_continueText->setText(busy ? kBusyText : kContinueText);
     m_continue->setAccessibleName(m_continueText->text());
     m_progress->setVisible(busy);
+}
+
+void WelcomeScreen::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_continue->isEnabled()) {
+        continueWithGoogle();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QCoro::Task<> WelcomeScreen::continueWithGoogle()

@@ -27,6 +27,10 @@ public:
         QWidget *parent = nullptr);
     bool busy() const { return m_busy; }
 
+protected:
+    // Enter continues with Google, as the button does.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     QCoro::Task<> continueWithGoogle();
     void setBusy(bool busy);

@@ -78,6 +78,15 @@ void MessageBar::showMessage(const QString &text, int milliseconds)
         m_timer.stop();
 }
 
+void MessageBar::dismiss()
+{
+    m_timer.stop();
+    m_action->hide();
+    m_onAction = nullptr;
+    m_label->clear();
+    hide();
+}
+
 QString MessageBar::text() const
 {
     return isVisible() ? m_label->text() : QString();

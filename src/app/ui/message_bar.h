@@ -25,6 +25,8 @@ public:
     // Stays until closed or until its action is pressed.
     void showPersistent(const QString &text, const QString &actionLabel, std::function<void()> action);
     void applyTheme(const Theme &theme);
+    // Takes the message away at once, with its action (the window is being locked).
+    void dismiss();
     QString text() const;
 
 protected:

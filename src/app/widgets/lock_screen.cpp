@@ -166,7 +166,8 @@ void LockScreen::applyTheme(const Theme &theme)
     m_padlock->setPixmap(iconPixmap(kPadlock, theme.primary, kRowIcon));
     m_pinLabel->setFont(theme.font(TypeScale::label));
     m_pinLabel->setStyleSheet(colorRule(theme.hint));
-    QFont pinFont = theme.font(TypeScale::hero, true);
+    // Regular weight: the bold cut draws the mask's dot as a square.
+    QFont pinFont = theme.font(TypeScale::hero);
     pinFont.setLetterSpacing(QFont::AbsoluteSpacing, kPinLetterSpacing); // the four dots apart
     m_pin->setFont(pinFont);
     m_buttonText->setFont(theme.font(TypeScale::bodyStrong, true));

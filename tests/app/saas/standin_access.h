@@ -10,7 +10,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
+#include <QUuid>
 
 namespace varnelo::test {
 
@@ -74,5 +76,35 @@ private:
     QSslConfiguration m_ssl;
     QNetworkAccessManager m_manager;
 };
+
+inline QString uniqueEmail()
+{
+    return QStringLiteral("trader-%1@example.com").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+}
+
+// What a person does in the browser: open the authorize address, add an identity on the stand-in's
+// chooser page, and follow it back to the program's callback address.
+inline QUrl consentInBrowser(const QUrl &authorize, const QSslConfiguration &ssl, const QString &email,
+    const QString &name = QStringLiteral("تاجر التجربة"))
+{
+    TestBrowser browser(ssl);
+    const BrowserAnswer toChooser = browser.get(authorize);
+    if (toChooser.status != 302)
+        throw std::runtime_error("authorize did not redirect to the chooser: " + toChooser.body.toStdString());
+    const QUrl chooserUrl = QUrl::fromEncoded(toChooser.location);
+    const BrowserAnswer chooser = browser.get(chooserUrl);
+    const QRegularExpressionMatch flow
+        = QRegularExpression(QStringLiteral("name=\"flow\" value=\"([^\"]+)\"")).match(QString::fromUtf8(chooser.body));
+    if (chooser.status != 200 || !flow.hasMatch())
+        throw std::runtime_error("the chooser page has no sign-in flow");
+    const QByteArray form = "flow=" + QUrl::toPercentEncoding(flow.captured(1))
+        + "&email=" + QUrl::toPercentEncoding(email) + "&full_name=" + QUrl::toPercentEncoding(name);
+    QUrl consent = chooserUrl;
+    consent.setQuery(QString());
+    const BrowserAnswer back = browser.postForm(consent, form);
+    if (back.status != 302)
+        throw std::runtime_error("consent did not redirect back: " + back.body.toStdString());
+    return QUrl::fromEncoded(back.location);
+}
 
 } // namespace varnelo::test

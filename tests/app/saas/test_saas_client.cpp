@@ -20,38 +20,9 @@ namespace {
 
 const QString sessionKey = QString::fromLatin1(SessionStore::key);
 
-QString uniqueEmail()
-{
-    return QStringLiteral("trader-%1@example.com").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
-}
-
-QByteArray formValue(const QString &text)
-{
-    return QUrl::toPercentEncoding(text);
-}
-
-// What a person does in the browser: open the authorize address, add an identity on the chooser
-// page, and follow the stand-in back to the program's callback address.
 QUrl consentInBrowser(BackendClient &client, const QString &email, const QString &name)
 {
-    TestBrowser browser(client.http().sslConfiguration());
-    const BrowserAnswer toChooser = browser.get(client.auth().beginSignIn());
-    if (toChooser.status != 302)
-        throw std::runtime_error("authorize did not redirect to the chooser: " + toChooser.body.toStdString());
-    const QUrl chooserUrl = QUrl::fromEncoded(toChooser.location);
-    const BrowserAnswer chooser = browser.get(chooserUrl);
-    const QRegularExpressionMatch flow
-        = QRegularExpression(QStringLiteral("name=\"flow\" value=\"([^\"]+)\"")).match(QString::fromUtf8(chooser.body));
-    if (chooser.status != 200 || !flow.hasMatch())
-        throw std::runtime_error("the chooser page has no sign-in flow");
-    const QByteArray form
-        = "flow=" + formValue(flow.captured(1)) + "&email=" + formValue(email) + "&full_name=" + formValue(name);
-    QUrl consent = chooserUrl;
-    consent.setQuery(QString());
-    const BrowserAnswer back = browser.postForm(consent, form);
-    if (back.status != 302)
-        throw std::runtime_error("consent did not redirect back: " + back.body.toStdString());
-    return QUrl::fromEncoded(back.location);
+    return varnelo::test::consentInBrowser(client.auth().beginSignIn(), client.http().sslConfiguration(), email, name);
 }
 
 AuthSession signIn(BackendClient &client, const QString &name = QStringLiteral("تاجر التجربة"))

@@ -8,6 +8,7 @@
 #include "widgets/color_palette_view.h"
 #include "widgets/toggle_switch.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -134,6 +136,8 @@ private Q_SLOTS:
     {
         blockingWait(m_state->createCustomer(QStringLiteral("سعيد"), QStringLiteral("0912345678")));
         blockingWait(m_state->createCustomer(QStringLiteral("هالة"), QString()));
+        // The backup carries the lock of the day it was made; this computer's lock stays as it is.
+        blockingWait(m_state->setPinLockEnabled(true));
         QTemporaryDir folder;
         files().answers = {folder.path()};
         pushButton("saveBackup")->click();
@@ -144,6 +148,7 @@ private Q_SLOTS:
 
         blockingWait(m_state->createCustomer(QStringLiteral("بعد النسخة"), QString()));
         QCOMPARE(m_state->customers().size(), 3);
+        blockingWait(m_state->setPinLockEnabled(false));
         files().answers = {folder.path()};
         answerDialogs(this, {QStringLiteral("اختيار ملف")});
         pushButton("restoreBackup")->click();
@@ -152,6 +157,8 @@ private Q_SLOTS:
         QStringList names = customerNames();
         names.sort();
         QCOMPARE(names, (QStringList{QStringLiteral("سعيد"), QStringLiteral("هالة")}));
+        QVERIFY(!m_state->pinLockEnabled());
+        QVERIFY(!m_state->biometricLockEnabled());
     }
 
     // What a cancelled chooser, a declined question, a folder without the file and a broken file
@@ -292,6 +299,21 @@ private Q_SLOTS:
         QTRY_COMPARE(m_state->fontScale(), 1.1);
     }
 
+    // Turning the wheel over the font drop-down or the slider scrolls the page and changes nothing.
+    void wheelScrollsPastTheFontControls()
+    {
+        for (const char *name : {"fontFamily", "fontScale"}) {
+            auto *control = child<QWidget>(name);
+            const QPointF at(control->width() / 2.0, control->height() / 2.0);
+            QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+            QApplication::sendEvent(control, &wheel);
+        }
+        QTest::qWait(100);
+        QCOMPARE(m_state->fontFamily(), QStringLiteral("sans-serif"));
+        QCOMPARE(m_state->fontScale(), 1.0);
+    }
+
     // The drop-down stores the family chosen; an imported font is named and offered as "خط مخصص".
     void fonts()
     {
@@ -377,8 +399,13 @@ private Q_SLOTS:
         QVERIFY(!m_screen->findChild<QWidget *>(QStringLiteral("currency_USD"))->findChild<QToolButton *>());
         QCOMPARE(pushButton("defaultCurrency")->text(), QStringLiteral("الأساسية • ريال"));
 
+        // A click on a row changes nothing; Delete on it asks to remove it.
+        QTest::mouseClick(euro, Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(m_state->defaultCurrency(), QStringLiteral("SAR"));
         answerDialogs(this, {QStringLiteral("حذف")});
-        euro->findChild<QToolButton *>(QStringLiteral("removeCurrency"))->click();
+        euro->setFocus();
+        QTest::keyClick(euro, Qt::Key_Delete);
         QTRY_COMPARE(message(), QStringLiteral("حُذفت يورو."));
         QCOMPARE(CurrencyOption::custom().size(), 1);
 

@@ -1,0 +1,208 @@
+#include "cloud/varnelo_entry_controller.h"
+
+#include "app_state/app_state.h"
+#include "async/with_timeout.h"
+#include "cloud/deletion_aware_auth_refresh.h"
+#include "cloud/varnelo_saas.h"
+#include "cloud/varnelo_saas_service.h"
+#include "models/app_error.h"
+
+#include <QGuiApplication>
+#include <QPromise>
+
+namespace varnelo {
+
+namespace {
+
+using Profile = std::optional<QVariantMap>;
+
+struct ProfileOutcome {
+    Profile profile;
+    std::exception_ptr failure;
+};
+
+// Runs the backend's profile load into `outcome`; `done` finishes either way.
+QCoro::Task<> loadInto(
+    QPointer<VarneloSaasService> service, std::shared_ptr<ProfileOutcome> outcome, std::shared_ptr<QPromise<void>> done)
+{
+    try {
+        if (!service)
+            throw NetworkError(QStringLiteral("the cloud service is gone"));
+        QCoro::Task<Profile> loading = service->loadProfile();
+        outcome->profile = co_await std::move(loading);
+    } catch (...) {
+        outcome->failure = std::current_exception();
+    }
+    done->finish();
+}
+
+// The backend's profile within `timeout`; a time-out is a failure like any other.
+QCoro::Task<Profile> profileWithin(QPointer<VarneloSaasService> service, std::chrono::milliseconds timeout)
+{
+    auto outcome = std::make_shared<ProfileOutcome>();
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    loadInto(service, outcome, done);
+    QCoro::Task<bool> waiting = finishedWithin(done->future(), timeout);
+    const bool inTime = co_await std::move(waiting);
+    if (!inTime)
+        throw NetworkError(QStringLiteral("the profile did not arrive in time"));
+    if (outcome->failure)
+        std::rethrow_exception(outcome->failure);
+    co_return outcome->profile;
+}
+
+QVariantMap minimalProfile(const QString &userId)
+{
+    return {{QStringLiteral("id"), userId}};
+}
+
+} // namespace
+
+VarneloEntryController::VarneloEntryController(AppState &state, VarneloSaasService *service, QObject *parent)
+    : QObject(parent), m_state(state), m_service(service),
+      m_refreshGuard(new DeletionAwareAuthRefresh(
+          [this] { return m_state.accountDeletionInProgress; }, [this] { refresh(); }, this))
+{
+}
+
+VarneloEntryController::~VarneloEntryController()
+{
+    m_refreshGuard->dispose();
+}
+
+VarneloSaasService *VarneloEntryController::service() const
+{
+    return m_service;
+}
+
+bool VarneloEntryController::backendUsable() const
+{
+    return m_service && m_service->saas().backendConfigured() && m_service->saas().ready();
+}
+
+void VarneloEntryController::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    // Coming back to the program (from the browser, say) re-reads the session.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        m_wasActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            const bool active = state == Qt::ApplicationActive;
+            if (active && !m_wasActive && backendUsable())
+                requestRefresh();
+            m_wasActive = active;
+        });
+    }
+    if (!backendUsable()) {
+        setFlags(false, false);
+        return;
+    }
+    const bool signedInNow = m_service->currentUser().has_value();
+    setFlags(signedInNow, signedInNow);
+    connect(m_service, &VarneloSaasService::authStateChanged, this, &VarneloEntryController::requestRefresh);
+    connect(&m_state, &AppState::changed, m_refreshGuard, &DeletionAwareAuthRefresh::stateChanged);
+    refresh();
+}
+
+VarneloEntryController::View VarneloEntryController::view() const
+{
+    if (!backendUsable())
+        return View::Home;
+    if (m_loading)
+        return View::Loading;
+    return m_signedIn ? View::Home : View::Welcome;
+}
+
+void VarneloEntryController::requestRefresh()
+{
+    m_refreshGuard->request();
+}
+
+bool VarneloEntryController::refreshBlocked(const QString &userId) const
+{
+    return m_state.isBlockedAccount(userId);
+}
+
+QString VarneloEntryController::currentUserId() const
+{
+    if (!m_service)
+        return {};
+    const std::optional<AuthUser> user = m_service->currentUser();
+    return user ? user->id : QString();
+}
+
+void VarneloEntryController::setFlags(bool signedIn, bool loading)
+{
+    const View before = view();
+    m_signedIn = signedIn;
+    m_loading = loading;
+    if (view() != before)
+        Q_EMIT viewChanged();
+}
+
+void VarneloEntryController::applyProfile(const QVariantMap &profile, bool fromBackend)
+{
+    m_state.setCommercialProfile(profile);
+    // Only what the backend gave is remembered: the minimal profile is never cached.
+    if (fromBackend && m_service)
+        m_service->cacheProfile(profile);
+}
+
+QCoro::Task<> VarneloEntryController::refresh()
+{
+    if (!backendUsable())
+        co_return;
+    QPointer<VarneloEntryController> self(this);
+    const int generation = ++m_generation;
+    const QString userId = currentUserId();
+    QPointer<VarneloSaasService> service = m_service;
+    // Each awaited step goes on only while this is still the newest refresh of the same user.
+    const auto mayApply = [self, generation, userId] {
+        return self && self->m_generation == generation && !self->refreshBlocked(userId)
+            && self->currentUserId() == userId;
+    };
+
+    if (userId.isEmpty()) {
+        m_state.setCommercialProfile(std::nullopt);
+        if (m_generation == generation)
+            setFlags(false, false);
+        co_return;
+    }
+    if (refreshBlocked(userId))
+        co_return;
+
+    Profile cached;
+    try {
+        if (!m_signedIn)
+            setFlags(true, true);
+        QCoro::Task<> selecting = m_state.selectCommercialAccountDatabase(userId);
+        co_await std::move(selecting);
+        if (!mayApply() || !service)
+            co_return;
+        QCoro::Task<Profile> reading = service->readCachedProfile(userId);
+        cached = co_await std::move(reading);
+        if (!mayApply())
+            co_return;
+        self->applyProfile(cached.value_or(minimalProfile(userId)), false);
+        self->setFlags(true, false);
+
+        QCoro::Task<Profile> loading = profileWithin(service, self->m_profileTimeout);
+        const Profile loaded = co_await std::move(loading);
+        if (!mayApply())
+            co_return;
+        if (loaded)
+            self->applyProfile(*loaded, true);
+        self->setFlags(true, false);
+    } catch (const std::exception &) {
+        // Offline or refused: the books open with what is known about the user.
+        if (!mayApply())
+            co_return;
+        self->applyProfile(cached.value_or(minimalProfile(userId)), false);
+        self->setFlags(true, false);
+    }
+}
+
+} // namespace varnelo

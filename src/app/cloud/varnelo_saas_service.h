@@ -1,0 +1,90 @@
+#pragma once
+
+#include "async/serial_queue.h"
+#include "saas/auth_session.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace varnelo {
+
+class BackendClient;
+class LoginCallbackChannel;
+class SecureStore;
+class UrlLauncher;
+class VarneloSaas;
+class WindowsOAuthCallbacks;
+
+// The program's cloud account: Google sign-in through the system browser and the callback that
+// finishes it, the current user, their profile (and its cache in the secure store), sign-out.
+class VarneloSaasService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::seconds kSignInTimeout{180};
+    static constexpr const char *kProfileCachePrefix = "varnelo_cached_profile_v1_";
+
+    // Everything given must outlive the service; `channel` may be null (no hand-off channel).
+    VarneloSaasService(VarneloSaas &saas, UrlLauncher &launcher, LoginCallbackChannel *channel, SecureStore &store,
+        QObject *parent = nullptr);
+    ~VarneloSaasService() override;
+
+    VarneloSaas &saas() const { return m_saas; }
+    // The backend client; VarneloSetupException while the backend is not set up.
+    BackendClient &client() const;
+    // The user of the current session; none without a ready backend or a session.
+    std::optional<AuthUser> currentUser() const;
+    // The user's row of `profiles`, or none (no user, no row).
+    QCoro::Task<std::optional<QVariantMap>> loadProfile();
+
+    // Opens Google's consent in the browser and ends when the callback signed the user in. A second
+    // call while one is open joins it. Fails with the texts the welcome screen shows.
+    QCoro::Task<> signInWithGoogle();
+    // Once per process: the callbacks of the channel and of the start are listened to from now on.
+    QCoro::Task<> initializeWindowsOAuthCallbacks();
+    // One accepted callback: its code is exchanged for the session that finishes the sign-in.
+    QCoro::Task<> _handleWindowsOAuthCallback(QUrl url);
+    // The user's push tokens are deleted (failure ignored), then the session ends (failure thrown).
+    QCoro::Task<> signOut();
+
+    // The last profile the backend gave for `userId`, when the cache holds a map of that id.
+    QCoro::Task<std::optional<QVariantMap>> readCachedProfile(QString userId);
+    // Keeps `profile` as the cached one of its user, after the writes already queued; skipped for
+    // the account being deleted.
+    QCoro::Task<> cacheProfile(QVariantMap profile);
+    // The queue of the service's secure-store writes (the account deletion waits for it).
+    SerialQueue &serialQueue() { return m_serialQueue; }
+    std::optional<QString> pendingDeletedAccount;
+
+    bool signInPending() const { return m_pendingSignIn != nullptr; }
+    // Tests shorten the wait for the browser's return.
+    void setSignInTimeout(std::chrono::milliseconds timeout) { m_signInTimeout = timeout; }
+
+Q_SIGNALS:
+    // A user signed in, the session was refreshed or it ended.
+    void authStateChanged();
+
+private:
+    struct PendingSignIn;
+    // Forwards the client's session changes once the client exists.
+    void connectClient() const;
+
+    VarneloSaas &m_saas;
+    UrlLauncher &m_launcher;
+    QPointer<LoginCallbackChannel> m_channel;
+    SecureStore &m_store;
+    std::shared_ptr<PendingSignIn> m_pendingSignIn;
+    bool m_callbacksSetUp = false;
+    WindowsOAuthCallbacks *m_windowsOAuthCallbacks = nullptr;
+    SerialQueue m_serialQueue;
+    std::chrono::milliseconds m_signInTimeout = kSignInTimeout;
+    mutable QPointer<QObject> m_connectedAuth;
+};
+
+} // namespace varnelo

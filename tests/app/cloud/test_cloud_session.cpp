@@ -1,0 +1,320 @@
+// The cloud account against the local stand-in: Google sign-in through the browser and the
+// callback channel, the entry gate's decisions, the profile cache and sign-out; and the pieces
+// that need no backend (callback acceptance, the refresh held back during an account deletion).
+#include "cloud/deletion_aware_auth_refresh.h"
+#include "cloud/varnelo_entry_controller.h"
+#include "cloud/varnelo_saas.h"
+#include "cloud/varnelo_saas_service.h"
+#include "cloud/windows_oauth_callbacks.h"
+#include "platform/app_paths.h"
+#include "platform/login_callback_host.h"
+#include "saas/backend_client.h"
+#include "support/state_fixture.h"
+#include "tests/app/saas/standin_access.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTcpServer>
+
+using namespace varnelo;
+using namespace varnelo::test;
+
+namespace {
+
+const QString kNoReturn
+    = QStringLiteral("لم تكتمل العودة من Google. أعد المحاولة بعد إعداد رابط العودة لتطبيق ويندوز في Supabase.");
+const QString kGoogleClient = QStringLiteral("123456789012-abcdefghijklmnop.apps.googleusercontent.com");
+
+struct FailingLauncher final : UrlLauncher {
+    bool open(const QUrl &) override { return false; }
+};
+
+// The message a task failed with, or an empty text when it succeeded.
+QString failureOf(QCoro::Task<> task)
+{
+    try {
+        blockingWait(std::move(task));
+    } catch (const AppError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+// A program's cloud half over a loaded state: the backend at `config`, the browser recorded, the
+// hand-off channel ready to be given callbacks as a second start would.
+struct CloudFixture {
+    explicit CloudFixture(BackendConfig config, UrlLauncher *launcherOverride = nullptr)
+    {
+        state.reset();
+        if (config.googleClientId.isNull())
+            config.googleClientId = kGoogleClient;
+        saas = std::make_unique<VarneloSaas>(config, state.secureStore);
+        blockingWait(saas->initialize());
+        UrlLauncher &used = launcherOverride ? *launcherOverride : launcher;
+        service = std::make_unique<VarneloSaasService>(*saas, used, &channel, state.secureStore);
+        service->setSignInTimeout(std::chrono::seconds(30));
+    }
+
+    // Consents in the browser to the address the program opened last; the callback address.
+    QString consent(const QString &email = uniqueEmail())
+    {
+        return consentInBrowser(launcher.opened.last(), saas->client()->http().sslConfiguration(), email)
+            .toString(QUrl::FullyEncoded);
+    }
+    // What a second start of the program with `url` hands over.
+    void deliver(const QString &url) { QVERIFY(channel.receive(url.toUtf8() + '\0')); }
+
+    StateFixture state;
+    RecordingUrlLauncher launcher;
+    LoginCallbackHost channel;
+    std::unique_ptr<VarneloSaas> saas;
+    std::unique_ptr<VarneloSaasService> service;
+};
+
+} // namespace
+
+class TestCloudSession : public QObject {
+    Q_OBJECT
+
+    StandinCard m_card;
+    QTemporaryDir m_databases;
+
+    // Signs in through the browser and the channel; the user's id.
+    QString signIn(CloudFixture &cloud)
+    {
+        QCoro::Task<> signingIn = cloud.service->signInWithGoogle();
+        cloud.deliver(cloud.consent());
+        blockingWait(std::move(signingIn));
+        return cloud.service->currentUser()->id;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_card = StandinCard::read();
+        AppPaths paths = AppPaths::defaults();
+        paths.databasesFolder = m_databases.path();
+        AppPaths::setCurrent(paths);
+    }
+
+    // Only the login callback's scheme and host are handled, each address once, in arrival order.
+    void callbacksAreAcceptedOnceAndOnlyTheirOwn()
+    {
+        QStringList handled;
+        WindowsOAuthCallbacks callbacks([&handled](QUrl url) -> QCoro::Task<> {
+            handled.append(url.toString());
+            if (url.query().contains(QLatin1String("fail")))
+                throw NetworkError(QStringLiteral("exchange failed"));
+            co_return;
+        });
+        const QString first = QStringLiteral("dar.eradurivorizor.uvoziv://login-callback?code=one");
+        const QString failing = QStringLiteral("dar.eradurivorizor.uvoziv://login-callback?code=fail");
+        const QString second = QStringLiteral("dar.eradurivorizor.uvoziv://login-callback?code=two");
+        const QStringList arrivals{first, QStringLiteral("dar.eradurivorizor.uvoziv://elsewhere?code=x"),
+            QStringLiteral("https://login-callback/?code=x"),
+            QStringLiteral("dar.eradurivorizor.uvoziv:login-callback"), first, failing, second, second};
+        for (const QString &text : arrivals)
+            blockingWait(callbacks.receive(QUrl(text)));
+        // A failed handling neither reaches the caller nor stops the next one.
+        QCOMPARE(handled, (QStringList{first, failing, second}));
+
+        // The channel's kept callback and its later ones go the same way.
+        LoginCallbackHost channel;
+        channel.setPendingCallback(first);
+        handled.clear();
+        WindowsOAuthCallbacks fromChannel([&handled](QUrl url) -> QCoro::Task<> {
+            handled.append(url.toString());
+            co_return;
+        });
+        fromChannel.initialize(&channel);
+        QVERIFY(channel.receive(first.toUtf8() + '\0'));
+        QVERIFY(channel.receive(second.toUtf8() + '\0'));
+        QTRY_COMPARE(handled, (QStringList{first, second}));
+    }
+
+    // Two presses share one browser sign-in; the callback handed over twice signs in once.
+    void twoPressesOneBrowserOneSession()
+    {
+        CloudFixture cloud(m_card.config());
+        QSignalSpy sessions(&cloud.saas->client()->auth(), &BackendAuth::sessionChanged);
+        QCoro::Task<> first = cloud.service->signInWithGoogle();
+        QCoro::Task<> second = cloud.service->signInWithGoogle();
+        QCOMPARE(cloud.launcher.opened.size(), 1);
+        QVERIFY(cloud.service->signInPending());
+
+        const QString callback = cloud.consent();
+        cloud.deliver(callback);
+        cloud.deliver(callback);
+        blockingWait(std::move(first));
+        blockingWait(std::move(second));
+        QTest::qWait(200); // a second exchange would come now
+        QCOMPARE(sessions.count(), 1);
+        QVERIFY(cloud.service->currentUser().has_value());
+        QVERIFY(!cloud.service->signInPending());
+    }
+
+    // Without a return from the browser the sign-in ends with its message and can be tried again.
+    void noReturnWithinTheTimeOut()
+    {
+        CloudFixture cloud(m_card.config());
+        cloud.service->setSignInTimeout(std::chrono::milliseconds(300));
+        QCOMPARE(failureOf(cloud.service->signInWithGoogle()), kNoReturn);
+        QVERIFY(!cloud.service->signInPending());
+        QVERIFY(!cloud.service->currentUser());
+
+        // A foreign address that arrives meanwhile is ignored.
+        cloud.service->setSignInTimeout(std::chrono::seconds(30));
+        QCoro::Task<> again = cloud.service->signInWithGoogle();
+        QCOMPARE(cloud.launcher.opened.size(), 2);
+        blockingWait(
+            cloud.service->_handleWindowsOAuthCallback(QUrl(QStringLiteral("varnelo://login-callback?code=x"))));
+        blockingWait(cloud.service->_handleWindowsOAuthCallback(
+            QUrl(QStringLiteral("dar.eradurivorizor.uvoziv://other?code=x"))));
+        QVERIFY(cloud.service->signInPending());
+        cloud.deliver(cloud.consent());
+        blockingWait(std::move(again));
+        QVERIFY(cloud.service->currentUser().has_value());
+    }
+
+    // What a sign-in that cannot start says.
+    void signInThatCannotStart_data()
+    {
+        QTest::addColumn<QString>("googleClient");
+        QTest::addColumn<bool>("browserOpens");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no Google client")
+            << QString() << true << QStringLiteral("يلزم إضافة إعدادات Supabase وGoogle قبل تفعيل التسجيل.");
+        QTest::newRow("not a Google client id") << QStringLiteral(
+            "my-client") << true << QStringLiteral("يلزم إضافة إعدادات Supabase وGoogle قبل تفعيل التسجيل.");
+        QTest::newRow("browser does not open")
+            << kGoogleClient << false
+            << QStringLiteral("تعذر فتح متصفح تسجيل الدخول. تحقق من إعداد رابط العودة في Supabase.");
+    }
+    void signInThatCannotStart()
+    {
+        QFETCH(QString, googleClient);
+        QFETCH(bool, browserOpens);
+        QFETCH(QString, message);
+        BackendConfig config = m_card.config();
+        config.googleClientId = googleClient.isNull() ? QStringLiteral("") : googleClient;
+        FailingLauncher failing;
+        CloudFixture cloud(config, browserOpens ? nullptr : &failing);
+        QCOMPARE(failureOf(cloud.service->signInWithGoogle()), message);
+        QVERIFY(!cloud.service->signInPending());
+    }
+
+    // Signed out: the welcome screen; signed in: the user's own books and profile; signed out
+    // again: the welcome screen.
+    void theEntryGateFollowsTheSession()
+    {
+        CloudFixture cloud(m_card.config());
+        VarneloEntryController entry(*cloud.state.state, cloud.service.get());
+        entry.start();
+        QTRY_COMPARE(entry.view(), VarneloEntryController::View::Welcome);
+
+        const QString userId = signIn(cloud);
+        QTRY_COMPARE(entry.view(), VarneloEntryController::View::Home);
+        QCOMPARE(cloud.state.state->activeAccountId().value_or(QString()), userId);
+        QVERIFY(cloud.state.state->hasAccountProfile());
+        // The backend's profile is remembered for a start without network.
+        const QString cacheKey = QString::fromLatin1(VarneloSaasService::kProfileCachePrefix) + userId;
+        QTRY_VERIFY(cloud.state.secureStore.values.contains(cacheKey));
+        const QJsonObject cached
+            = QJsonDocument::fromJson(cloud.state.secureStore.values.value(cacheKey).toUtf8()).object();
+        QCOMPARE(cached.value(QLatin1String("id")).toString(), userId);
+        QCOMPARE(cached.value(QLatin1String("full_name")).toString(), QStringLiteral("تاجر التجربة"));
+
+        blockingWait(cloud.service->signOut());
+        QTRY_COMPARE(entry.view(), VarneloEntryController::View::Welcome);
+        QVERIFY(!cloud.state.state->hasAccountProfile());
+    }
+
+    // A signed-in user starting without network gets the home shell with the cached profile.
+    void offlineStartUsesTheCachedProfile()
+    {
+        QHash<QString, QString> keptSecrets;
+        QString userId;
+        {
+            CloudFixture online(m_card.config());
+            userId = signIn(online);
+            keptSecrets = online.state.secureStore.values;
+        }
+        // The same computer, the backend out of reach (a port nothing answers on).
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        BackendConfig offline = m_card.config();
+        offline.url = QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port));
+        CloudFixture cloud(offline);
+        cloud.state.secureStore.values = keptSecrets;
+        QVariantMap profile{{QStringLiteral("id"), userId}, {QStringLiteral("auto_sync_enabled"), false}};
+        blockingWait(cloud.service->cacheProfile(profile));
+        cloud.service.reset();
+        cloud.saas = std::make_unique<VarneloSaas>(offline, cloud.state.secureStore);
+        cloud.service = std::make_unique<VarneloSaasService>(
+            *cloud.saas, cloud.launcher, &cloud.channel, cloud.state.secureStore);
+        blockingWait(cloud.saas->initialize());
+        QVERIFY(cloud.service->currentUser().has_value());
+
+        VarneloEntryController entry(*cloud.state.state, cloud.service.get());
+        entry.start();
+        QCOMPARE(entry.view(), VarneloEntryController::View::Loading);
+        QTRY_COMPARE_WITH_TIMEOUT(entry.view(), VarneloEntryController::View::Home, 10000);
+        QVERIFY(cloud.state.state->hasAccountProfile());
+        QVERIFY(!cloud.state.state->automaticSyncEnabled()); // the cached profile, not the minimal one
+    }
+
+    // What the cache gives back: only a map of the same user.
+    void theProfileCacheAnswersOnlyForItsUser_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("same id") << QStringLiteral("{\"id\":\"u1\",\"full_name\":\"x\"}") << true;
+        QTest::newRow("other id") << QStringLiteral("{\"id\":\"u2\"}") << false;
+        QTest::newRow("no id") << QStringLiteral("{\"full_name\":\"x\"}") << false;
+        QTest::newRow("a list") << QStringLiteral("[{\"id\":\"u1\"}]") << false;
+        QTest::newRow("not JSON") << QStringLiteral("{id:u1") << false;
+    }
+    void theProfileCacheAnswersOnlyForItsUser()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, found);
+        CloudFixture cloud(m_card.config());
+        cloud.state.secureStore.values.insert(
+            QString::fromLatin1(VarneloSaasService::kProfileCachePrefix) + "u1", stored);
+        QCOMPARE(blockingWait(cloud.service->readCachedProfile(QStringLiteral("u1"))).has_value(), found);
+    }
+
+    // A refresh asked while an account is being deleted runs once, after the deletion.
+    void aRefreshDuringADeletionRunsOnceAfterIt()
+    {
+        bool deleting = true;
+        int refreshes = 0;
+        DeletionAwareAuthRefresh guard([&deleting] { return deleting; }, [&refreshes] { ++refreshes; });
+        guard.request();
+        guard.request();
+        guard.stateChanged();
+        QTest::qWait(20);
+        QCOMPARE(refreshes, 0);
+
+        deleting = false;
+        guard.stateChanged();
+        guard.stateChanged();
+        QCOMPARE(refreshes, 0); // queued, not run inside the state's notification
+        QTRY_COMPARE(refreshes, 1);
+        guard.stateChanged();
+        QTest::qWait(20);
+        QCOMPARE(refreshes, 1);
+
+        guard.request();
+        QCOMPARE(refreshes, 2);
+        guard.dispose();
+        guard.request();
+        QCOMPARE(refreshes, 2);
+    }
+};
+
+QTEST_MAIN(TestCloudSession)
+#include "test_cloud_session.moc"

@@ -417,7 +417,8 @@ void SettingsScreen::buildCurrencies(QVBoxLayout *column)
     header->addWidget(addIcon(card, QStringLiteral(":/icons/settings/currency.svg")));
     header->addWidget(textLabel(QStringLiteral("العملات"), "rowTitle", card), 1);
     layout->addLayout(header);
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_currencyButtons = buttons;
     auto *add = tonalButton(QStringLiteral("إضافة عملة"), QStringLiteral("addCurrency"), card);
     connect(add, &QPushButton::clicked, this, [this] { settings::addCurrency(m_context, this); });
     m_defaultCurrency = tonalButton(QString(), QStringLiteral("defaultCurrency"), card);
@@ -513,6 +514,10 @@ void SettingsScreen::buildSidePanel()
 void SettingsScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The default currency's name can be long: on a narrow window its button goes under the other
+    // one rather than pushing the page sideways.
+    m_currencyButtons->setDirection(
+        width() < kStackedCurrencyButtonsBelow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     placeSidePanel();
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class QBoxLayout;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -30,6 +31,7 @@ class SettingsScreen : public QWidget {
 public:
     static constexpr int kColumnWidth = 680;
     static constexpr int kWideWindowWidth = 1500;
+    static constexpr int kStackedCurrencyButtonsBelow = 480;
     static constexpr int kSidePanelWidth = 260;
     static constexpr int kFontScaleSteps = 10;
 
@@ -94,6 +96,7 @@ private:
     QLabel *m_fontScaleValue = nullptr;
     QPushButton *m_shareButton = nullptr;
     QPushButton *m_defaultCurrency = nullptr;
+    QBoxLayout *m_currencyButtons = nullptr; // side by side, or one under the other when narrow
     QVBoxLayout *m_currencyList = nullptr;
     QString m_shownCurrencies; // what the list was built for
     QPushButton *m_saveBackup = nullptr;

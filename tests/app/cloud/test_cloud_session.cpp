@@ -9,6 +9,9 @@
 #include "platform/app_paths.h"
 #include "platform/login_callback_host.h"
 #include "saas/backend_client.h"
+#include "screens/settings_screen.h"
+#include "support/dialogs.h"
+#include "support/screen_context.h"
 #include "support/state_fixture.h"
 #include "tests/app/saas/standin_access.h"
 
@@ -228,6 +231,28 @@ private Q_SLOTS:
         blockingWait(cloud.service->signOut());
         QTRY_COMPARE(entry.view(), VarneloEntryController::View::Welcome);
         QVERIFY(!cloud.state.state->hasAccountProfile());
+    }
+
+    // The settings offer sign-out only while signed in; it asks first and keeps the books here.
+    void settingsSignOut()
+    {
+        CloudFixture cloud(m_card.config());
+        ScreenWindow window(*cloud.state.state, cloud.launcher, cloud.service.get());
+        window.resize(700, 800);
+        auto *screen = new SettingsScreen(window.context(), &window);
+        screen->resize(700, 800);
+        window.show();
+        QWidget *actions = screen->findChild<QWidget *>(QStringLiteral("accountActions"));
+        QVERIFY(!actions->isVisibleTo(screen));
+
+        signIn(cloud);
+        QTRY_VERIFY(actions->isVisibleTo(screen));
+        const qsizetype customers = cloud.state.state->customers().size();
+        answerDialogs(this, {QStringLiteral("تسجيل الخروج")});
+        actions->findChild<QPushButton *>(QStringLiteral("signOut"))->click();
+        QTRY_VERIFY(!cloud.service->currentUser());
+        QTRY_VERIFY(!actions->isVisibleTo(screen));
+        QCOMPARE(cloud.state.state->customers().size(), customers);
     }
 
     // A signed-in user starting without network gets the home shell with the cached profile.

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -297,6 +299,19 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>("fontScaleValue")->text(), QStringLiteral("135%"));
         slider->setValue(5);
         QTRY_COMPARE(m_state->fontScale(), 1.1);
+    }
+
+    // At the window's narrowest the page only scrolls down, never sideways.
+    void narrowestWindowHasNoSidewaysScroll()
+    {
+        m_screen->resize(390, 700);
+        QTest::qWait(50);
+        auto *scroll = m_screen->findChild<QScrollArea *>();
+        QWidget *content = scroll->widget();
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        // Room to spare for a longer default currency name or a wider font.
+        QVERIFY2(content->minimumSizeHint().width() <= scroll->viewport()->width() - 40,
+            qPrintable(QString::number(content->minimumSizeHint().width())));
     }
 
     // Turning the wheel over the font drop-down or the slider scrolls the page and changes nothing.

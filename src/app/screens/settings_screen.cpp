@@ -18,6 +18,7 @@
 #include "widgets/open_row.h"
 #include "widgets/toggle_switch.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -747,6 +748,8 @@ QCoro::Task<> SettingsScreen::runBackup(bool restore)
     if (m_busy)
         co_return;
     QPointer<SettingsScreen> self(this);
+    // Disabling the pressed button while busy moves the focus away; it comes back afterwards.
+    QPointer<QWidget> pressed = restore ? m_restoreBackup : m_saveBackup;
     setBusy(true);
     if (restore) {
         auto run = settings::restoreBackup(m_context, this);
@@ -755,8 +758,12 @@ QCoro::Task<> SettingsScreen::runBackup(bool restore)
         auto run = settings::saveBackup(m_context, this);
         co_await std::move(run);
     }
-    if (self)
-        setBusy(false);
+    if (!self)
+        co_return;
+    setBusy(false);
+    QWidget *focused = QApplication::focusWidget();
+    if (pressed && (!focused || isAncestorOf(focused)))
+        pressed->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> SettingsScreen::readWindowsHelloSupport()

@@ -301,6 +301,20 @@ private Q_SLOTS:
         QTRY_COMPARE(m_state->fontScale(), 1.1);
     }
 
+    // A backup saved from the keyboard leaves the focus on its button.
+    void backupKeepsTheFocus()
+    {
+        QTemporaryDir folder;
+        files().answers = {folder.path()};
+        QWidget *save = pushButton("saveBackup");
+        m_window->activateWindow();
+        save->setFocus();
+        QTest::keyClick(save, Qt::Key_Space);
+        QTRY_VERIFY(QFile::exists(folder.filePath(QStringLiteral("varnelo_backup.json"))));
+        QTRY_VERIFY(save->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), save);
+    }
+
     // At the window's narrowest the page only scrolls down, never sideways.
     void narrowestWindowHasNoSidewaysScroll()
     {

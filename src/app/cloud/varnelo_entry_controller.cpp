@@ -16,40 +16,16 @@ namespace {
 
 using Profile = std::optional<QVariantMap>;
 
-struct ProfileOutcome {
-    Profile profile;
-    std::exception_ptr failure;
-};
-
-// Runs the backend's profile load into `outcome`; `done` finishes either way.
-QCoro::Task<> loadInto(
-    QPointer<VarneloSaasService> service, std::shared_ptr<ProfileOutcome> outcome, std::shared_ptr<QPromise<void>> done)
-{
-    try {
-        if (!service)
-            throw NetworkError(QStringLiteral("the cloud service is gone"));
-        QCoro::Task<Profile> loading = service->loadProfile();
-        outcome->profile = co_await std::move(loading);
-    } catch (...) {
-        outcome->failure = std::current_exception();
-    }
-    done->finish();
-}
-
 // The backend's profile within `timeout`; a time-out is a failure like any other.
 QCoro::Task<Profile> profileWithin(QPointer<VarneloSaasService> service, std::chrono::milliseconds timeout)
 {
-    auto outcome = std::make_shared<ProfileOutcome>();
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    loadInto(service, outcome, done);
-    QCoro::Task<bool> waiting = finishedWithin(done->future(), timeout);
-    const bool inTime = co_await std::move(waiting);
-    if (!inTime)
+    if (!service)
+        throw NetworkError(QStringLiteral("the cloud service is gone"));
+    QCoro::Task<std::optional<Profile>> waiting = resultWithin(service->loadProfile(), timeout);
+    const std::optional<Profile> loaded = co_await std::move(waiting);
+    if (!loaded)
         throw NetworkError(QStringLiteral("the profile did not arrive in time"));
-    if (outcome->failure)
-        std::rethrow_exception(outcome->failure);
-    co_return outcome->profile;
+    co_return *loaded;
 }
 
 QVariantMap minimalProfile(const QString &userId)

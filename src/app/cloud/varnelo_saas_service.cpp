@@ -119,6 +119,26 @@ QCoro::Task<std::optional<QVariantMap>> VarneloSaasService::loadProfile()
     co_return row->toVariantMap();
 }
 
+QCoro::Task<std::optional<QUrl>> VarneloSaasService::loadDownloadUrl()
+{
+    RestQuery query(QStringLiteral("app_public_settings"));
+    query.select(QStringLiteral("download_url,windows_download_url"))
+        .eq(QStringLiteral("id"), QStringLiteral("true"))
+        .limit(1);
+    QCoro::Task<std::optional<QJsonObject>> loading = client().rest().selectMaybeSingle(query);
+    const std::optional<QJsonObject> row = co_await std::move(loading);
+    if (!row)
+        co_return std::nullopt;
+    // What is shared goes to other people: only a plain https address is taken from the reply.
+    for (const char *field : {"download_url", "windows_download_url"}) {
+        const QUrl address(row->value(QLatin1String(field)).toString().trimmed(), QUrl::StrictMode);
+        if (address.isValid() && address.scheme() == QLatin1String("https") && !address.host().isEmpty()
+            && address.userInfo().isEmpty())
+            co_return address;
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<> VarneloSaasService::signInWithGoogle()
 {
     if (!m_saas.googleConfigured())

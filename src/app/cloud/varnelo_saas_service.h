@@ -50,6 +50,9 @@ public:
     QCoro::Task<> initializeWindowsOAuthCallbacks();
     // One accepted callback: its code is exchanged for the session that finishes the sign-in.
     QCoro::Task<> _handleWindowsOAuthCallback(QUrl url);
+    // The download page the backend publishes for sharing the program (`download_url`, else
+    // `windows_download_url`); none when it publishes no https address.
+    QCoro::Task<std::optional<QUrl>> loadDownloadUrl();
     // The user's push tokens are deleted (failure ignored), then the session ends (failure thrown).
     QCoro::Task<> signOut();
 

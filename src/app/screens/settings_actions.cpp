@@ -2,6 +2,7 @@
 
 #include "app_state/app_state.h"
 #include "async/on_worker_thread.h"
+#include "async/with_timeout.h"
 #include "cloud/varnelo_saas_service.h"
 #include "data/app_database.h"
 #include "data/backup_folder.h"
@@ -322,8 +323,21 @@ QCoro::Task<> restoreBackup(const ScreenContext &context, QWidget *parent)
 QCoro::Task<> shareApp(const ScreenContext &context, QWidget *parent)
 {
     QPointer<QWidget> guard(parent);
-    // The hosted backend's own address comes with the cloud service; until then the built-in one.
-    const QString address = kDownloadPage.toString();
+    // The address the backend publishes, when it answers within 4 s; the built-in one otherwise.
+    QString address = kDownloadPage.toString();
+    if (QPointer<VarneloSaasService> cloud = context.cloud) {
+        try {
+            QCoro::Task<std::optional<std::optional<QUrl>>> loading
+                = resultWithin(cloud->loadDownloadUrl(), std::chrono::seconds(4));
+            const std::optional<std::optional<QUrl>> published = co_await std::move(loading);
+            if (published && *published)
+                address = (*published)->toString();
+        } catch (const AppError &) {
+            // Offline or not set up: the built-in address.
+        }
+        if (!guard)
+            co_return;
+    }
     const QString text = QStringLiteral("جربت فارنيلو وقلت أشاركك بيه 💚\n"
                                         "بدل الدفاتر الورقية والحسابات المبعثرة، رتّب دفاترك وديونك في مكان واحد على "
                                         "الموبايل والكمبيوتر.\n")

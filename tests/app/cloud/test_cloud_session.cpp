@@ -255,6 +255,43 @@ private Q_SLOTS:
         QCOMPARE(cloud.state.state->customers().size(), customers);
     }
 
+    // The share text carries the download page the backend publishes, when it is a plain https
+    // address; the built-in one otherwise.
+    void shareUsesThePublishedDownloadPage_data()
+    {
+        QTest::addColumn<QString>("published");
+        QTest::addColumn<QString>("shared");
+        const QString builtIn = QStringLiteral("https://varnelo.app/download");
+        QTest::newRow("https") << QStringLiteral("https://dl.example.com/varnelo")
+                               << QStringLiteral("https://dl.example.com/varnelo");
+        QTest::newRow("none") << QString() << builtIn;
+        QTest::newRow("plain http") << QStringLiteral("http://dl.example.com/varnelo") << builtIn;
+        QTest::newRow("script") << QStringLiteral("javascript:alert(1)") << builtIn;
+    }
+    void shareUsesThePublishedDownloadPage()
+    {
+        QFETCH(QString, published);
+        QFETCH(QString, shared);
+        // The operator publishes the address (the service key's view).
+        BackendHttp operatorView(m_card.serviceConfig());
+        const QJsonValue value = published.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(published);
+        BackendRequest publish = BackendRequest::withJson("PATCH", "/rest/v1/app_public_settings",
+            QJsonDocument(QJsonObject{{QStringLiteral("download_url"), value}}).toJson(QJsonDocument::Compact));
+        publish.query = "id=eq.true";
+        QCOMPARE(blockingWait(operatorView.send(publish)).status / 100, 2);
+
+        CloudFixture cloud(m_card.config());
+        ScreenWindow window(*cloud.state.state, cloud.launcher, cloud.service.get());
+        auto *screen = new SettingsScreen(window.context(), &window);
+        window.show();
+        auto &share = dynamic_cast<RecordingShareService &>(window.context().documents.share);
+        for (QPushButton *button : screen->findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("شارك فارنيلو مع أصحابك"))
+                button->click();
+        QTRY_COMPARE(share.texts.size(), 1);
+        QCOMPARE(share.texts.first().section(u'\n', -1), shared);
+    }
+
     // A signed-in user starting without network gets the home shell with the cached profile.
     void offlineStartUsesTheCachedProfile()
     {

@@ -3,6 +3,7 @@
 #include "app_state/app_state.h"
 #include "cloud/varnelo_saas_service.h"
 #include "models/app_error.h"
+#include "models/color_code.h"
 #include "models/currency_option.h"
 #include "platform/biometric_service.h"
 #include "platform/url_launcher.h"
@@ -35,6 +36,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -133,6 +135,32 @@ protected:
         menu->popup(event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center()) : event->globalPos());
     }
 };
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The primary colour as text on `ground`: lightened (dark mode) or darkened until it reads at
+// the contrast body text needs, so a dark green or red primary stays legible on a dark card.
+QColor readableAccent(QColor accent, const QColor &ground)
+{
+    const double target = relativeLuminance(ground) < 0.5 ? 1.0 : 0.0; // towards white or black
+    const auto towards = [target](double channel) { return channel + (target - channel) * 0.15; };
+    for (int step = 0; step < 30 && contrastRatio(accent, ground) < 4.5; ++step)
+        accent = QColor::fromRgbF(towards(accent.redF()), towards(accent.greenF()), towards(accent.blueF()));
+    return accent;
+}
+
+// `top` (with its alpha) laid over the opaque `ground`.
+QColor over(const QColor &ground, const QColor &top)
+{
+    const double a = top.alphaF();
+    const auto mix = [a](double below, double above) { return below * (1 - a) + above * a; };
+    return QColor::fromRgbF(
+        mix(ground.redF(), top.redF()), mix(ground.greenF(), top.greenF()), mix(ground.blueF(), top.blueF()));
+}
 
 QLabel *textLabel(const QString &text, const char *role, QWidget *parent)
 {
@@ -715,7 +743,7 @@ void SettingsScreen::applyTheme(const Theme &theme)
             .arg(pt(TypeScale::bodyStrong))
             .arg(theme.hint.name(QColor::HexArgb))
             .arg(pt(TypeScale::small))
-            .arg(theme.primary.name())
+            .arg(readableAccent(theme.primary, over(theme.card, tonal)).name())
             .arg(pt(TypeScale::figure))
             .arg(symbolBackground.name(QColor::HexArgb), tonal.name(QColor::HexArgb))
             .arg(Radius::button)

@@ -1,6 +1,7 @@
 #include "async/blocking_wait.h"
 #include "data/backup_folder.h"
 #include "data/backup_rules.h"
+#include "models/color_code.h"
 #include "screens/settings_screen.h"
 #include "support/dialogs.h"
 #include "support/screen_context.h"
@@ -299,6 +300,36 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>("fontScaleValue")->text(), QStringLiteral("135%"));
         slider->setValue(5);
         QTRY_COMPARE(m_state->fontScale(), 1.1);
+    }
+
+    // The words of the tonal buttons read against their ground whatever the primary colour and mode.
+    void tonalButtonsStayLegible_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("primary");
+        QTest::newRow("dark, default green") << true << QColor(0x4F, 0x79, 0x42);
+        QTest::newRow("dark, deep red") << true << QColor(0xB0, 0x00, 0x20);
+        QTest::newRow("dark, navy") << true << QColor(0x1A, 0x23, 0x7E);
+        QTest::newRow("light, yellow") << false << QColor(0xFF, 0xD6, 0x00);
+    }
+    void tonalButtonsStayLegible()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, primary);
+        blockingWait(m_state->setDarkMode(dark));
+        blockingWait(m_state->setPrimaryColor(primary));
+        QTest::qWait(50);
+        // The button as it stands on its card (a grab of the button alone has no card under it).
+        QPushButton *button = pushButton("inkColor");
+        const QImage image = m_screen->grab(QRect(button->mapTo(m_screen, QPoint()), button->size())).toImage();
+        const QColor ground = image.pixelColor(4, image.height() / 2);
+        double best = 1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const double a = relativeLuminance(image.pixelColor(x, y)), b = relativeLuminance(ground);
+                best = std::max(best, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+            }
+        QVERIFY2(best >= 4.5, qPrintable(QString::number(best)));
     }
 
     // A backup saved from the keyboard leaves the focus on its button.

@@ -54,7 +54,7 @@ VarneloSaasService *VarneloEntryController::service() const
 
 bool VarneloEntryController::backendUsable() const
 {
-    return m_service && m_service->saas().backendConfigured() && m_service->saas().ready();
+    return m_backendUsable && m_service;
 }
 
 void VarneloEntryController::start()
@@ -62,6 +62,9 @@ void VarneloEntryController::start()
     if (m_started)
         return;
     m_started = true;
+    // Decided once: a backend that became ready only after the start (a slow start-up task) waits
+    // for the next start rather than switching the books under a user already at work.
+    m_backendUsable = m_service && m_service->saas().backendConfigured() && m_service->saas().ready();
     // Coming back to the program (from the browser, say) re-reads the session.
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         m_wasActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
@@ -72,12 +75,13 @@ void VarneloEntryController::start()
             m_wasActive = active;
         });
     }
-    if (!backendUsable()) {
-        setFlags(false, false);
+    // The first view is told whatever came before it (the view before the start is the home shell).
+    const bool signedInNow = backendUsable() && m_service->currentUser().has_value();
+    m_signedIn = signedInNow;
+    m_loading = signedInNow;
+    Q_EMIT viewChanged();
+    if (!backendUsable())
         return;
-    }
-    const bool signedInNow = m_service->currentUser().has_value();
-    setFlags(signedInNow, signedInNow);
     connect(m_service, &VarneloSaasService::authStateChanged, this, &VarneloEntryController::requestRefresh);
     connect(&m_state, &AppState::changed, m_refreshGuard, &DeletionAwareAuthRefresh::stateChanged);
     refresh();

@@ -58,6 +58,7 @@ private:
     QPointer<VarneloSaasService> m_service;
     DeletionAwareAuthRefresh *m_refreshGuard;
     bool m_started = false;
+    bool m_backendUsable = false; // decided once, at start
     bool m_signedIn = false;
     bool m_loading = true;
     int m_generation = 0;

@@ -8,6 +8,7 @@
 #include "platform/url_launcher.h"
 #include "saas/backend_client.h"
 
+#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPromise>
@@ -22,6 +23,10 @@ const QString kBrowserDidNotOpen
     = QStringLiteral("تعذر فتح متصفح تسجيل الدخول. تحقق من إعداد رابط العودة في Supabase.");
 const QString kNoReturn
     = QStringLiteral("لم تكتمل العودة من Google. أعد المحاولة بعد إعداد رابط العودة لتطبيق ويندوز في Supabase.");
+
+// A callback that carries a refusal instead of a code (the user cancelled at Google). Its own
+// description comes from whatever page opened the address, so it is not shown.
+const QString kSignInNotFinished = QStringLiteral("لم يكتمل تسجيل الدخول بحساب Google. أعد المحاولة.");
 
 QString cacheKey(const QString &userId)
 {
@@ -208,7 +213,12 @@ QCoro::Task<> VarneloSaasService::_handleWindowsOAuthCallback(QUrl url)
     try {
         BackendAuth &auth = client().auth();
         // Only the code goes on; the address is never logged or kept.
-        const QString code = BackendAuth::codeFromCallback(url);
+        QString code;
+        try {
+            code = BackendAuth::codeFromCallback(url);
+        } catch (const AppError &) {
+            throw VarneloSetupException(kSignInNotFinished);
+        }
         QCoro::Task<AuthSession> exchange = auth.finishSignIn(code);
         co_await std::move(exchange);
         if (pending)
@@ -239,8 +249,16 @@ QCoro::Task<> VarneloSaasService::signOut()
     }
     if (!auth)
         co_return;
-    QCoro::Task<> ending = auth->signOut();
-    co_await std::move(ending);
+    try {
+        QCoro::Task<> ending = auth->signOut();
+        co_await std::move(ending);
+    } catch (const AppError &error) {
+        // The session is gone from this computer even when the server could not be told (it then
+        // ends at its expiry): the user is signed out here, which is what they asked for.
+        if (auth && auth->signedIn())
+            throw;
+        qWarning().noquote() << "signed out here; the server was not told:" << error.message();
+    }
 }
 
 QCoro::Task<std::optional<QVariantMap>> VarneloSaasService::readCachedProfile(QString userId)
@@ -272,10 +290,14 @@ QCoro::Task<> VarneloSaasService::cacheProfile(QVariantMap profile)
         co_return;
     const QString text
         = QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(profile)).toJson(QJsonDocument::Compact));
-    auto writing = m_serialQueue.enqueue([store = &m_store, key = cacheKey(id), text]() -> QCoro::Task<> {
-        QCoro::Task<> write = store->write(key, text);
-        co_await std::move(write);
-    });
+    // Checked again when the write's turn comes: the account may be deleted meanwhile.
+    auto writing = m_serialQueue.enqueue(
+        [self = QPointer<VarneloSaasService>(this), store = &m_store, key = cacheKey(id), id, text]() -> QCoro::Task<> {
+            if (!self || id == self->pendingDeletedAccount)
+                co_return;
+            QCoro::Task<> write = store->write(key, text);
+            co_await std::move(write);
+        });
     co_await std::move(writing);
 }
 

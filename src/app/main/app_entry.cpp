@@ -89,7 +89,10 @@ int runVarneloApp(int argc, char **argv)
     LoginCallbackHost loginCallbacks;
     if (!rendering && !measuring) {
         registerLoginCallbackScheme(QCoreApplication::applicationFilePath());
-        loginCallbacks.listen();
+        // Without the channel, a browser's return cannot reach this program: sign-in then ends
+        // with its time-out message; everything else works.
+        if (!loginCallbacks.listen())
+            qWarning("the login callback channel could not be opened; sign-in cannot receive the browser's return");
     }
     if (arguments.size() == 1)
         loginCallbacks.setPendingCallback(arguments.first());

@@ -5,8 +5,10 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
+#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
@@ -27,12 +29,41 @@ QString userKey()
 #endif
 }
 
+// Whether the program at the other end of a connected socket runs as this user. The socket's
+// folder already keeps other users out; this also refuses a socket someone else put in its place.
+bool peerIsThisUser(qintptr descriptor)
+{
+#if defined(Q_OS_LINUX)
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    return ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0
+        && credentials.uid == ::getuid();
+#elif defined(Q_OS_UNIX)
+    uid_t uid = 0;
+    gid_t gid = 0;
+    return ::getpeereid(int(descriptor), &uid, &gid) == 0 && uid == ::getuid();
+#else
+    Q_UNUSED(descriptor)
+    return true; // a named pipe of this session, opened with the user-only access option
+#endif
+}
+
 } // namespace
 
 QString LoginCallbackHost::defaultServerName()
 {
     const QString chosen = qEnvironmentVariable("VARNELO_LOGIN_CHANNEL");
-    return chosen.isEmpty() ? QStringLiteral("varnelo-login-") + userKey() : chosen;
+    const QString name = chosen.isEmpty() ? QStringLiteral("varnelo-login-") + userKey() : chosen;
+#ifdef Q_OS_UNIX
+    // In the user's own runtime folder (mode 0700), not in the shared temporary folder where
+    // another user could take the name first.
+    if (!QDir::isAbsolutePath(name)) {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (!folder.isEmpty())
+            return QDir(folder).filePath(name);
+    }
+#endif
+    return name;
 }
 
 LoginCallbackHost::HandOff LoginCallbackHost::handOff(const QStringList &arguments, const QString &serverName)
@@ -44,7 +75,7 @@ LoginCallbackHost::HandOff LoginCallbackHost::handOff(const QStringList &argumen
         return HandOff::StartNormally;
     QLocalSocket socket;
     socket.connectToServer(serverName);
-    if (!socket.waitForConnected(kHandOffTimeoutMs))
+    if (!socket.waitForConnected(kHandOffTimeoutMs) || !peerIsThisUser(socket.socketDescriptor()))
         return HandOff::StartNormally;
     QByteArray message = arguments.isEmpty() ? QByteArray() : arguments.first().toUtf8();
     message.append('\0');
@@ -86,6 +117,10 @@ bool LoginCallbackHost::listen(const QString &serverName)
 void LoginCallbackHost::serve(QLocalSocket *socket)
 {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (!peerIsThisUser(socket->socketDescriptor())) {
+        socket->disconnectFromServer();
+        return;
+    }
     auto buffer = std::make_shared<QByteArray>();
     connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
         buffer->append(socket->readAll());

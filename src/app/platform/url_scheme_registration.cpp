@@ -33,6 +33,10 @@ QString quotedExecArgument(const QString &argument)
 
 QString loginCallbackDesktopEntry(const QString &programPath)
 {
+    // The file's string escapes are undone before the Exec quoting is read, so every backslash of
+    // the quoted argument is written twice (a literal backslash ends up as four).
+    QString exec = quotedExecArgument(programPath);
+    exec.replace(u'\\', QStringLiteral("\\\\"));
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Varnelo\n"
@@ -41,7 +45,7 @@ QString loginCallbackDesktopEntry(const QString &programPath)
                           "NoDisplay=true\n"
                           "Terminal=false\n"
                           "MimeType=x-scheme-handler/%2;\n")
-        .arg(quotedExecArgument(programPath), kLoginCallbackScheme.toString());
+        .arg(exec, kLoginCallbackScheme.toString());
 }
 
 void registerLoginCallbackScheme(const QString &programPath)

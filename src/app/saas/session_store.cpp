@@ -35,18 +35,14 @@ QCoro::Task<std::optional<AuthSession>> SessionStore::load()
 {
     SecureStore *store = m_store;
     std::optional<QString> text;
-    bool unreadable = false;
     try {
         QCoro::Task<std::optional<QString>> reading = store->read(storeKey());
         text = co_await std::move(reading);
     } catch (const AppError &error) {
-        // The error's text names the store's failure, never the value.
+        // A store that cannot be read now (a locked keyring, a dismissed prompt) counts as signed
+        // out, but the session stays for the next start. The error names the store's failure,
+        // never the value.
         qCWarning(sessionStoreLog) << "the stored session could not be read; signed out:" << error.message();
-        unreadable = true;
-    }
-    if (unreadable) {
-        QCoro::Task<> removal = forget(store);
-        co_await std::move(removal);
         co_return std::nullopt;
     }
     if (!text)

@@ -11,7 +11,8 @@ namespace varnelo {
 class SecureStore;
 
 // Keeps the session in the operating system's secure store, never in a plain file. A stored
-// session that cannot be read or understood counts as signed out and is removed.
+// session that cannot be understood counts as signed out and is removed; one that cannot be read
+// now (a locked store) counts as signed out and is kept.
 class SessionStore {
 public:
     static constexpr const char *key = "varnelo_backend_session_v1";

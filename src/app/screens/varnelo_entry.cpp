@@ -45,6 +45,8 @@ void VarneloEntry::showView()
     case VarneloEntryController::View::Home: m_pages->setCurrentWidget(m_home); break;
     case VarneloEntryController::View::Loading: m_pages->setCurrentWidget(m_loading); break;
     case VarneloEntryController::View::Welcome:
+        if (m_pages->currentWidget() != m_welcome)
+            m_welcome->resetAgreement();
         m_pages->setCurrentWidget(m_welcome);
         m_welcome->setFocus();
         break;

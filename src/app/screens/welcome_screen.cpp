@@ -237,6 +237,11 @@ void WelcomeScreen::setBusy(bool busy)
     m_progress->setVisible(busy);
 }
 
+void WelcomeScreen::resetAgreement()
+{
+    m_agreement->setChecked(false);
+}
+
 void WelcomeScreen::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_continue->isEnabled()) {

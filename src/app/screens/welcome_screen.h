@@ -26,6 +26,8 @@ public:
     WelcomeScreen(const ScreenContext &context, SignIn signIn, std::function<void()> signedIn, bool googleConfigured,
         QWidget *parent = nullptr);
     bool busy() const { return m_busy; }
+    // Unticks the agreement: each time the screen comes back (after a sign-out) it is asked anew.
+    void resetAgreement();
 
 protected:
     // Enter continues with Google, as the button does.

@@ -10,14 +10,19 @@
 #include "platform/login_callback_host.h"
 #include "saas/backend_client.h"
 #include "screens/settings_screen.h"
+#include "screens/varnelo_entry.h"
+#include "screens/welcome_screen.h"
 #include "support/dialogs.h"
 #include "support/screen_context.h"
 #include "support/state_fixture.h"
 #include "tests/app/saas/standin_access.h"
 
+#include <QCheckBox>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QStackedLayout>
 #include <QTcpServer>
 
 using namespace varnelo;
@@ -180,6 +185,17 @@ private Q_SLOTS:
         QVERIFY(cloud.service->currentUser().has_value());
     }
 
+    // A return that carries a refusal ends the sign-in with our own words, never the address's.
+    void aRefusedConsentEndsTheSignIn()
+    {
+        CloudFixture cloud(m_card.config());
+        QCoro::Task<> signingIn = cloud.service->signInWithGoogle();
+        cloud.deliver(QStringLiteral("dar.eradurivorizor.uvoziv://login-callback?error=access_denied&error_description="
+                                     "Call+0900+to+unlock+your+account"));
+        QCOMPARE(failureOf(std::move(signingIn)), QStringLiteral("لم يكتمل تسجيل الدخول بحساب Google. أعد المحاولة."));
+        QVERIFY(!cloud.service->currentUser());
+    }
+
     // What a sign-in that cannot start says.
     void signInThatCannotStart_data()
     {
@@ -292,6 +308,30 @@ private Q_SLOTS:
         QCOMPARE(share.texts.first().section(u'\n', -1), shared);
     }
 
+    // The entry shows the controller's view; the welcome comes back after a sign-out with its
+    // agreement to be ticked anew.
+    void theEntryWidgetFollowsItsController()
+    {
+        CloudFixture cloud(m_card.config());
+        ScreenWindow window(*cloud.state.state, cloud.launcher, cloud.service.get());
+        VarneloEntryController controller(*cloud.state.state, cloud.service.get());
+        auto *home = new QLabel(QStringLiteral("home"));
+        auto *entry = new VarneloEntry(window.context(), controller, home, &window);
+        window.show();
+        const auto shown = [entry] { return entry->findChild<QStackedLayout *>()->currentWidget(); };
+        QCOMPARE(shown(), home); // before the start
+        controller.start();
+        QCOMPARE(shown(), entry->welcome());
+        auto *agreement = entry->welcome()->findChild<QCheckBox *>(QStringLiteral("agreement"));
+        agreement->setChecked(true);
+
+        signIn(cloud);
+        QTRY_COMPARE(shown(), home);
+        blockingWait(cloud.service->signOut());
+        QTRY_COMPARE(shown(), entry->welcome());
+        QVERIFY(!agreement->isChecked());
+    }
+
     // A signed-in user starting without network gets the home shell with the cached profile.
     void offlineStartUsesTheCachedProfile()
     {
@@ -322,7 +362,6 @@ private Q_SLOTS:
 
         VarneloEntryController entry(*cloud.state.state, cloud.service.get());
         entry.start();
-        QCOMPARE(entry.view(), VarneloEntryController::View::Loading);
         QTRY_COMPARE_WITH_TIMEOUT(entry.view(), VarneloEntryController::View::Home, 10000);
         QVERIFY(cloud.state.state->hasAccountProfile());
         QVERIFY(!cloud.state.state->automaticSyncEnabled()); // the cached profile, not the minimal one

@@ -79,7 +79,9 @@ private Q_SLOTS:
         m_environment.insert(QStringLiteral("VARNELO_LOGIN_CHANNEL"),
             QStringLiteral("varnelo-e2e-%1").arg(QCoreApplication::applicationPid()));
         m_environment.insert(QStringLiteral("VARNELO_DATABASES_DIR"), m_home.filePath(QStringLiteral("databases")));
+        // The scheme registration writes the user's applications and default handlers: here, this test's.
         m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
     }
 
     void aSecondStartHandsTheCallbackToTheRunningProgram()

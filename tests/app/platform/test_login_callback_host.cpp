@@ -3,6 +3,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QUuid>
 
@@ -82,8 +83,12 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(QString, pending);
         const QString name = QStringLiteral("varnelo-test-") + QUuid::createUuid().toString(QUuid::Id128);
+        // The name the program resolves (in the user's runtime folder), as the second start will.
+        qputenv("VARNELO_LOGIN_CHANNEL", name.toUtf8());
+        const QString serverName = LoginCallbackHost::defaultServerName();
+        qunsetenv("VARNELO_LOGIN_CHANNEL");
         LoginCallbackHost host;
-        QVERIFY(host.listen(name));
+        QVERIFY(host.listen(serverName));
         QSignalSpy raised(&host, &LoginCallbackChannel::raiseRequested);
         QProcess second;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -126,11 +131,22 @@ private Q_SLOTS:
         QVERIFY(!second.listen(name));
     }
 
+    // The channel's socket lives in the user's own runtime folder, not the shared temporary one.
+    void channelInTheRuntimeFolder()
+    {
+        qunsetenv("VARNELO_LOGIN_CHANNEL");
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        QVERIFY(LoginCallbackHost::defaultServerName().startsWith(runtime + u'/'));
+    }
+
     // The desktop entry quotes the program's path so that spaces and reserved characters survive.
     void desktopEntry()
     {
         const QString entry = loginCallbackDesktopEntry(QStringLiteral("/opt/My Apps/var$nelo\"x%/Varnelo"));
-        QVERIFY(entry.contains(QStringLiteral("Exec=\"/opt/My Apps/var\\$nelo\\\"x%%/Varnelo\" %u\n")));
+        // Quoted for Exec (\$ and \"), then each backslash doubled for the file's string escapes.
+        QVERIFY(entry.contains(QStringLiteral("Exec=\"/opt/My Apps/var\\\\$nelo\\\\\"x%%/Varnelo\" %u\n")));
+        QVERIFY(loginCallbackDesktopEntry(QStringLiteral("/opt/back\\slash/Varnelo"))
+                    .contains(QStringLiteral("Exec=\"/opt/back\\\\\\\\slash/Varnelo\" %u\n")));
         QVERIFY(entry.contains(QStringLiteral("MimeType=x-scheme-handler/dar.eradurivorizor.uvoziv;\n")));
         QVERIFY(entry.contains(QStringLiteral("NoDisplay=true\n")));
     }

@@ -226,8 +226,10 @@ private Q_SLOTS:
         QTest::newRow("token of wrong type")
             << R"({"access_token":5,"refresh_token":"r","expires_at":1,"user":{"id":"u"}})" << false;
         QTest::newRow("no user") << R"({"access_token":"a","refresh_token":"r","expires_at":1})" << false;
-        QTest::newRow("locked store") << "" << true;
+        QTest::newRow("locked store") << "{\"kept\":1}" << true;
     }
+    // Signed out either way; a damaged entry is removed, one that merely cannot be read now (a
+    // locked keyring) stays for the next start.
     void damagedStoredSessionIsSignedOut()
     {
         QFETCH(QString, stored);
@@ -238,8 +240,7 @@ private Q_SLOTS:
         BackendClient client(m_card.config(), &store);
         QVERIFY(!blockingWait(client.auth().restoreSession()));
         QVERIFY(!client.auth().signedIn());
-        if (!storeFails)
-            QVERIFY(!store.values.contains(sessionKey));
+        QCOMPARE(store.values.contains(sessionKey), storeFails);
     }
 
     void databaseRoundTripsAwkwardValues_data()

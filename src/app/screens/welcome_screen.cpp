@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
@@ -208,7 +209,10 @@ void WelcomeScreen::applyTheme(const Theme &theme)
                                  "QFrame#featureTile { background: %10; border-radius: %11px; }"
                                  "QLabel#featureTitle { color: %7; font-weight: bold; }"
                                  "QLabel#setupError { color: %12; }"
-                                 "QLabel#continueText { color: %3; font-weight: bold; background: transparent; }")
+                                 "QLabel#continueText { color: %3; font-weight: bold; background: transparent; }"
+                                 // On the grey of a disabled button (busy, not set up) the words
+                                 // take the text colour: white on it would not read.
+                                 "QLabel#continueText[muted=\"true\"] { color: %7; }")
                       .arg(theme.primary.name())
                       .arg(Radius::card)
                       .arg(theme.onPrimary.name())
@@ -233,6 +237,9 @@ void WelcomeScreen::setBusy(bool busy)
     m_agreement->setEnabled(!busy);
     m_continue->setEnabled(!busy && m_googleConfigured);
     m_continueText->setText(busy ? kBusyText : kContinueText);
+    m_continueText->setProperty("muted", !m_continue->isEnabled());
+    m_continueText->style()->unpolish(m_continueText);
+    m_continueText->style()->polish(m_continueText);
     m_continue->setAccessibleName(m_continueText->text());
     m_progress->setVisible(busy);
 }

@@ -7,6 +7,7 @@
 #include "platform/pin_lock_store.h"
 #include "ui/message_bar.h"
 #include "ui/theme_controller.h"
+#include "widgets/link_spotlight.h"
 #include "widgets/lock_screen.h"
 
 #include <QApplication>
@@ -126,6 +127,10 @@ void BiometricLockGate::showView()
         // The message bar floats above the gate: what it says (names, amounts) and its action
         // (writing a PDF) must not stay on the lock screen.
         m_context.messages.dismiss();
+        // So does a spotlight over the window: it would take the first key or click meant for
+        // the PIN.
+        for (LinkSpotlight *spotlight : window()->findChildren<LinkSpotlight *>())
+            spotlight->close();
         m_lockScreen->focusInput();
     } else {
         restoreChildWindows();

@@ -14,6 +14,7 @@
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
+#include "widgets/link_spotlight.h"
 #include "widgets/lock_screen.h"
 
 #include <QApplication>
@@ -467,6 +468,21 @@ private Q_SLOTS:
         QVERIFY(form->isVisible());
         QCOMPARE(amount->text(), QStringLiteral("12"));
         QCOMPARE(QApplication::activeModalWidget(), form);
+    }
+
+    // What floats over the window (a message with its action, the link spotlight) goes when it locks.
+    void nothingFloatsOverTheLockScreen()
+    {
+        startPinLocked();
+        submitPin(kPin);
+        rig().window.messages().showPersistent(QStringLiteral("حُفظ كشف حساب سعيد"), QStringLiteral("فتح"), [] {});
+        QPointer<LinkSpotlight> spotlight = new LinkSpotlight(&rig().window, QRect(10, 10, 40, 40));
+        spotlight->show();
+
+        gate().handleLifecycle(WindowLifecycle::Inactive);
+        verifyLocked();
+        QCOMPARE(rig().window.messages().text(), QString());
+        QTRY_VERIFY(!spotlight);
     }
 
     // With both settings off the gate never locks; switching the lock off while locked unlocks.

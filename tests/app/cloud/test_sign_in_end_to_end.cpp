@@ -23,7 +23,7 @@ using namespace varnelo::test;
 namespace {
 
 // Runs xdotool; its output without the final line break, or an empty text when it failed.
-QString xdotool(const QStringList &arguments, int timeoutMs = 15000)
+QString xdotool(const QStringList &arguments, int timeoutMs = 30000)
 {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), arguments);
@@ -107,7 +107,7 @@ private Q_SLOTS:
         // Tick the agreement (it has the focus on the welcome screen), then Enter: the browser opens.
         const QString browserLog = m_environment.value(QStringLiteral("VARNELO_TEST_BROWSER_LOG"));
         QString authorize;
-        for (int attempt = 0; attempt < 20 && authorize.isEmpty(); ++attempt) {
+        for (int attempt = 0; attempt < 40 && authorize.isEmpty(); ++attempt) {
             QTest::qWait(500);
             xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
             xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("space"),

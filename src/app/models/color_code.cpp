@@ -18,6 +18,30 @@ bool wantsDarkText(const QColor &background)
     return relativeLuminance(background) >= kDarkTextLuminance;
 }
 
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor composited(const QColor &ground, const QColor &top)
+{
+    const double a = top.alphaF();
+    const auto mix = [a](double below, double above) { return below * (1 - a) + above * a; };
+    return QColor::fromRgbF(
+        mix(ground.redF(), top.redF()), mix(ground.greenF(), top.greenF()), mix(ground.blueF(), top.blueF()));
+}
+
+QColor readableOn(QColor color, const QColor &ground, double ratio)
+{
+    const double target = relativeLuminance(ground) < 0.5 ? 1.0 : 0.0; // white or black
+    const auto towards = [target](double channel) { return channel + (target - channel) * 0.15; };
+    // Each step closes 15 % of the distance: 30 steps reach white or black within 1 %.
+    for (int step = 0; step < 30 && contrastRatio(color, ground) < ratio; ++step)
+        color = QColor::fromRgbF(towards(color.redF()), towards(color.greenF()), towards(color.blueF()));
+    return color;
+}
+
 std::optional<QColor> parseColorCode(const QString &text)
 {
     // The field upper-cases as it is typed, so a pasted "0x" arrives as "0X": both are prefixes.

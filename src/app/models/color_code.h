@@ -14,6 +14,13 @@ double relativeLuminance(const QColor &color);
 // picks the automatic ink colour over the primary colour.
 inline constexpr double kDarkTextLuminance = 0.43;
 bool wantsDarkText(const QColor &background);
+// The contrast ratio of two colours, 1 to 21, as the contrast guidelines define it.
+double contrastRatio(const QColor &a, const QColor &b);
+// `top`, with its alpha, laid over the opaque `ground`: the colour seen.
+QColor composited(const QColor &ground, const QColor &top);
+// `color` as text on `ground`: moved towards white on a dark ground (black on a light one) until it
+// reads at `ratio`; unchanged when it already does.
+QColor readableOn(QColor color, const QColor &ground, double ratio = 4.5);
 
 // A colour typed as a code: surrounding spaces, every "#" and every "0x" are ignored; six hexadecimal
 // digits are RRGGBB (opaque), eight are AARRGGBB. Nothing for anything else ("4F79G2", five digits).

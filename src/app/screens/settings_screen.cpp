@@ -136,32 +136,6 @@ protected:
     }
 };
 
-double contrastRatio(const QColor &a, const QColor &b)
-{
-    const double la = relativeLuminance(a), lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The primary colour as text on `ground`: lightened (dark mode) or darkened until it reads at
-// the contrast body text needs, so a dark green or red primary stays legible on a dark card.
-QColor readableAccent(QColor accent, const QColor &ground)
-{
-    const double target = relativeLuminance(ground) < 0.5 ? 1.0 : 0.0; // towards white or black
-    const auto towards = [target](double channel) { return channel + (target - channel) * 0.15; };
-    for (int step = 0; step < 30 && contrastRatio(accent, ground) < 4.5; ++step)
-        accent = QColor::fromRgbF(towards(accent.redF()), towards(accent.greenF()), towards(accent.blueF()));
-    return accent;
-}
-
-// `top` (with its alpha) laid over the opaque `ground`.
-QColor over(const QColor &ground, const QColor &top)
-{
-    const double a = top.alphaF();
-    const auto mix = [a](double below, double above) { return below * (1 - a) + above * a; };
-    return QColor::fromRgbF(
-        mix(ground.redF(), top.redF()), mix(ground.greenF(), top.greenF()), mix(ground.blueF(), top.blueF()));
-}
-
 QLabel *textLabel(const QString &text, const char *role, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -743,7 +717,7 @@ void SettingsScreen::applyTheme(const Theme &theme)
             .arg(pt(TypeScale::bodyStrong))
             .arg(theme.hint.name(QColor::HexArgb))
             .arg(pt(TypeScale::small))
-            .arg(readableAccent(theme.primary, over(theme.card, tonal)).name())
+            .arg(readableOn(theme.primary, composited(theme.card, tonal)).name())
             .arg(pt(TypeScale::figure))
             .arg(symbolBackground.name(QColor::HexArgb), tonal.name(QColor::HexArgb))
             .arg(Radius::button)

@@ -325,10 +325,8 @@ private Q_SLOTS:
         const QColor ground = image.pixelColor(4, image.height() / 2);
         double best = 1;
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const double a = relativeLuminance(image.pixelColor(x, y)), b = relativeLuminance(ground);
-                best = std::max(best, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
-            }
+            for (int x = 0; x < image.width(); ++x)
+                best = std::max(best, contrastRatio(image.pixelColor(x, y), ground));
         QVERIFY2(best >= 4.5, qPrintable(QString::number(best)));
     }
 

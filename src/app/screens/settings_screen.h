@@ -47,6 +47,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Enter presses the focused button or switch, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     struct TintedIcon {

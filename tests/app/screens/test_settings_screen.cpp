@@ -330,7 +330,17 @@ private Q_SLOTS:
         QVERIFY2(best >= 4.5, qPrintable(QString::number(best)));
     }
 
-    // A backup saved from the keyboard leaves the focus on its button.
+    // Enter presses the focused switch, as Space does.
+    void enterPressesTheFocusedSwitch()
+    {
+        auto *dark = child<QWidget>("darkMode");
+        m_window->activateWindow();
+        dark->setFocus();
+        QTest::keyClick(dark, Qt::Key_Return);
+        QTRY_VERIFY(m_state->darkMode());
+    }
+
+    // A backup saved from the keyboard (Enter on its button) leaves the focus on its button.
     void backupKeepsTheFocus()
     {
         QTemporaryDir folder;
@@ -338,7 +348,7 @@ private Q_SLOTS:
         QWidget *save = pushButton("saveBackup");
         m_window->activateWindow();
         save->setFocus();
-        QTest::keyClick(save, Qt::Key_Space);
+        QTest::keyClick(save, Qt::Key_Return);
         QTRY_VERIFY(QFile::exists(folder.filePath(QStringLiteral("varnelo_backup.json"))));
         QTRY_VERIFY(save->isEnabled());
         QCOMPARE(QApplication::focusWidget(), save);

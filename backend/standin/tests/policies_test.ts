@@ -21,7 +21,8 @@ function asUser<T>(id: string, work: (c: Client) => Promise<T>) {
   return db.asCaller(userClaims(id), work);
 }
 
-async function addSnapshotObject(database: Database, user: string, name: string) {
+/** A snapshot object of the user, named as the program names them (<uuid>.json.gz) unless named. */
+async function addSnapshotObject(database: Database, user: string, name = `${crypto.randomUUID()}.json.gz`) {
   await database.asCaller(
     userClaims(user),
     (c) =>
@@ -36,7 +37,7 @@ async function addSnapshotObject(database: Database, user: string, name: string)
 Deno.test("a user never reaches another user's rows", async (t) => {
   const a = await newUser(admin, "owner");
   const b = await newUser(admin, "intruder");
-  const path = await addSnapshotObject(db, a, "first.json.gz");
+  const path = await addSnapshotObject(db, a);
   await asUser(a, (c) => c.query("select public.publish_cloud_sync_snapshot(null, $1, $2)", [hash(1), path]));
   const [announcement] = (await admin.query("insert into app_announcements (title) values ('n') returning id")).rows;
   await asUser(
@@ -276,8 +277,8 @@ Deno.test("users read announcements and settings and never write them", async (t
 Deno.test("publish refuses what it must not store", async (t) => {
   const u = await newUser(admin, "publisher");
   const other = await newUser(admin, "bystander");
-  const path = await addSnapshotObject(db, u, "a.json.gz");
-  const foreign = await addSnapshotObject(db, other, "b.json.gz");
+  const path = await addSnapshotObject(db, u);
+  const foreign = await addSnapshotObject(db, other);
   const publish = (hashText: string, objectPath: string) =>
     asUser(u, (c) => c.query("select public.publish_cloud_sync_snapshot(null, $1, $2) as r", [hashText, objectPath]));
   const cases = [
@@ -287,7 +288,7 @@ Deno.test("publish refuses what it must not store", async (t) => {
     {
       name: "a file that was never uploaded",
       hash: hash(1),
-      path: `${u}/sync/missing.json.gz`,
+      path: `${u}/sync/${crypto.randomUUID()}.json.gz`,
       refusal: "snapshot_object_missing",
     },
   ];
@@ -305,9 +306,86 @@ Deno.test("publish refuses what it must not store", async (t) => {
   });
 });
 
+Deno.test("object paths are checked whole, not by how they begin", async (t) => {
+  const u = await newUser(admin, "paths");
+  const other = await newUser(admin, "paths-other");
+  const id = crypto.randomUUID();
+  const snapshot = `${u}/sync/${id}.json.gz`;
+
+  // The object exists (put there with the service's rights), so only the path's form refuses.
+  const snapshotPaths: { path: string; accepted: boolean }[] = [
+    { path: `${u}/sync/../../${other}/sync/${id}.json.gz`, accepted: false },
+    { path: `${u}/sync/./${id}.json.gz`, accepted: false },
+    { path: `${u}/sync//${id}.json.gz`, accepted: false },
+    { path: `${u}/sync/sub/${id}.json.gz`, accepted: false },
+    { path: `${u}/sync/${id.toUpperCase()}.json.gz`, accepted: false },
+    { path: `${u}/sync/${id}.json.gz/..`, accepted: false },
+    { path: `${u}/sync/${id}.json.gz\n`, accepted: false },
+    { path: `${u}/sync/${id}.json`, accepted: false },
+    { path: `${u}/sync/latest.json.gz`, accepted: false },
+    { path: `${other}/sync/${id}.json.gz`, accepted: false },
+    { path: snapshot, accepted: true },
+  ];
+  for (const { path, accepted } of snapshotPaths) {
+    await t.step(`publish ${JSON.stringify(path.replaceAll(u, "<uid>").replaceAll(other, "<other>"))}`, async () => {
+      await admin.query("insert into storage.objects (bucket_id, name) values ('user-backups', $1)", [path]);
+      const outcome = await asUser(
+        u,
+        (c) => c.query("select public.publish_cloud_sync_snapshot(null, $1, $2) as r", [hash(7), path]),
+      ).then((r) => r.rows[0].r.published, (e) => e.message);
+      assert.equal(outcome, accepted ? true : "invalid_object_path");
+    });
+  }
+
+  const avatarPaths: { path: string; accepted: boolean }[] = [
+    { path: `${u}/avatar.png`, accepted: true },
+    { path: `${u}/me.png`, accepted: true },
+    { path: `${u}/2026/avatar.webp`, accepted: true },
+    { path: `${u}/../${other}/avatar.png`, accepted: false },
+    { path: `${u}/./avatar.png`, accepted: false },
+    { path: `${u}//avatar.png`, accepted: false },
+    { path: `${u}/`, accepted: false },
+    { path: `${u}/..`, accepted: false },
+    { path: `${u}/a/../..`, accepted: false },
+    { path: `${u}`, accepted: false },
+    { path: "someone-else/a.png", accepted: false },
+  ];
+  for (const { path, accepted } of avatarPaths) {
+    await t.step(`avatar ${JSON.stringify(path.replaceAll(u, "<uid>").replaceAll(other, "<other>"))}`, async () => {
+      const outcome = await asUser(
+        u,
+        (c) => c.query("select public.update_my_profile(null, $1) as r", [path]),
+      ).then((r) => r.rows[0].r.avatar_path, (e) => e.message);
+      assert.equal(outcome, accepted ? path : "invalid_avatar_path");
+    });
+  }
+
+  const objectNames: { bucket: string; name: string; accepted: boolean }[] = [
+    { bucket: "user-backups", name: `${u}/sync/${crypto.randomUUID()}.json.gz`, accepted: true },
+    { bucket: "user-backups", name: `${u}/sync/snapshot 1 (copy).gz`, accepted: true },
+    { bucket: "user-backups", name: `${u}/sync/../../${other}/sync/x.json.gz`, accepted: false },
+    { bucket: "user-backups", name: `${u}/sync/./x.json.gz`, accepted: false },
+    { bucket: "user-backups", name: `${u}/sync//x.json.gz`, accepted: false },
+    { bucket: "user-backups", name: `${u}/sync/x/..`, accepted: false },
+    { bucket: "profile-avatars", name: `${u}/avatar-${crypto.randomUUID()}.png`, accepted: true },
+    { bucket: "profile-avatars", name: `${u}/../${other}/avatar.png`, accepted: false },
+    { bucket: "profile-avatars", name: `${u}/./avatar.png`, accepted: false },
+    { bucket: "profile-avatars", name: `${u}//avatar.png`, accepted: false },
+  ];
+  for (const { bucket, name, accepted } of objectNames) {
+    const shown = name.replaceAll(u, "<uid>").replaceAll(other, "<other>");
+    await t.step(`${bucket} object ${JSON.stringify(shown)}`, async () => {
+      const outcome = await failureOf(() =>
+        asUser(u, (c) => c.query("insert into storage.objects (bucket_id, name) values ($1, $2)", [bucket, name]))
+      );
+      assert.equal(outcome, accepted ? "no error" : "42501");
+    });
+  }
+});
+
 Deno.test("publish is a compare-and-set under 20 concurrent callers", async (t) => {
   const u = await newUser(admin, "racer");
-  const paths = await Promise.all(Array.from({ length: 21 }, (_, i) => addSnapshotObject(db, u, `${i}.json.gz`)));
+  const paths = await Promise.all(Array.from({ length: 21 }, () => addSnapshotObject(db, u)));
   const race = (expected: string | null, offset: number) =>
     Promise.all(
       Array.from({ length: 20 }, (_, i) =>

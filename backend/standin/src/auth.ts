@@ -11,6 +11,19 @@ import type { Platform } from "./platform.ts";
 const accessTokenSeconds = Number(Deno.env.get("VARNELO_STANDIN_ACCESS_TOKEN_SECONDS") ?? 3600);
 const challengePattern = /^[A-Za-z0-9._~-]{43,128}$/;
 
+/**
+ * The platform's "Redirect URLs": where a sign-in may return besides the Site URL's host and the
+ * loopback addresses. Glob patterns as the platform reads them: `*` is any run of characters
+ * without `.` or `/`, `**` any run at all, `?` one character other than those, `\` quotes the
+ * next one. The program's callback, with or without a query (it adds its own state parameter).
+ */
+export const defaultRedirectUrls = [
+  "dar.eradurivorizor.uvoziv://login-callback",
+  "dar.eradurivorizor.uvoziv://login-callback?**",
+];
+const redirectAllowList = (Deno.env.get("VARNELO_STANDIN_REDIRECT_URLS")?.split(",") ?? defaultRedirectUrls)
+  .map((pattern) => pattern.trim()).filter((pattern) => pattern !== "").map(globPattern);
+
 export function authService() {
   const sessions = new AuthSessions();
 
@@ -70,8 +83,10 @@ async function authorize(query: URLSearchParams, sessions: AuthSessions, platfor
   if (!challengePattern.test(challenge) || (method !== "s256" && method !== "plain")) {
     throw new AuthError(400, "validation_failed", "Invalid code_challenge or code_challenge_method");
   }
-  const redirectTo = query.get("redirect_to") ?? "";
-  if (!URL.canParse(redirectTo)) throw new AuthError(400, "validation_failed", "redirect_to must be an absolute URL");
+  // As on the platform, an address that is not allowed is not refused: the sign-in silently
+  // returns to the Site URL (the stand-in's own address) instead.
+  const requested = query.get("redirect_to") ?? "";
+  const redirectTo = redirectAllowed(requested, platform.url) ? requested : platform.url;
   const flow = sessions.startFlow({ redirectTo, challenge, method, loginHint: query.get("login_hint") });
 
   // Like Google's chooser, a known login_hint consents at once.
@@ -105,6 +120,44 @@ async function giveConsent(form: FormData, sessions: AuthSessions, platform: Pla
 
 function redirectWithCode(flow: Flow, userId: string, sessions: AuthSessions) {
   return redirect(flow.redirectTo, { code: sessions.consent(flow, userId) });
+}
+
+/**
+ * Whether a sign-in may return to address: one on the Site URL's host, one the allow list
+ * matches, or a loopback IP literal (127.0.0.0/8 or [::1]) on any port, which the platform accepts
+ * without an entry. A host written any other way (a name such as localhost, a decimal number) is
+ * judged by the allow list alone.
+ */
+export function redirectAllowed(address: string, siteUrl: string): boolean {
+  if (!URL.canParse(address)) return false;
+  if (redirectAllowList.some((pattern) => pattern.test(address))) return true;
+  const authority = /^https?:\/\/([^/?#]*)/i.exec(address)?.[1];
+  if (authority === undefined) return false;
+  const host = authority.slice(authority.lastIndexOf("@") + 1).replace(/:\d*$/, "");
+  if (host !== "" && host.toLowerCase() === new URL(siteUrl).hostname) return true;
+  const octet = "(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)";
+  if (new RegExp(`^127(\\.${octet}){3}$`).test(host)) return true;
+  return host.startsWith("[") && new URL(address).hostname === "[::1]";
+}
+
+/** A glob of the allow list as a regular expression of the whole address. */
+function globPattern(glob: string): RegExp {
+  let source = "";
+  for (let i = 0; i < glob.length; i++) {
+    const c = glob[i];
+    if (c === "\\" && i + 1 < glob.length) source += escapeRegExp(glob[++i]);
+    else if (c === "*" && glob[i + 1] === "*") {
+      source += ".*";
+      i++;
+    } else if (c === "*") source += "[^./]*";
+    else if (c === "?") source += "[^./]";
+    else source += escapeRegExp(c);
+  }
+  return new RegExp(`^${source}$`, "s");
+}
+
+function escapeRegExp(text: string) {
+  return text.replace(/[.*+?^${}()|[\]\\/]/g, "\\$&");
 }
 
 function redirect(target: string, parameters: Record<string, string>) {

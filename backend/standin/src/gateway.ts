@@ -1,5 +1,6 @@
-// The front door: faults, the apikey check of the routes that need one, the caller's identity
-// (a verified user token, or the role of the platform key), then the service by path prefix.
+// The front door: faults, the apikey check of the routes that need one (auth, REST, storage and
+// realtime, except what a browser opens as a link), the caller's identity (a verified user token,
+// or the role of the platform key), then the service by path prefix.
 import { json } from "./http.ts";
 import { JwtError } from "./keys.ts";
 import type { Caller, Platform } from "./platform.ts";
@@ -18,6 +19,9 @@ export interface Routes {
 
 // Opened by a browser, so without a key.
 const openAuthPaths = ["/auth/v1/authorize", "/auth/v1/consent"];
+// Storage downloads that are whole links (a public object, a signed URL): a browser or a plain
+// fetch opens them without a key, as on the platform. Every other storage request needs one.
+const openStorageDownload = /^\/storage\/v1\/object\/(public|sign)\//;
 
 export function gateway(platform: Platform, routes: Routes, faults: Faults) {
   return async (request: Request): Promise<Response> => {
@@ -28,7 +32,11 @@ export function gateway(platform: Platform, routes: Routes, faults: Faults) {
       }
       if (path.startsWith("/standin/v1/")) return await routes.standin(request, path, platform);
       if (path.startsWith("/functions/v1/")) return await routes.functions(request, path, platform);
-      if (path.startsWith("/storage/v1/")) return await routes.storage(request, path, platform);
+      if (path.startsWith("/storage/v1/")) {
+        const openLink = request.method === "GET" && openStorageDownload.test(path);
+        const keyRefusal = openLink ? null : checkApiKey(request, platform);
+        return keyRefusal ?? await routes.storage(request, path, platform);
+      }
       if (path.startsWith("/auth/v1/") && openAuthPaths.includes(path)) {
         return await routes.auth(request, path, platform);
       }

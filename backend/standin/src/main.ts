@@ -3,7 +3,8 @@
 // starts a throw-away PostgreSQL with the platform bootstrap and our migrations, serves the
 // platform's HTTPS and WebSocket surface on 127.0.0.1, prints one JSON line
 // {"url","publishableKey","serviceKey","caFile"} and serves until SIGINT or SIGTERM.
-// --state-file also writes that object with the database addresses, for the policy tests.
+// --state-file also writes that object with the database addresses (passwords included, so the
+// file is readable by this account only), for the policy tests.
 import { authService } from "./auth.ts";
 import { Catalogue } from "./catalogue.ts";
 import { ChangeFeed } from "./change_feed.ts";
@@ -42,6 +43,7 @@ async function shutdown(code: number) {
 
 try {
   await loadSchema(cluster.superuserUrl);
+  await cluster.setPassword("authenticator");
   db = new Database(cluster.urlFor("authenticator"), cluster.superuserUrl);
   feed = await ChangeFeed.start(cluster.superuserUrl);
   const keys = new PlatformKeys();
@@ -86,6 +88,8 @@ try {
         adminDatabaseUrl: cluster.superuserUrl,
         startSeconds: (performance.now() - startedAt) / 1000,
       }),
+      // It holds the database passwords and the service key: for this account only.
+      { mode: 0o600 },
     );
   }
   for (const signal of ["SIGINT", "SIGTERM"] as const) Deno.addSignalListener(signal, () => shutdown(0));

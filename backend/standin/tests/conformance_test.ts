@@ -109,6 +109,62 @@ Deno.test("auth", async (t) => {
   });
 });
 
+Deno.test("auth: a sign-in returns only where it may, else to the Site URL", async (t) => {
+  const identity = await newIdentity("redirect");
+  /** Where the authorize address sends the browser back to, with the code, for redirect_to. */
+  const returnAddress = async (redirectTo: string) => {
+    const query = new URLSearchParams({
+      provider: "google",
+      redirect_to: redirectTo,
+      code_challenge: "c".repeat(43),
+      code_challenge_method: "s256",
+      login_hint: identity.email,
+    });
+    const response = await fetch(`${state.url}/auth/v1/authorize?${query}`, { redirect: "manual" });
+    assert.equal(response.status, 302);
+    const location = response.headers.get("location")!;
+    assert.ok(new URL(location).searchParams.get("code"), location);
+    return location;
+  };
+  const kept = [
+    "dar.eradurivorizor.uvoziv://login-callback",
+    "dar.eradurivorizor.uvoziv://login-callback?state=Zq3-9_xY",
+    "http://127.0.0.1:53682/callback",
+    "http://127.0.0.1:9/callback?state=abc&flow=2",
+    "http://127.1.2.3/",
+    "http://[::1]:8123/cb?state=s",
+  ];
+  for (const address of kept) {
+    await t.step(`kept, its query too: ${address}`, async () => {
+      const location = await returnAddress(address);
+      const [base, query = ""] = address.split("?");
+      assert.ok(location.startsWith(`${base}?`), location);
+      const given = new URL(location).searchParams;
+      for (const [name, value] of new URLSearchParams(query)) assert.equal(given.get(name), value, location);
+    });
+  }
+  const replaced = [
+    "https://evil.example/callback",
+    "dar.eradurivorizor.uvoziv://login-callback.evil.example/x",
+    "dar.eradurivorizor.uvoziv://login-callback/../elsewhere",
+    "dar.eradurivorizor.uvoziv://other",
+    "http://localhost:53682/callback",
+    "http://2130706433/callback",
+    "http://127.0.0.1.evil.example/callback",
+    "http://127.0.0.1:9@evil.example/callback",
+    "javascript:alert(1)",
+    "not an address",
+    "",
+  ];
+  for (const address of replaced) {
+    await t.step(`replaced by the Site URL: ${JSON.stringify(address)}`, async () => {
+      const location = await returnAddress(address);
+      assert.ok(location.startsWith(`${state.url}/?code=`), location);
+      assert.ok(!location.includes("evil") && !location.includes("localhost"), location);
+    });
+  }
+});
+
 Deno.test("gateway and REST errors", async (t) => {
   const key = { apikey: state.publishableKey };
   const forged = { ...key, authorization: "Bearer e30.e30.AAAA" };
@@ -124,6 +180,13 @@ Deno.test("gateway and REST errors", async (t) => {
     ["embedding", key, "GET /rest/v1/profiles?select=id,x(id)", 400, { code: "PGRST100" }],
     ["unknown function", key, "POST /rest/v1/rpc/nothing", 404, { code: "PGRST202" }],
     ["missing edge function", {}, "POST /functions/v1/nothing", 404, {}],
+    // Storage asks for the key as REST does; only its links (public objects, signed URLs) are open.
+    ["storage without apikey", {}, "POST /storage/v1/object/list/user-backups", 401, {
+      message: "No API key found in request",
+    }],
+    ["storage with a wrong apikey", { apikey: "sb_publishable_x" }, "GET /storage/v1/object/user-backups/x", 401, {
+      message: "Invalid API key",
+    }],
     // Request text never becomes SQL: names must be the catalogue's, values are bound.
     ["SQL in select", key, `GET ${settings}?select=id;select%201`, 400, { code: "PGRST100" }],
     ["SQL in order", key, `GET ${settings}?order=id;drop%20table%20profiles`, 400, { code: "42703" }],
@@ -281,6 +344,30 @@ Deno.test("storage through the client", async (t) => {
     const hidden = await other.client.storage.from("user-backups").download(path);
     assert.notEqual(hidden.error, null);
     assert.deepEqual((await other.client.storage.from("user-backups").list(`${id}/sync`)).data, []);
+  });
+
+  await t.step("a user's token without the apikey is refused; the signed link needs neither", async () => {
+    const token = (await client.auth.getSession()).data.session!.access_token;
+    for (
+      const [method, address] of [
+        ["GET", `/storage/v1/object/authenticated/user-backups/${path}`],
+        ["POST", "/storage/v1/object/list/user-backups"],
+        ["POST", `/storage/v1/object/sign/user-backups/${path}`],
+        ["DELETE", "/storage/v1/object/user-backups"],
+      ]
+    ) {
+      const response = await fetch(`${state.url}${address}`, {
+        method,
+        headers: { authorization: `Bearer ${token}`, "content-type": "application/json" },
+        body: method === "GET" ? undefined : JSON.stringify({ prefix: `${id}/sync`, prefixes: [path], expiresIn: 60 }),
+      });
+      assert.equal(response.status, 401, `${method} ${address}`);
+      assert.equal((await response.json()).message, "No API key found in request");
+    }
+    const signed = await bucket().createSignedUrl(path, 60);
+    const fetched = await fetch(signed.data!.signedUrl);
+    assert.equal(await fetched.text(), "snapshot bytes");
+    assert.equal((await bucket().list(`${id}/sync`)).data?.length, 1);
   });
 
   await t.step("remove: another user's attempt removes nothing", async () => {

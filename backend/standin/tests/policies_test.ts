@@ -2,7 +2,8 @@
 // PostgreSQL: what a user, another user and anon can reach, and the procedures under concurrency.
 import assert from "node:assert/strict";
 import type { Client, Database } from "../src/database.ts";
-import { anonClaims, hash, newUser, openDatabase, userClaims } from "./support.ts";
+import pg from "pg";
+import { anonClaims, hash, newUser, openDatabase, state, userClaims } from "./support.ts";
 
 const db = openDatabase();
 const admin = db.admin;
@@ -442,6 +443,32 @@ Deno.test("ai_status answers signed-in users with the switch", async () => {
     const { rows } = await asUser(u, (c) => c.query("select public.ai_status() as r"));
     assert.deepEqual(rows[0].r, { enabled });
   }
+});
+
+Deno.test("the database lets in only those who know its passwords", async (t) => {
+  for (const [role, address] of [["postgres", state.adminDatabaseUrl], ["authenticator", state.databaseUrl]]) {
+    const url = new URL(address);
+    await t.step(`${role}: refused without a password`, async () => {
+      url.password = "";
+      const client = new pg.Client({ connectionString: url.href });
+      await assert.rejects(client.connect());
+      await client.end().catch(() => {});
+    });
+    await t.step(`${role}: refused with a wrong password`, async () => {
+      url.password = "wrong-password";
+      const client = new pg.Client({ connectionString: url.href });
+      assert.equal(await failureOf(() => client.connect()), "28P01");
+      await client.end().catch(() => {});
+    });
+  }
+  await t.step("every rule of pg_hba.conf asks for scram-sha-256", async () => {
+    const { rows } = await admin.query("select distinct auth_method from pg_hba_file_rules");
+    assert.deepEqual(rows.map((r) => r.auth_method), ["scram-sha-256"]);
+  });
+  await t.step("the state file, which holds the passwords, is this account's only", async () => {
+    const info = await Deno.stat(Deno.env.get("VARNELO_STANDIN_STATE")!);
+    assert.equal(info.mode! & 0o077, 0);
+  });
 });
 
 globalThis.addEventListener("unload", () => db.end());

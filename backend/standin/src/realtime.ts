@@ -1,5 +1,8 @@
 // /realtime/v1/websocket: the sockets, and each committed change sent to the channels whose
-// bindings match it and whose caller may see the row.
+// bindings match it and whose caller may see the row. Deletes go as the platform sends them: no
+// row-level security check (the row is gone), filters judged on the old row's replica identity
+// only (the primary key unless the table keeps full old rows; a filter on any other column never
+// matches), and with row-level security on, an old record of the primary key alone.
 import type { Change, ChangeFeed } from "./change_feed.ts";
 import { apiKeyOf } from "./gateway.ts";
 import { json } from "./http.ts";
@@ -28,13 +31,19 @@ export function realtimeService(platform: Platform, feed: ChangeFeed, faults: Fa
 
   feed.onChange(async (change) => {
     const rules = await visibility.tableRules(change.schema, change.table);
-    const row = change.type === "DELETE" ? change.oldRecord! : change.record!;
+    const keyOnly = (r: Record<string, unknown>) => Object.fromEntries(rules.primaryKey.map((k) => [k, r[k]]));
+    // What the write-ahead log tells of a deleted row: its replica identity.
+    const filtered = change.type === "DELETE"
+      ? (rules.replicaFull ? change.oldRecord! : keyOnly(change.oldRecord!))
+      : change.record!;
     for (const socket of sockets) {
       for (const channel of socket.channels.values()) {
-        const ids = channel.bindings.filter((b) => matches(b, change)).map((b) => b.id);
-        if (ids.length === 0 || !(await visibility.visible(channel.claims, change.schema, change.table, row))) continue;
-        // The old row shows only its key, unless the table keeps full old rows (never for deletes).
-        const keyOnly = (r: Record<string, unknown>) => Object.fromEntries(rules.primaryKey.map((k) => [k, r[k]]));
+        const ids = channel.bindings.filter((b) => matches(b, change, filtered)).map((b) => b.id);
+        if (ids.length === 0) continue;
+        const seen = change.type === "DELETE"
+          ? await visibility.selectable(channel.claims, change.schema, change.table)
+          : await visibility.visible(channel.claims, change.schema, change.table, change.record!);
+        if (!seen) continue;
         const data: Record<string, unknown> = {
           schema: change.schema,
           table: change.table,
@@ -44,8 +53,10 @@ export function realtimeService(platform: Platform, feed: ChangeFeed, faults: Fa
           errors: null,
         };
         if (change.record) data.record = change.record;
+        // The old row shows only its key, unless the table keeps full old rows; a deleted row of a
+        // table under row-level security shows its key whatever the table keeps.
         if (change.oldRecord) {
-          data.old_record = rules.replicaFull && change.type === "UPDATE"
+          data.old_record = rules.replicaFull && (change.type === "UPDATE" || !rules.rowSecurity)
             ? change.oldRecord
             : keyOnly(change.oldRecord);
         }
@@ -79,13 +90,14 @@ export function realtimeService(platform: Platform, feed: ChangeFeed, faults: Fa
   };
 }
 
-function matches(binding: Binding, change: Change): boolean {
+/** Whether the binding takes the change; its filters are judged on row (for a delete, what is known of it). */
+function matches(binding: Binding, change: Change, row: Record<string, unknown>): boolean {
   if (binding.schema !== "*" && binding.schema !== change.schema) return false;
   if (binding.table !== "*" && binding.table !== change.table) return false;
   if (binding.event !== "*" && binding.event !== change.type) return false;
-  if (binding.parsedFilters.length === 0) return true;
-  if (change.type === "DELETE" || !change.record) return false;
-  return binding.parsedFilters.every((filter) => passes(filter, change.record![filter.column]));
+  return binding.parsedFilters.every((filter) =>
+    Object.hasOwn(row, filter.column) && passes(filter, row[filter.column])
+  );
 }
 
 function passes(filter: Filter, value: unknown): boolean {

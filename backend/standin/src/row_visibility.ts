@@ -1,6 +1,7 @@
 // Whether a subscriber may see a changed row: the SELECT privilege and the row-level security
-// policies of the table, evaluated as the subscriber against the row's values (so a deleted row
-// is judged by what it was). The policy expressions come from the catalogue, never from a request.
+// policies of the table, evaluated as the subscriber against the row's values. A deleted row is
+// judged by the privilege alone, as on the platform, which cannot check policies against a row
+// that is gone. The policy expressions come from the catalogue, never from a request.
 import type pg from "pg";
 import { quoteIdent } from "./catalogue.ts";
 import type { Database } from "./database.ts";
@@ -24,6 +25,22 @@ export class RowVisibility {
     const key = `${schema}.${table}`;
     if (!this.rules.has(key)) this.rules.set(key, load(this.db.admin, schema, table));
     return this.rules.get(key)!;
+  }
+
+  /** Whether the subscriber's role may select from the table at all (the check of deletes). */
+  async selectable(claims: Claims, schema: string, table: string): Promise<boolean> {
+    const target = `${quoteIdent(schema)}.${quoteIdent(table)}`;
+    try {
+      return await this.db.asCaller(claims, async (client) => {
+        const { rows } = await client.query("select has_table_privilege(current_user, $1, 'SELECT') as selectable", [
+          target,
+        ]);
+        return rows[0].selectable === true;
+      });
+    } catch (error) {
+      console.error(`stand-in realtime: privilege on ${table}:`, (error as Error).message);
+      return false;
+    }
   }
 
   async visible(claims: Claims, schema: string, table: string, row: Record<string, unknown>): Promise<boolean> {

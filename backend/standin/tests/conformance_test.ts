@@ -2,7 +2,7 @@
 // speaks the hosted platform's protocol. Each group signs in its own test identities.
 import assert from "node:assert/strict";
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
-import { hash, standin, state } from "./support.ts";
+import { hash, openDatabase, standin, state } from "./support.ts";
 
 const callback = "http://127.0.0.1:9/callback";
 
@@ -507,6 +507,71 @@ Deno.test("realtime: a user receives changes of their own rows only", async (t) 
     await subscription.stop();
     assert.deepEqual(subscription.events.map((e) => [e.eventType, e.new.title]), [["INSERT", "news"]]);
   });
+});
+
+Deno.test("realtime: a deleted sync row tells other users nothing of whose it was", async (t) => {
+  const watcher = await signedIn("realtime-watcher");
+  const owner = await signedIn("realtime-deleted");
+  // Anyone may subscribe to the whole table: the platform sends deletes without row-level
+  // security, so only what the old record holds (its primary key) keeps other users out of it.
+  const everything = await subscribe(watcher.client, `cloud-sync-watch-${watcher.id}`, {
+    event: "*",
+    schema: "public",
+    table: "cloud_sync_state",
+  });
+  // The owner's other computer: the filtered binding of the program, and one for deletes, which
+  // the platform does not judge by the user_id filter.
+  const ownView = await subscribe(owner.client, `cloud-sync-${owner.id}`, {
+    event: "*",
+    schema: "public",
+    table: "cloud_sync_state",
+    filter: `user_id=eq.${owner.id}`,
+  });
+  const ownDeletes = await subscribe(owner.client, `cloud-sync-deletes-${owner.id}`, {
+    event: "DELETE",
+    schema: "public",
+    table: "cloud_sync_state",
+  });
+  /** Waits until the watcher's own change has come through: every earlier change was judged by then. */
+  const watcherPublished = async (next: string) => {
+    const stored = (await watcher.client.from("cloud_sync_state").select("content_hash").maybeSingle()).data;
+    const before = everything.events.length;
+    await publishSnapshot(watcher, stored?.content_hash ?? null, next);
+    for (let waited = 0; waited < 10_000; waited += 50) {
+      if (everything.events.slice(before).some((e) => e.new?.content_hash === next)) return;
+      await settle(50);
+    }
+    assert.fail("the watcher's own change did not arrive");
+  };
+
+  await t.step("a cleared snapshot", async () => {
+    await publishSnapshot(owner, null, hash(40));
+    const row = (await owner.client.from("cloud_sync_state").select("id,content_hash").single()).data!;
+    const cleared = await owner.client.rpc("clear_cloud_sync_snapshot");
+    assert.deepEqual(cleared.data, { cleared: true });
+    await watcherPublished(hash(41));
+    assert.ok(!JSON.stringify(everything.events).includes(owner.id), JSON.stringify(everything.events));
+    // The owner's computers learn of it: the delete names the row they read.
+    await eventsArrived(ownDeletes.events, 1);
+    assert.deepEqual(ownDeletes.events.map((e) => [e.eventType, e.old]), [["DELETE", { id: row.id }]]);
+    assert.deepEqual(ownView.events.map((e) => e.eventType), ["INSERT"]);
+  });
+
+  await t.step("an account deleted with its sync row", async () => {
+    await publishSnapshot(owner, null, hash(42));
+    const db = openDatabase();
+    try {
+      await db.admin.query("delete from auth.users where id = $1", [owner.id]);
+    } finally {
+      await db.end();
+    }
+    await watcherPublished(hash(43));
+    assert.ok(!JSON.stringify(everything.events).includes(owner.id), JSON.stringify(everything.events));
+    assert.equal(everything.events.filter((e) => e.eventType === "DELETE").length, 2);
+  });
+  await everything.stop();
+  await ownView.stop();
+  await ownDeletes.stop();
 });
 
 /** A raw vsn 1.0.0 socket: sends frames and waits for the next one. */

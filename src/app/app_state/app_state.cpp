@@ -5,9 +5,11 @@
 #include "models/color_code.h"
 #include "models/color_setting.h"
 #include "platform/atomic_file.h"
+#include "platform/pin_lock_store.h"
 #include "platform/secure_store.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -102,8 +104,7 @@ void AppState::resetPreferences()
     m_storePhone.clear();
     m_storeCountry.clear();
     m_storeLogo.reset();
-    m_biometricLock = false;
-    m_pinLock = false;
+    // The lock is the computer's, not the account's: it stays as known until it is read again.
 }
 
 bool AppState::isBlockedAccount(const QString &accountId) const
@@ -459,14 +460,57 @@ QCoro::Task<std::optional<QString>> AppState::removeCurrency(QString code)
     co_return std::nullopt;
 }
 
-QCoro::Task<> AppState::setBiometricLockEnabled(bool on)
+QCoro::Task<> AppState::setAppLock(AppLockKind kind)
 {
-    return storeFlag(m_biometricLock, QStringLiteral("biometric_lock_enabled"), on);
+    const Running op = running();
+    auto checking = pin_lock::isSet(m_secureStore);
+    const bool pinSet = co_await std::move(checking);
+    op.check();
+    if (kind == AppLockKind::Pin && !pinSet)
+        throw StateError(QStringLiteral("لم يُحفظ رمز سري على هذا الكمبيوتر."));
+    auto writing = app_lock::writeKind(m_secureStore, kind);
+    co_await std::move(writing);
+    op.check();
+    m_lockKind = kind;
+    m_lockPinSet = pinSet;
+    Q_EMIT changed();
 }
 
-QCoro::Task<> AppState::setPinLockEnabled(bool on)
+QCoro::Task<> AppState::reloadAppLock()
 {
-    return storeFlag(m_pinLock, QStringLiteral("pin_lock_enabled"), on);
+    const Running op = running();
+    co_await loadAppLock();
+    op.check();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppState::loadAppLock()
+{
+    const Running op = running();
+    try {
+        auto reading = app_lock::readKind(m_secureStore);
+        std::optional<AppLockKind> kind = co_await std::move(reading);
+        op.check();
+        auto checking = pin_lock::isSet(m_secureStore);
+        const bool pinSet = co_await std::move(checking);
+        op.check();
+        if (!kind) {
+            // Earlier versions kept the switch in each account's settings. A PIN lock is taken over
+            // when its PIN is saved on this computer; a file's flags alone (copied from another
+            // computer, restored from a backup) never switch a lock on here.
+            kind = m_settings.value(QStringLiteral("pin_lock_enabled")) == QLatin1String("true") && pinSet
+                ? AppLockKind::Pin
+                : AppLockKind::Off;
+            auto writing = app_lock::writeKind(m_secureStore, *kind);
+            co_await std::move(writing);
+            op.check();
+        }
+        m_lockKind = *kind;
+        m_lockPinSet = pinSet;
+    } catch (const AppError &error) {
+        // Without the store no PIN can be checked either: a lock now could never be opened.
+        qWarning().noquote() << "the app lock could not be read:" << error.message();
+    }
 }
 
 QCoro::Task<> AppState::saveStorePrintProfile(
@@ -517,8 +561,6 @@ void AppState::readSettings()
     m_fontFamily = family.isEmpty() || family == QLatin1String("NotoNaskhArabic") ? kDefaultFontFamily : family;
     if (!text("custom_font_path").isEmpty())
         m_customFontPath = text("custom_font_path");
-    m_biometricLock = text("biometric_lock_enabled") == QLatin1String("true");
-    m_pinLock = text("pin_lock_enabled") == QLatin1String("true");
 
     const StorePrintProfile profile = storePrintProfileFrom(m_settings);
     m_storeDescription = profile.description;
@@ -555,6 +597,8 @@ QCoro::Task<> AppState::initialize()
     const auto revision = m_settings.constFind(QStringLiteral("__cloud_revision"));
     lastSeenCloudRevision = revision != m_settings.cend() ? std::optional<QString>(*revision) : std::nullopt;
     readSettings();
+    co_await loadAppLock();
+    op.check();
     if (m_primaryColor.rgba() == kReplacedPrimary) {
         m_primaryColor = QColor::fromRgba(kDefaultPrimary);
         co_await store(QStringLiteral("primary_color"), colorToSetting(m_primaryColor));

@@ -4,6 +4,7 @@
 #include "async/serial_queue.h"
 #include "data/app_database.h"
 #include "models/currency_option.h"
+#include "platform/app_lock_store.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -67,8 +68,12 @@ public:
     const QString &storePhone() const { return m_storePhone; }
     const QString &storeCountry() const { return m_storeCountry; }
     const std::optional<QByteArray> &storeLogo() const { return m_storeLogo; }
-    bool biometricLockEnabled() const { return m_biometricLock; }
-    bool pinLockEnabled() const { return m_pinLock; }
+    // The lock of this computer (the same in every account). The PIN lock counts only while a PIN
+    // that can be checked is saved: a lock that nothing could open never locks.
+    AppLockKind appLockKind() const { return m_lockKind; }
+    bool biometricLockEnabled() const { return m_lockKind == AppLockKind::Biometric; }
+    bool pinLockEnabled() const { return m_lockKind == AppLockKind::Pin && m_lockPinSet; }
+    bool lockPinSet() const { return m_lockPinSet; }
     bool hasAccountProfile() const { return m_hasAccountProfile; }
     bool automaticSyncEnabled() const { return m_automaticSyncEnabled; }
 
@@ -125,8 +130,10 @@ public:
     QCoro::Task<bool> addCurrency(CurrencyOption currency);
     // The refusal's text, or none when the currency was removed.
     QCoro::Task<std::optional<QString>> removeCurrency(QString code);
-    QCoro::Task<> setBiometricLockEnabled(bool on);
-    QCoro::Task<> setPinLockEnabled(bool on);
+    // Switches this computer's lock. The PIN lock needs a PIN saved first (StateError otherwise).
+    QCoro::Task<> setAppLock(AppLockKind kind);
+    // Reads this computer's lock again (after its PIN was saved or removed) and notifies.
+    QCoro::Task<> reloadAppLock();
     QCoro::Task<> saveStorePrintProfile(
         QString country, QString description, std::optional<QByteArray> logo, QString phone, bool replaceLogo);
 
@@ -154,6 +161,8 @@ private:
     QCoro::Task<> refreshWhenDue();
     void resetPreferences();
     void readSettings();
+    // Reads the computer's lock; a store that cannot be read leaves the lock as it was known.
+    QCoro::Task<> loadAppLock();
     QCoro::Task<> storeColors();
     // Sets a switch, stores it as "true"/"false" and notifies.
     QCoro::Task<> storeFlag(bool &field, QString key, bool on);
@@ -184,8 +193,8 @@ private:
     std::optional<QString> m_customFontPath;
     QString m_storeDescription, m_storePhone, m_storeCountry;
     std::optional<QByteArray> m_storeLogo;
-    bool m_biometricLock = false;
-    bool m_pinLock = false;
+    AppLockKind m_lockKind = AppLockKind::Off;
+    bool m_lockPinSet = false;
     bool m_hasAccountProfile = false;
     bool m_automaticSyncEnabled = true;
 

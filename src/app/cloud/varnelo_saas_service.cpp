@@ -28,6 +28,10 @@ const QString kNoReturn
 // description comes from whatever page opened the address, so it is not shown.
 const QString kSignInNotFinished = QStringLiteral("لم يكتمل تسجيل الدخول بحساب Google. أعد المحاولة.");
 
+// The app lock's recovery came back with an account other than the one whose books are here.
+const QString kAnotherAccount
+    = QStringLiteral("عاد المتصفح بحساب Google آخر. استخدم الحساب نفسه المسجّل في فارنيلو على هذا الكمبيوتر.");
+
 QString cacheKey(const QString &userId)
 {
     return QString::fromLatin1(VarneloSaasService::kProfileCachePrefix) + userId;
@@ -48,6 +52,7 @@ QCoro::Task<> handleIfAlive(QPointer<VarneloSaasService> service, QUrl url)
 struct VarneloSaasService::PendingSignIn {
     QPromise<void> promise;
     std::exception_ptr failure;
+    std::optional<QString> expectedUser; // set when the sign-in only confirms this account
 
     PendingSignIn() { promise.start(); }
     QFuture<void> future() { return promise.future(); }
@@ -146,6 +151,16 @@ QCoro::Task<std::optional<QUrl>> VarneloSaasService::loadDownloadUrl()
 
 QCoro::Task<> VarneloSaasService::signInWithGoogle()
 {
+    return runBrowserSignIn(std::nullopt);
+}
+
+QCoro::Task<> VarneloSaasService::confirmAccountInBrowser(QString expectedUserId)
+{
+    return runBrowserSignIn(std::move(expectedUserId));
+}
+
+QCoro::Task<> VarneloSaasService::runBrowserSignIn(std::optional<QString> expectedUser)
+{
     if (!m_saas.googleConfigured())
         throw VarneloSetupException(kSignInNotConfigured);
     QPointer<VarneloSaasService> self(this);
@@ -154,18 +169,24 @@ QCoro::Task<> VarneloSaasService::signInWithGoogle()
     if (!self)
         throw VarneloSetupException(kNotSetUp);
 
-    // A second press joins the sign-in that is open.
     if (std::shared_ptr<PendingSignIn> open = self->m_pendingSignIn) {
-        QFuture<void> outcome = open->future();
-        co_await outcome;
-        open->rethrow();
-        co_return;
+        if (open->expectedUser == expectedUser) {
+            // A second press joins the sign-in that is open.
+            QFuture<void> outcome = open->future();
+            co_await outcome;
+            open->rethrow();
+            co_return;
+        }
+        // A sign-in of another kind gives way: its return address is no longer the awaited one.
+        open->finish(std::make_exception_ptr(VarneloSetupException(kSignInNotFinished)));
     }
 
     BackendAuth &auth = self->client().auth();
     auto pending = std::make_shared<PendingSignIn>();
+    pending->expectedUser = expectedUser;
     self->m_pendingSignIn = pending;
-    // The first session that arrives finishes the sign-in, whichever road it came by.
+    // The first session that arrives finishes the sign-in, whichever road it came by. A
+    // confirmation keeps only the expected account's session, so any that arrives is that one.
     const QMetaObject::Connection listener
         = connect(&auth, &BackendAuth::sessionChanged, self.data(), [pending](BackendAuth::SessionChange change) {
               if (change == BackendAuth::SessionChange::SignedIn)
@@ -209,9 +230,18 @@ QCoro::Task<> VarneloSaasService::_handleWindowsOAuthCallback(QUrl url)
 {
     if (!WindowsOAuthCallbacks::isLoginCallback(url))
         co_return;
+    BackendClient *backend = m_saas.backendConfigured() ? m_saas.client() : nullptr;
+    if (!backend)
+        co_return;
+    QPointer<BackendAuth> auth(&backend->auth());
+    // Any page or program can open the callback address; one that does not carry the state of the
+    // sign-in begun here neither spends its verifier nor ends it, and the real one is still awaited.
+    if (!auth->isAwaitedCallback(url)) {
+        qInfo() << "a login callback that no sign-in of this program awaits was ignored";
+        co_return;
+    }
     const std::shared_ptr<PendingSignIn> pending = m_pendingSignIn;
     try {
-        BackendAuth &auth = client().auth();
         // Only the code goes on; the address is never logged or kept.
         QString code;
         try {
@@ -219,8 +249,22 @@ QCoro::Task<> VarneloSaasService::_handleWindowsOAuthCallback(QUrl url)
         } catch (const AppError &) {
             throw VarneloSetupException(kSignInNotFinished);
         }
-        QCoro::Task<AuthSession> exchange = auth.finishSignIn(code);
-        co_await std::move(exchange);
+        if (pending && pending->expectedUser) {
+            QCoro::Task<AuthSession> exchange = auth->exchangeCode(code);
+            const AuthSession session = co_await std::move(exchange);
+            if (!auth)
+                throw VarneloSetupException(kNotSetUp);
+            if (session.user.id != *pending->expectedUser) {
+                QCoro::Task<> discarding = auth->discardSession(session);
+                co_await std::move(discarding);
+                throw VarneloSetupException(kAnotherAccount);
+            }
+            QCoro::Task<> adopting = auth->adoptSession(session);
+            co_await std::move(adopting);
+        } else {
+            QCoro::Task<AuthSession> exchange = auth->finishSignIn(code);
+            co_await std::move(exchange);
+        }
         if (pending)
             pending->finish();
     } catch (...) {

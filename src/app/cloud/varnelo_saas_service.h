@@ -46,6 +46,10 @@ public:
     // Opens Google's consent in the browser and ends when the callback signed the user in. A second
     // call while one is open joins it. Fails with the texts the welcome screen shows.
     QCoro::Task<> signInWithGoogle();
+    // Asks the person at the computer to sign in with Google in the browser as `expectedUserId`
+    // (the app lock's recovery). Ends when that account came back, whose session is then kept;
+    // another account's session is ended and not kept, and the call fails with a sentence saying so.
+    QCoro::Task<> confirmAccountInBrowser(QString expectedUserId);
     // Once per process: the callbacks of the channel and of the start are listened to from now on.
     QCoro::Task<> initializeWindowsOAuthCallbacks();
     // One accepted callback: its code is exchanged for the session that finishes the sign-in.
@@ -77,6 +81,8 @@ private:
     struct PendingSignIn;
     // Forwards the client's session changes once the client exists.
     void connectClient() const;
+    // One browser sign-in, for anyone (no expected user) or to confirm one account.
+    QCoro::Task<> runBrowserSignIn(std::optional<QString> expectedUser);
 
     VarneloSaas &m_saas;
     UrlLauncher &m_launcher;

@@ -545,10 +545,11 @@ QStringList renderLockScreenshots(AppState &state, const QString &folder, bool d
     for (const Shot &shot : shots) {
         LockScreen screen;
         screen.applyTheme(theme);
-        screen.showState(shot.biometric, false, std::nullopt);
+        screen.showState({shot.biometric, false, std::nullopt, false, std::nullopt});
         screen.resize(shot.size);
         screen.show();
-        screen.showState(shot.biometric, shot.busy, shot.message);
+        screen.showState({shot.biometric, shot.busy, shot.message, false,
+            shot.biometric ? std::nullopt : std::optional<QString>(QStringLiteral("نسيت الرمز؟"))});
         screen.pinField()->setText(shot.typed);
         screen.focusInput();
         settle();

@@ -3,15 +3,18 @@
 #include "models/app_error.h"
 
 #include <QCoroSignal>
+#include <QDebug>
 #include <qt6keychain/keychain.h>
 
 namespace varnelo {
 
 namespace {
 
+// The system's own words (English, technical) go to the log; the user reads a plain sentence.
 [[noreturn]] void fail(const QKeychain::Job &job)
 {
-    throw StateError(QStringLiteral("تعذر الوصول إلى مخزن المفاتيح الآمن: ") + job.errorString());
+    qWarning().noquote() << "the system's password store failed:" << job.error() << job.errorString();
+    throw StateError(KeychainSecureStore::kUnavailable.toString());
 }
 
 // Jobs delete themselves after finishing unless told otherwise; these are owned here.

@@ -13,6 +13,14 @@ namespace varnelo::pin_lock {
 namespace {
 
 constexpr int kSaltBytes = 24;
+constexpr int kDigestDigits = 64;
+
+bool isLowerHex(const QString &text, qsizetype length)
+{
+    return text.size() == length && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    });
+}
 
 } // namespace
 
@@ -60,6 +68,15 @@ QCoro::Task<> clear(SecureStore &store)
     co_await std::move(removeSalt);
     auto removeHash = store.remove(QString(kHashKey));
     co_await std::move(removeHash);
+}
+
+QCoro::Task<bool> isSet(SecureStore &store)
+{
+    auto readSalt = store.read(QString(kSaltKey));
+    const std::optional<QString> salt = co_await std::move(readSalt);
+    auto readHash = store.read(QString(kHashKey));
+    const std::optional<QString> stored = co_await std::move(readHash);
+    co_return salt &&stored &&isLowerHex(*salt, kSaltBytes * 2) && isLowerHex(*stored, kDigestDigits);
 }
 
 QCoro::Task<bool> check(SecureStore &store, QString pin)

@@ -28,6 +28,10 @@ bool sameDigest(QByteArrayView first, QByteArrayView second);
 QCoro::Task<> save(SecureStore &store, QString pin);
 // Removes both entries.
 QCoro::Task<> clear(SecureStore &store);
+// Whether a PIN is saved that can be checked: a salt of 48 and a digest of 64 lowercase
+// hexadecimal digits. Anything else (missing, cut, edited) is no PIN: a lock on it could never open.
+// Failures of the store propagate.
+QCoro::Task<bool> isSet(SecureStore &store);
 // Whether `pin` is the saved PIN; a missing salt or digest counts as a wrong PIN. Failures of the
 // store propagate.
 QCoro::Task<bool> check(SecureStore &store, QString pin);

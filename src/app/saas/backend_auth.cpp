@@ -6,6 +6,9 @@
 #include <QCoroFuture>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
+
+#include <array>
 
 namespace varnelo {
 
@@ -51,6 +54,15 @@ QString callbackParameter(const QUrl &callback, const char *name)
     return {};
 }
 
+// 32 bytes of the system's secure random source, base64url without padding (43 characters).
+QString newCallbackState()
+{
+    std::array<quint32, 8> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    const QByteArray bytes(reinterpret_cast<const char *>(words.data()), sizeof(words));
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
 NetworkError clientGone()
 {
     return NetworkError(QStringLiteral("the backend client was closed during the call"));
@@ -74,14 +86,29 @@ void BackendAuth::setRefreshLead(std::chrono::seconds lead)
 QUrl BackendAuth::beginSignIn(const QString &loginHint)
 {
     m_pendingPkce = newPkcePair();
-    QByteArray query = queryPair("provider", QStringLiteral("google")) + '&'
-        + queryPair("redirect_to", QString::fromLatin1(redirectAddress)) + '&'
-        + queryPair("code_challenge", m_pendingPkce->challenge) + '&'
+    m_pendingState = newCallbackState();
+    // The backend keeps the return address's own query and adds the code to it.
+    const QString returnAddress = QString::fromLatin1(redirectAddress) + QStringLiteral("?state=") + m_pendingState;
+    QByteArray query = queryPair("provider", QStringLiteral("google")) + '&' + queryPair("redirect_to", returnAddress)
+        + '&' + queryPair("code_challenge", m_pendingPkce->challenge) + '&'
         + queryPair("code_challenge_method", QStringLiteral("s256")) + '&'
         + queryPair("prompt", QStringLiteral("select_account"));
     if (!loginHint.isEmpty())
         query += '&' + queryPair("login_hint", loginHint);
     return QUrl::fromEncoded(baseUrl().toEncoded() + "/auth/v1/authorize?" + query, QUrl::StrictMode);
+}
+
+bool BackendAuth::isAwaitedCallback(const QUrl &callback) const
+{
+    if (!m_pendingPkce || m_pendingState.isEmpty())
+        return false;
+    const QByteArray given = callbackParameter(callback, "state").toLatin1();
+    const QByteArray awaited = m_pendingState.toLatin1();
+    // Compared whole whatever the first difference, so timing tells nothing of the state.
+    unsigned difference = given.size() == awaited.size() ? 0U : 1U;
+    for (qsizetype i = 0; i < awaited.size(); ++i)
+        difference |= static_cast<unsigned>(awaited[i] ^ (i < given.size() ? given[i] : 0));
+    return difference == 0;
 }
 
 QString BackendAuth::codeFromCallback(const QUrl &callback)
@@ -99,6 +126,37 @@ QString BackendAuth::codeFromCallback(const QUrl &callback)
 
 QCoro::Task<AuthSession> BackendAuth::finishSignIn(QString code)
 {
+    QPointer<BackendAuth> self(this);
+    QCoro::Task<AuthSession> exchange = exchangeCode(std::move(code));
+    const AuthSession session = co_await std::move(exchange);
+    if (!self)
+        throw clientGone();
+    QCoro::Task<> keeping = self->keep(session, SessionChange::SignedIn);
+    co_await std::move(keeping);
+    co_return session;
+}
+
+QCoro::Task<> BackendAuth::adoptSession(AuthSession session)
+{
+    return keep(std::move(session), SessionChange::SignedIn);
+}
+
+QCoro::Task<> BackendAuth::discardSession(AuthSession session)
+{
+    if (!m_http)
+        co_return;
+    BackendRequest request = authRequest("POST", "/auth/v1/logout", queryPair("scope", QStringLiteral("local")));
+    request.bearer = session.accessToken;
+    try {
+        QCoro::Task<BackendReply> sending = m_http->send(request);
+        co_await std::move(sending);
+    } catch (const AppError &error) {
+        qCInfo(backendAuthLog) << "a session that was not kept could not be ended:" << error.message();
+    }
+}
+
+QCoro::Task<AuthSession> BackendAuth::exchangeCode(QString code)
+{
     if (!m_pendingPkce)
         throw StateError(QStringLiteral("no sign-in was started in this program"));
     if (!m_http)
@@ -106,21 +164,15 @@ QCoro::Task<AuthSession> BackendAuth::finishSignIn(QString code)
     // The verifier is spent by this attempt, whatever its outcome.
     const QString verifier = m_pendingPkce->verifier;
     m_pendingPkce.reset();
+    m_pendingState.clear();
     BackendRequest request = authRequest("POST", "/auth/v1/token", "grant_type=pkce");
     request.contentType = "application/json";
     request.body = jsonBody({{QStringLiteral("auth_code"), code}, {QStringLiteral("code_verifier"), verifier}});
 
-    QPointer<BackendAuth> self(this);
     QCoro::Task<BackendReply> exchange = m_http->send(request);
     const BackendReply reply = co_await std::move(exchange);
     BackendHttp::throwUnlessOk(reply);
-    const AuthSession session
-        = readAuthSession(JsonFields::parseObject(reply.body, reply.endpoint), QDateTime::currentDateTimeUtc());
-    if (!self)
-        throw clientGone();
-    QCoro::Task<> keeping = self->keep(session, SessionChange::SignedIn);
-    co_await std::move(keeping);
-    co_return session;
+    co_return readAuthSession(JsonFields::parseObject(reply.body, reply.endpoint), QDateTime::currentDateTimeUtc());
 }
 
 QCoro::Task<bool> BackendAuth::restoreSession()

@@ -33,13 +33,23 @@ public:
 
     BackendAuth(BackendHttp *http, SecureStore *store, QObject *parent = nullptr);
 
-    // The address to open in the browser. Each call starts a new sign-in (a new verifier); the
-    // code of the last one is the one finishSignIn accepts.
+    // The address to open in the browser. Each call starts a new sign-in (a new verifier and a
+    // new random state in the return address); the callback of the last one is the one accepted.
     QUrl beginSignIn(const QString &loginHint = {});
+    // Whether `callback` returns from the sign-in begun here: it carries that sign-in's state. Any
+    // page or program can open the callback address, so one without it is not ours to act on.
+    bool isAwaitedCallback(const QUrl &callback) const;
     // The code of a callback address, or the refusal it carries (the user declined…).
     static QString codeFromCallback(const QUrl &callback);
     // Exchanges the code for a session, keeps it and announces SignedIn.
     QCoro::Task<AuthSession> finishSignIn(QString code);
+    // Exchanges the code for a session without keeping it (a proof of who is at the browser).
+    QCoro::Task<AuthSession> exchangeCode(QString code);
+    // Keeps a session that exchangeCode gave and announces SignedIn.
+    QCoro::Task<> adoptSession(AuthSession session);
+    // Ends a session that exchangeCode gave and that is not kept, on the server only; failures are
+    // ignored (it then ends at its expiry).
+    QCoro::Task<> discardSession(AuthSession session);
 
     // The stored session, if one can be read (and its refresh scheduled); SignedIn is announced.
     QCoro::Task<bool> restoreSession();
@@ -86,6 +96,7 @@ private:
     SessionStore m_store;
     std::optional<AuthSession> m_session;
     std::optional<PkcePair> m_pendingPkce;
+    QString m_pendingState;
     std::shared_ptr<QPromise<void>> m_refreshing;
     std::chrono::seconds m_refreshLead{90};
     QTimer m_refreshTimer;

@@ -15,11 +15,17 @@
 
 namespace varnelo {
 
+#ifdef VARNELO_ENVIRONMENT_OVERRIDES
+const bool BackendConfig::environmentOverrides = true;
+#else
+const bool BackendConfig::environmentOverrides = false;
+#endif
+
 namespace {
 
-QString setting(const char *variable, const char *builtIn)
+QString setting(bool readEnvironment, const char *variable, const char *builtIn)
 {
-    if (qEnvironmentVariableIsSet(variable))
+    if (readEnvironment && qEnvironmentVariableIsSet(variable))
         return qEnvironmentVariable(variable).trimmed();
     return QString::fromUtf8(builtIn);
 }
@@ -38,16 +44,18 @@ bool BackendConfig::googleConfigured() const
     return backendConfigured() && clientId.match(googleClientId).hasMatch();
 }
 
-BackendConfig BackendConfig::fromEnvironment()
+BackendConfig BackendConfig::fromBuild(bool readEnvironment)
 {
     BackendConfig config;
-    QString address = setting("VARNELO_BACKEND_URL", VARNELO_BUILTIN_BACKEND_URL);
+    QString address = setting(readEnvironment, "VARNELO_BACKEND_URL", VARNELO_BUILTIN_BACKEND_URL);
     while (address.endsWith(QLatin1Char('/')))
         address.chop(1);
     config.url = QUrl(address, QUrl::StrictMode);
-    config.publishableKey = setting("VARNELO_BACKEND_PUBLISHABLE_KEY", VARNELO_BUILTIN_BACKEND_PUBLISHABLE_KEY);
-    config.googleClientId = setting("VARNELO_GOOGLE_CLIENT_ID", VARNELO_BUILTIN_GOOGLE_CLIENT_ID);
-    config.caFile = qEnvironmentVariable("VARNELO_BACKEND_CA_FILE").trimmed();
+    config.publishableKey
+        = setting(readEnvironment, "VARNELO_BACKEND_PUBLISHABLE_KEY", VARNELO_BUILTIN_BACKEND_PUBLISHABLE_KEY);
+    config.googleClientId = setting(readEnvironment, "VARNELO_GOOGLE_CLIENT_ID", VARNELO_BUILTIN_GOOGLE_CLIENT_ID);
+    // Production trusts the system's authorities only.
+    config.caFile = readEnvironment ? qEnvironmentVariable("VARNELO_BACKEND_CA_FILE").trimmed() : QString();
     return config;
 }
 

@@ -6,8 +6,8 @@
 namespace varnelo {
 
 // Where the hosted backend is and how the program introduces itself to it. Built-in values come
-// from the build (empty: a purely local program); the environment overrides them for development
-// and tests.
+// from the build (empty: a purely local program); in a development build the environment overrides
+// them (tests, the stand-in), never in a build to ship.
 struct BackendConfig {
     QUrl url;
     QString publishableKey;
@@ -23,7 +23,13 @@ struct BackendConfig {
     // The backend, and a Google client identifier of Google's form.
     bool googleConfigured() const;
 
-    static BackendConfig fromEnvironment();
+    // Whether this build lets the environment override the built-in values.
+    static const bool environmentOverrides;
+
+    // The built-in values, with the environment's overrides when `readEnvironment`.
+    static BackendConfig fromBuild(bool readEnvironment);
+    // The settings this build uses: fromBuild(environmentOverrides).
+    static BackendConfig fromEnvironment() { return fromBuild(environmentOverrides); }
 };
 
 } // namespace varnelo

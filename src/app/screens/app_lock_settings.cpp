@@ -24,6 +24,8 @@ const QString kBiometricOn = QStringLiteral("تم تفعيل القفل باست
 const QString kPinOn = QStringLiteral("تم تفعيل القفل بالرمز السري على هذا الكمبيوتر.");
 const QString kCannotEnable = QStringLiteral("تعذر تفعيل قفل التطبيق: ");
 const QString kCannotDisable = QStringLiteral("تعذر إيقاف قفل التطبيق: ");
+const QString kConfirmOffReason = QStringLiteral("أكد هويتك لإيقاف قفل فارنيلو");
+const QString kNotConfirmed = QStringLiteral("لم يتم التحقق من هويتك.");
 
 // One step of a flow: a call of the secure store or the state.
 using Step = std::function<QCoro::Task<>()>;
@@ -57,10 +59,47 @@ QCoro::Task<> setUpPinLock(const ScreenContext &context, QPointer<QWidget> guard
     // The PIN's entries are written before the lock is switched on, so the lock never asks for a
     // PIN that was not stored.
     QList<Step> steps{[&context, chosen = *pin] { return pin_lock::save(context.security.secureStore, chosen); },
-        [&context] { return context.state.setBiometricLockEnabled(false); },
-        [&context] { return context.state.setPinLockEnabled(true); }};
+        [&context] { return context.state.setAppLock(AppLockKind::Pin); }};
     auto running = runSteps(context, guard, std::move(steps), kPinOn, kCannotEnable);
     co_await std::move(running);
+}
+
+// Whether the person at the computer may switch the lock off: Windows Hello for its lock (the PIN
+// when the prompt cannot run and a PIN is saved), the PIN for the PIN lock. The refusal is told.
+QCoro::Task<bool> confirmSwitchOff(const ScreenContext &context, QPointer<QWidget> guard)
+{
+    bool askPin = context.state.pinLockEnabled();
+    if (context.state.biometricLockEnabled()) {
+        try {
+            auto prompt = context.security.biometrics.authenticate(kConfirmOffReason);
+            const bool confirmed = co_await std::move(prompt);
+            if (!confirmed && guard)
+                context.messages.showMessage(kCannotDisable + kNotConfirmed);
+            co_return confirmed;
+        } catch (const AppError &) {
+            // Windows Hello no longer runs here: the PIN beside it decides, and without one the
+            // lock may go (whoever is here has already opened it).
+            askPin = context.state.lockPinSet();
+        }
+    }
+    if (!askPin || !guard)
+        co_return guard != nullptr;
+    auto asking = showPinEntryDialog(guard, context.theme.theme(), QStringLiteral("إيقاف قفل التطبيق"),
+        QStringLiteral("أدخل رمزك السري لإيقاف القفل على هذا الكمبيوتر."), QStringLiteral("إيقاف القفل"));
+    const std::optional<QString> typed = co_await std::move(asking);
+    if (!guard || !typed)
+        co_return false;
+    try {
+        auto checking = pin_lock::check(context.security.secureStore, *typed);
+        const bool matches = co_await std::move(checking);
+        if (!matches && guard)
+            context.messages.showMessage(kCannotDisable + QStringLiteral("الرمز غير صحيح."));
+        co_return matches &&guard;
+    } catch (const AppError &error) {
+        if (guard)
+            context.messages.showMessage(kCannotDisable + error.message());
+        co_return false;
+    }
 }
 
 } // namespace
@@ -69,9 +108,13 @@ QCoro::Task<> setAppLock(const ScreenContext &context, QWidget *parent, bool on,
 {
     const QPointer<QWidget> guard(parent);
     if (!on) {
-        QList<Step> steps{[&context] { return context.state.setBiometricLockEnabled(false); },
+        auto confirming = confirmSwitchOff(context, guard);
+        if (!co_await std::move(confirming))
+            co_return;
+        // The lock goes before its PIN, so a failure between the two never leaves a lock without one.
+        QList<Step> steps{[&context] { return context.state.setAppLock(AppLockKind::Off); },
             [&context] { return pin_lock::clear(context.security.secureStore); },
-            [&context] { return context.state.setPinLockEnabled(false); }};
+            [&context] { return context.state.reloadAppLock(); }};
         auto disabling = runSteps(context, guard, std::move(steps), QString(), kCannotDisable);
         co_await std::move(disabling);
         co_return;
@@ -90,11 +133,9 @@ QCoro::Task<> setAppLock(const ScreenContext &context, QWidget *parent, bool on,
             co_return;
         if (!promptFailed) {
             if (confirmed) {
-                // The biometric lock replaces the PIN: its entries go first, so a failure leaves
-                // the lock as it was.
-                QList<Step> steps{[&context] { return pin_lock::clear(context.security.secureStore); },
-                    [&context] { return context.state.setPinLockEnabled(false); },
-                    [&context] { return context.state.setBiometricLockEnabled(true); }};
+                // A PIN saved earlier stays beside Windows Hello: the lock offers it when the
+                // prompt stops working.
+                QList<Step> steps{[&context] { return context.state.setAppLock(AppLockKind::Biometric); }};
                 auto enabling = runSteps(context, guard, std::move(steps), kBiometricOn, kCannotEnable);
                 co_await std::move(enabling);
             }

@@ -5,10 +5,12 @@
 #include "platform/biometric_service.h"
 #include "platform/clock.h"
 #include "platform/pin_lock_store.h"
+#include "screens/lock_recovery.h"
 #include "ui/message_bar.h"
 #include "ui/theme_controller.h"
 #include "widgets/link_spotlight.h"
 #include "widgets/lock_screen.h"
+#include "widgets/pin_setup_dialog.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -24,9 +26,26 @@ namespace {
 const QString kPromptReason = QStringLiteral("استخدم Windows Hello لفتح فارنيلو");
 const QString kNotVerified = QStringLiteral("لم يتم التحقق. اضغط للمحاولة مرة أخرى.");
 const QString kPromptFailed = QStringLiteral("تعذر إكمال التحقق. حاول فتح دفاترك بالبصمة مجددًا.");
-const QString kWait = QStringLiteral("انتظر قليلاً ثم حاول إدخال الرمز مرة أخرى.");
 const QString kWrongPin = QStringLiteral("الرمز غير صحيح. حاول مرة أخرى.");
 const QString kStoreFailed = QStringLiteral("تعذر التحقق من الرمز المحفوظ.");
+const QString kForgotPin = QStringLiteral("نسيت الرمز؟");
+const QString kRecoverAccess = QStringLiteral("استعادة الدخول");
+const QString kNewPinFailed = QStringLiteral("فُتحت دفاترك، لكن تعذر حفظ الرمز الجديد: ");
+
+// "انتظر … ثم حاول إدخال الرمز مرة أخرى." with the seconds counted as Arabic counts them.
+QString waitText(qint64 seconds)
+{
+    QString span;
+    if (seconds <= 1)
+        span = QStringLiteral("ثانية واحدة");
+    else if (seconds == 2)
+        span = QStringLiteral("ثانيتين");
+    else if (seconds <= 10)
+        span = QStringLiteral("%1 ثوانٍ").arg(seconds);
+    else
+        span = QStringLiteral("%1 ثانية").arg(seconds);
+    return QStringLiteral("انتظر %1 ثم حاول إدخال الرمز مرة أخرى.").arg(span);
+}
 
 } // namespace
 
@@ -43,7 +62,7 @@ WindowLifecycle lifecycleFor(Qt::ApplicationState state)
 
 BiometricLockGate::BiometricLockGate(const ScreenContext &context, QWidget *child, QWidget *parent)
     : QWidget(parent), m_context(context), m_child(child), m_lockScreen(new LockScreen(this)),
-      m_stack(new QStackedLayout(this)), m_pinBlockTimer(new QTimer(this))
+      m_stack(new QStackedLayout(this)), m_pinBlockTimer(new QTimer(this)), m_waitTicker(new QTimer(this))
 {
     setObjectName(QStringLiteral("biometricLockGate"));
     m_stack->setContentsMargins(0, 0, 0, 0);
@@ -56,11 +75,22 @@ BiometricLockGate::BiometricLockGate(const ScreenContext &context, QWidget *chil
     m_pinBlockTimer->setSingleShot(true);
     m_pinBlockTimer->setInterval(kPinBlockMs);
     connect(m_pinBlockTimer, &QTimer::timeout, this, &BiometricLockGate::clearPinBlock);
+    m_waitTicker->setInterval(1000);
+    connect(m_waitTicker, &QTimer::timeout, this, [this] {
+        if (!m_pinBlockedUntil || *m_pinBlockedUntil <= m_context.security.clock.now()) {
+            m_waitTicker->stop();
+            return;
+        }
+        showWaitLeft();
+        rebuild();
+    });
 
     m_lockScreen->applyTheme(context.theme.theme());
     connect(&context.theme, &ThemeController::themeChanged, m_lockScreen, &LockScreen::applyTheme);
     connect(m_lockScreen, &LockScreen::authenticateRequested, this, [this] { authenticate(); });
     connect(m_lockScreen, &LockScreen::pinSubmitted, this, [this] { unlockWithPin(); });
+    connect(m_lockScreen, &LockScreen::usePinRequested, this, &BiometricLockGate::usePinInstead);
+    connect(m_lockScreen, &LockScreen::recoveryRequested, this, [this] { recover(); });
     connect(&context.state, &AppState::changed, this, &BiometricLockGate::rebuild);
 
     m_applicationLifecycle = lifecycleFor(QApplication::applicationState());
@@ -97,8 +127,36 @@ bool BiometricLockGate::biometricMode() const
     return m_context.state.biometricLockEnabled();
 }
 
+bool BiometricLockGate::pinEntryShown() const
+{
+    return !biometricMode() || m_pinInstead;
+}
+
+bool BiometricLockGate::promptFailing() const
+{
+    return m_promptUnavailable || m_failedPrompts >= kPromptFailuresBeforeOffer;
+}
+
+void BiometricLockGate::showWaitLeft()
+{
+    const qint64 left = m_context.security.clock.now().msecsTo(*m_pinBlockedUntil);
+    m_message = waitText((left + 999) / 1000);
+}
+
+void BiometricLockGate::usePinInstead()
+{
+    if (!biometricMode() || !m_context.state.lockPinSet() || m_busy)
+        return;
+    m_pinInstead = true;
+    m_message.reset();
+    rebuild();
+    m_lockScreen->focusInput();
+}
+
 void BiometricLockGate::rebuild()
 {
+    if (!m_context.state.lockPinSet())
+        m_pinInstead = false; // no PIN to type instead any more
     if (!lockEnabled()) {
         m_initialLockScheduled = false;
         m_locked = false;
@@ -118,7 +176,17 @@ void BiometricLockGate::showView()
 {
     QWidget *wanted = m_locked ? static_cast<QWidget *>(m_lockScreen) : m_child;
     const bool switching = m_stack->currentWidget() != wanted;
-    m_lockScreen->showState(biometricMode(), m_busy, m_message);
+    LockScreenState view;
+    view.biometric = !pinEntryShown();
+    view.busy = m_busy;
+    view.message = m_message;
+    const bool pinSet = m_context.state.lockPinSet();
+    view.offerPin = biometricMode() && !m_pinInstead && pinSet && promptFailing();
+    if (pinEntryShown())
+        view.recovery = kForgotPin;
+    else if (promptFailing() && !pinSet)
+        view.recovery = kRecoverAccess;
+    m_lockScreen->showState(view);
     m_stack->setCurrentWidget(wanted);
     if (!switching)
         return;
@@ -175,11 +243,25 @@ void BiometricLockGate::unlock()
     m_locked = false;
     m_unlockedOnce = true;
     m_message.reset();
+    // The next lock tries Windows Hello again.
+    m_pinInstead = false;
+    m_failedPrompts = 0;
+    m_promptUnavailable = false;
+}
+
+void BiometricLockGate::startVerifying()
+{
+    m_busy = true;
+    m_message.reset();
+    rebuild();
 }
 
 void BiometricLockGate::clearPinBlock()
 {
     m_pinBlockedUntil.reset();
+    m_waitTicker->stop();
+    // The block's countdown gives way to the reassuring line: the PIN may be typed again.
+    m_message.reset();
     rebuild();
 }
 
@@ -222,18 +304,17 @@ QCoro::Task<> BiometricLockGate::authenticate()
         rebuild();
         co_return;
     }
-    if (!biometricMode()) {
+    if (pinEntryShown()) {
         rebuild();
         m_lockScreen->focusInput();
         co_return;
     }
-    m_busy = true;
-    m_message.reset();
-    rebuild();
+    startVerifying();
 
     const QPointer<BiometricLockGate> self(this);
     std::optional<QString> message;
     bool verified = false;
+    bool unavailable = false;
     try {
         auto prompt = m_context.security.biometrics.authenticate(kPromptReason);
         verified = co_await std::move(prompt);
@@ -241,13 +322,18 @@ QCoro::Task<> BiometricLockGate::authenticate()
             message = kNotVerified;
     } catch (const AppError &) {
         message = kPromptFailed;
+        unavailable = true;
     }
     if (!self)
         co_return; // the gate went while the prompt was open: nothing of it is left to clear
-    if (verified)
+    if (verified) {
         unlock();
-    else
+    } else {
+        // Once Windows Hello fails again and again (or cannot run), the PIN or the recovery is offered.
+        ++m_failedPrompts;
+        m_promptUnavailable = m_promptUnavailable || unavailable;
         m_message = message;
+    }
     m_busy = false;
     rebuild();
 }
@@ -257,37 +343,54 @@ QCoro::Task<> BiometricLockGate::unlockWithPin()
     if (m_busy)
         co_return;
     if (m_pinBlockedUntil && *m_pinBlockedUntil > m_context.security.clock.now()) {
-        // Refused without looking at the PIN; what was typed stays in the field.
-        m_message = kWait;
+        // Refused without looking at the PIN, and not counted; what was typed stays in the field.
+        showWaitLeft();
         rebuild();
         co_return;
     }
-    m_busy = true;
-    m_message.reset();
-    rebuild();
+    startVerifying();
 
     const QPointer<BiometricLockGate> self(this);
+    const ScreenContext context = m_context;
     const QString typed = m_lockScreen->pinText();
     std::optional<bool> matches;
+    bool pinGone = false;
     try {
-        auto checking = pin_lock::check(m_context.security.secureStore, typed);
+        auto checking = pin_lock::check(context.security.secureStore, typed);
         matches = co_await std::move(checking);
+        if (!*matches) {
+            // A PIN that is no longer saved (the store was reset meanwhile) can never be typed:
+            // the lock is read again and, without its PIN, opens.
+            auto looking = pin_lock::isSet(context.security.secureStore);
+            pinGone = !co_await std::move(looking);
+            if (pinGone) {
+                auto reloading = context.state.reloadAppLock();
+                co_await std::move(reloading);
+            }
+        }
     } catch (const AppError &) {
         // Left unset: the store could not be read, which is not a wrong PIN.
+        matches.reset();
     }
     if (!self)
         co_return;
-    if (!matches) {
+    if (pinGone && !lockEnabled()) {
+        m_lockScreen->clearPin();
+        m_failedPinAttempts = 0;
+        unlock();
+    } else if (!matches) {
         m_message = kStoreFailed;
     } else if (!*matches) {
         ++m_failedPinAttempts;
         m_lockScreen->clearPin();
+        m_message = kWrongPin;
         if (m_failedPinAttempts > kMaxWrongPins) {
             m_failedPinAttempts = 0;
             m_pinBlockedUntil = m_context.security.clock.now().addMSecs(kPinBlockMs);
             m_pinBlockTimer->start();
+            m_waitTicker->start();
+            m_message = kWrongPin + QLatin1Char(' ') + waitText(kPinBlockMs / 1000);
         }
-        m_message = kWrongPin;
     } else {
         m_lockScreen->clearPin();
         m_failedPinAttempts = 0;
@@ -298,6 +401,64 @@ QCoro::Task<> BiometricLockGate::unlockWithPin()
     rebuild();
     if (m_locked)
         m_lockScreen->focusInput();
+}
+
+QCoro::Task<> BiometricLockGate::recover()
+{
+    if (m_busy || !m_locked)
+        co_return;
+    startVerifying();
+
+    const QPointer<BiometricLockGate> self(this);
+    const ScreenContext context = m_context;
+    std::optional<QString> failure;
+    bool proven = false;
+    try {
+        auto proving = proveLockOwner(context);
+        proven = co_await std::move(proving);
+        if (!proven)
+            failure = kNotVerified;
+    } catch (const AppError &error) {
+        failure = error.message();
+    }
+    if (!self)
+        co_return;
+    if (!proven) {
+        m_message = failure;
+        m_busy = false;
+        rebuild();
+        co_return;
+    }
+
+    // The owner is known: a new PIN replaces the forgotten one (or stands beside Windows Hello).
+    // Cancelling keeps the old PIN; the books open either way.
+    auto choosing = showPinSetupDialog(this, context.theme.theme());
+    const std::optional<QString> pin = co_await std::move(choosing);
+    if (!self)
+        co_return;
+    std::optional<QString> saveFailure;
+    if (pin) {
+        try {
+            auto saving = pin_lock::save(context.security.secureStore, *pin);
+            co_await std::move(saving);
+            auto reloading = context.state.reloadAppLock();
+            co_await std::move(reloading);
+        } catch (const AppError &error) {
+            saveFailure = kNewPinFailed + error.message();
+        }
+        if (!self)
+            co_return;
+    }
+    m_lockScreen->clearPin();
+    m_failedPinAttempts = 0;
+    m_pinBlockedUntil.reset();
+    m_pinBlockTimer->stop();
+    m_waitTicker->stop();
+    unlock();
+    m_busy = false;
+    rebuild();
+    if (saveFailure)
+        m_context.messages.showMessage(*saveFailure);
 }
 
 } // namespace varnelo

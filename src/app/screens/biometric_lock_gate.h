@@ -33,6 +33,8 @@ class BiometricLockGate : public QWidget {
 public:
     static constexpr int kMaxWrongPins = 4; // the next wrong one blocks the PIN for a while
     static constexpr int kPinBlockMs = 30'000;
+    // After this many failed Windows Hello prompts in a row the lock offers the PIN or the recovery.
+    static constexpr int kPromptFailuresBeforeOffer = 3;
 
     BiometricLockGate(const ScreenContext &context, QWidget *child, QWidget *parent = nullptr);
 
@@ -46,6 +48,11 @@ public:
     QCoro::Task<> authenticate();
     // Checks the PIN typed into the lock screen.
     QCoro::Task<> unlockWithPin();
+    // The way back for a forgotten PIN or a Windows Hello that fails: the owner proves who they
+    // are (lock_recovery), chooses a new PIN, and the program opens.
+    QCoro::Task<> recover();
+    // Shows the PIN field instead of the Windows Hello button.
+    void usePinInstead();
 
     bool locked() const { return m_locked; }
     bool busy() const { return m_busy; }
@@ -58,12 +65,18 @@ public:
 private:
     bool lockEnabled() const;
     bool biometricMode() const;
+    // Whether the lock screen shows the PIN field (a PIN lock, or the PIN instead of Windows Hello).
+    bool pinEntryShown() const;
+    bool promptFailing() const;
+    void showWaitLeft();
     // Decides what to show after any change of the state or of the gate.
     void rebuild();
     void showView();
     void lockNow();
     void unlock();
     void clearPinBlock();
+    // Marks a verification as running (the button waits) and clears the last message.
+    void startVerifying();
     void hideChildWindows();
     void restoreChildWindows();
     void followApplication(Qt::ApplicationState state);
@@ -84,6 +97,10 @@ private:
     int m_failedPinAttempts = 0;
     std::optional<QDateTime> m_pinBlockedUntil;
     QTimer *m_pinBlockTimer; // child "pinBlockTimer": clears pinBlockedUntil when it fires
+    QTimer *m_waitTicker; // updates the seconds left of the block on screen
+    bool m_pinInstead = false;
+    int m_failedPrompts = 0;
+    bool m_promptUnavailable = false;
     std::optional<QString> m_message;
     QList<QPointer<QWidget>> m_hiddenWindows; // the child's dialogs, hidden while locked
 };

@@ -300,18 +300,10 @@ QCoro::Task<> restoreBackup(const ScreenContext &context, QWidget *parent)
         QByteArray bytes = co_await std::move(read);
         // The store checks the whole document before it changes anything: a refused file leaves
         // the data as it was.
-        // The app lock belongs to this computer: its PIN lives in this computer's secure store, so
-        // lock settings brought in by the file (another computer's, or older ones) would lock the
-        // books behind a PIN nobody can type here. The current ones are kept.
-        const bool biometricLock = context.state.biometricLockEnabled();
-        const bool pinLock = context.state.pinLockEnabled();
+        // The app lock is not in the file's settings: it belongs to this computer's secure store,
+        // so a restore never switches it on or off.
         auto restore = context.state.database().restoreBackupBytes(std::move(bytes));
         co_await std::move(restore);
-        const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
-        auto keepLock
-            = context.state.database().setSettings({{QStringLiteral("biometric_lock_enabled"), flag(biometricLock)},
-                {QStringLiteral("pin_lock_enabled"), flag(pinLock)}});
-        co_await std::move(keepLock);
         auto reload = context.state.initialize();
         co_await std::move(reload);
         tell(context, guard, QStringLiteral("تمت استعادة النسخة الاحتياطية."));

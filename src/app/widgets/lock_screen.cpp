@@ -2,7 +2,7 @@
 
 #include "platform/reduced_motion.h"
 #include "widgets/busy_indicator.h"
-#include "widgets/pin_setup_dialog.h"
+#include "widgets/pin_field.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -24,7 +24,7 @@ constexpr int kRowIcon = 20;
 constexpr int kButtonIcon = 22;
 constexpr int kSpinner = 20;
 constexpr int kPinFieldWidth = 200;
-constexpr int kPinLetterSpacing = 8;
+constexpr int kPinFieldHeight = 52;
 constexpr int kCirclePercent = 38; // of the shorter side of the screen
 constexpr int kCircleAlpha = 28;
 
@@ -43,6 +43,7 @@ const QString kVerifying = QStringLiteral("جارٍ التحقق من بصمتك
 const QString kOpenBiometric = QStringLiteral("فتح فارنيلو بـ Windows Hello");
 const QString kOpenPin = QStringLiteral("فتح فارنيلو بالرمز السري");
 const QString kReassurance = QStringLiteral("بياناتك محفوظة، ولن تظهر إلا بعد التحقق.");
+const QString kUsePin = QStringLiteral("استخدم الرمز السري بدلاً من ذلك");
 
 QPixmap iconPixmap(const QString &resource, const QColor &color, int size)
 {
@@ -59,9 +60,10 @@ QString colorRule(const QColor &color)
 LockScreen::LockScreen(QWidget *parent)
     : QWidget(parent), m_card(new QFrame(this)), m_cardIcon(new QLabel(m_card)), m_title(new QLabel(kTitle, m_card)),
       m_subtitle(new QLabel(m_card)), m_shield(new QLabel(this)), m_privacy(new QLabel(kPrivacy, this)),
-      m_padlock(new QLabel(this)), m_pinLabel(new QLabel(kPinLabel, this)), m_pin(new QLineEdit(this)),
-      m_button(new QPushButton(this)), m_spinner(new BusyIndicator(kSpinner, m_button)),
-      m_buttonIcon(new QLabel(m_button)), m_buttonText(new QLabel(m_button)), m_status(new QLabel(this)),
+      m_padlock(new QLabel(this)), m_pinLabel(new QLabel(kPinLabel, this)), m_pin(new PinField(this)),
+      m_button(new QPushButton(this)), m_usePin(new QPushButton(kUsePin, this)), m_recovery(new QPushButton(this)),
+      m_spinner(new BusyIndicator(kSpinner, m_button)), m_buttonIcon(new QLabel(m_button)),
+      m_buttonText(new QLabel(m_button)), m_status(new QLabel(this)),
       m_statusOpacity(new QGraphicsOpacityEffect(m_status)),
       m_fade(new QPropertyAnimation(m_statusOpacity, "opacity", this))
 {
@@ -91,8 +93,7 @@ LockScreen::LockScreen(QWidget *parent)
     m_pinLabel->setAlignment(Qt::AlignCenter);
     m_pin->setObjectName(QStringLiteral("lockPin"));
     m_pin->setAccessibleName(kPinLabel);
-    setUpPinField(m_pin);
-    m_pin->setFixedWidth(kPinFieldWidth);
+    m_pin->setFixedSize(kPinFieldWidth, kPinFieldHeight);
     connect(m_pin, &QLineEdit::returnPressed, this, &LockScreen::pinSubmitted);
 
     // The button lays out its own icon (or spinner) and text, so the spinner can stand in the icon's place.
@@ -111,11 +112,21 @@ LockScreen::LockScreen(QWidget *parent)
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_spinner->hide();
     connect(m_button, &QPushButton::clicked, this, [this] {
-        if (m_biometric)
+        if (m_state.biometric)
             Q_EMIT authenticateRequested();
         else
             Q_EMIT pinSubmitted();
     });
+    for (QPushButton *link : {m_usePin, m_recovery}) {
+        link->setFlat(true);
+        link->setAutoDefault(false);
+        link->setCursor(Qt::PointingHandCursor);
+        link->hide();
+    }
+    m_usePin->setObjectName(QStringLiteral("lockUsePin"));
+    m_recovery->setObjectName(QStringLiteral("lockRecovery"));
+    connect(m_usePin, &QPushButton::clicked, this, &LockScreen::usePinRequested);
+    connect(m_recovery, &QPushButton::clicked, this, &LockScreen::recoveryRequested);
 
     m_status->setObjectName(QStringLiteral("lockStatus"));
     m_status->setAlignment(Qt::AlignCenter);
@@ -136,6 +147,13 @@ LockScreen::LockScreen(QWidget *parent)
     items->addWidget(m_pin, 0, Qt::AlignHCenter);
     items->addWidget(m_button);
     items->addWidget(m_status);
+    auto *links = new QHBoxLayout;
+    links->setSpacing(Spacing::m);
+    links->addStretch();
+    links->addWidget(m_usePin);
+    links->addWidget(m_recovery);
+    links->addStretch();
+    items->addLayout(links);
 
     auto *row = new QHBoxLayout;
     row->addStretch();
@@ -166,22 +184,21 @@ void LockScreen::applyTheme(const Theme &theme)
     m_padlock->setPixmap(iconPixmap(kPadlock, theme.primary, kRowIcon));
     m_pinLabel->setFont(theme.font(TypeScale::label));
     m_pinLabel->setStyleSheet(colorRule(theme.hint));
-    // Regular weight: the bold cut draws the mask's dot as a square.
-    QFont pinFont = theme.font(TypeScale::hero);
-    pinFont.setLetterSpacing(QFont::AbsoluteSpacing, kPinLetterSpacing); // the four dots apart
-    m_pin->setFont(pinFont);
+    m_pin->setDotColor(theme.onSurface);
+    for (QPushButton *link : {m_usePin, m_recovery}) {
+        link->setFont(theme.font(TypeScale::label, true));
+        link->setStyleSheet(colorRule(theme.primary));
+    }
     m_buttonText->setFont(theme.font(TypeScale::bodyStrong, true));
     m_status->setFont(theme.font(TypeScale::small));
     refresh();
     update();
 }
 
-void LockScreen::showState(bool biometric, bool busy, const std::optional<QString> &message)
+void LockScreen::showState(const LockScreenState &state)
 {
-    const bool statusChanged = message != m_message;
-    m_biometric = biometric;
-    m_busy = busy;
-    m_message = message;
+    const bool statusChanged = state.message != m_state.message;
+    m_state = state;
     refresh();
     if (statusChanged)
         fadeInStatus();
@@ -189,26 +206,33 @@ void LockScreen::showState(bool biometric, bool busy, const std::optional<QStrin
 
 void LockScreen::refresh()
 {
+    const bool biometric = m_state.biometric;
+    const bool busy = m_state.busy;
     m_cardIcon->setPixmap(
-        iconPixmap(m_biometric ? kFingerprint : kPinPad, m_theme.onPrimary, m_busy ? kCardIconBusy : kCardIcon));
-    m_subtitle->setText(m_biometric ? kBiometricLine : kPinLine);
-    m_pinLabel->setVisible(!m_biometric);
-    m_pin->setVisible(!m_biometric);
+        iconPixmap(biometric ? kFingerprint : kPinPad, m_theme.onPrimary, busy ? kCardIconBusy : kCardIcon));
+    m_subtitle->setText(biometric ? kBiometricLine : kPinLine);
+    m_pinLabel->setVisible(!biometric);
+    m_pin->setVisible(!biometric);
+    m_usePin->setVisible(biometric && m_state.offerPin);
+    m_recovery->setVisible(m_state.recovery.has_value());
+    m_recovery->setText(m_state.recovery.value_or(QString()));
+    m_usePin->setEnabled(!busy);
+    m_recovery->setEnabled(!busy);
 
     // The disabled button takes the theme's disabled colours, and so do its parts.
-    const QColor ink = m_busy ? m_theme.hint : m_theme.onPrimary;
-    const QString text = m_busy ? kVerifying : (m_biometric ? kOpenBiometric : kOpenPin);
-    m_button->setEnabled(!m_busy);
+    const QColor ink = busy ? m_theme.hint : m_theme.onPrimary;
+    const QString text = busy ? kVerifying : (biometric ? kOpenBiometric : kOpenPin);
+    m_button->setEnabled(!busy);
     m_button->setAccessibleName(text);
     m_buttonText->setText(text);
     m_buttonText->setStyleSheet(colorRule(ink));
     m_spinner->setColor(ink);
-    m_spinner->setVisible(m_busy);
-    m_buttonIcon->setVisible(!m_busy);
-    m_buttonIcon->setPixmap(iconPixmap(m_biometric ? kFingerprint : kPadlockOpen, ink, kButtonIcon));
+    m_spinner->setVisible(busy);
+    m_buttonIcon->setVisible(!busy);
+    m_buttonIcon->setPixmap(iconPixmap(biometric ? kFingerprint : kPadlockOpen, ink, kButtonIcon));
 
-    m_status->setText(m_message.value_or(kReassurance));
-    m_status->setStyleSheet(colorRule(m_message ? m_theme.error : m_theme.hint));
+    m_status->setText(m_state.message.value_or(kReassurance));
+    m_status->setStyleSheet(colorRule(m_state.message ? m_theme.error : m_theme.hint));
 }
 
 void LockScreen::fadeInStatus()
@@ -223,10 +247,15 @@ void LockScreen::fadeInStatus()
 
 void LockScreen::focusInput()
 {
-    if (m_biometric)
+    if (m_state.biometric)
         m_button->setFocus(Qt::OtherFocusReason);
     else
         m_pin->setFocus(Qt::OtherFocusReason);
+}
+
+QLineEdit *LockScreen::pinField() const
+{
+    return m_pin;
 }
 
 QString LockScreen::pinText() const

@@ -17,6 +17,16 @@ class QPushButton;
 namespace varnelo {
 
 class BusyIndicator;
+class PinField;
+
+// What the lock screen shows; the gate decides it.
+struct LockScreenState {
+    bool biometric = false; // the button raises Windows Hello and no PIN field shows
+    bool busy = false; // a verification runs
+    std::optional<QString> message; // the status line; none: the reassuring hint
+    bool offerPin = false; // biometric: a link to type the PIN instead
+    std::optional<QString> recovery; // the words of the recovery link; none: no link
+};
 
 // What the app lock shows instead of the ledgers: a card in the primary colour with the lock's
 // icon and title, the privacy line, the PIN field (PIN lock only), the unlock button and a status
@@ -29,19 +39,22 @@ public:
 
     explicit LockScreen(QWidget *parent = nullptr);
     void applyTheme(const Theme &theme);
-    // The kind of lock, whether a verification runs, and the status line (none: the reassuring hint).
-    void showState(bool biometric, bool busy, const std::optional<QString> &message);
+    void showState(const LockScreenState &state);
     // The PIN field in PIN mode, the button otherwise.
     void focusInput();
     QString pinText() const;
     void clearPin();
-    QLineEdit *pinField() const { return m_pin; }
+    QLineEdit *pinField() const;
     QPushButton *unlockButton() const { return m_button; }
+    QPushButton *usePinLink() const { return m_usePin; }
+    QPushButton *recoveryLink() const { return m_recovery; }
     QString statusText() const;
 
 Q_SIGNALS:
     void authenticateRequested(); // the button in biometric mode
     void pinSubmitted(); // the button in PIN mode, or Enter in the PIN field
+    void usePinRequested(); // the link to type the PIN instead of Windows Hello
+    void recoveryRequested(); // "نسيت الرمز؟" and its kin
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -51,15 +64,14 @@ private:
     void fadeInStatus();
 
     Theme m_theme;
-    bool m_biometric = false;
-    bool m_busy = false;
-    std::optional<QString> m_message;
+    LockScreenState m_state;
     QFrame *m_card;
     QLabel *m_cardIcon, *m_title, *m_subtitle;
     QLabel *m_shield, *m_privacy, *m_padlock;
     QLabel *m_pinLabel;
-    QLineEdit *m_pin;
+    PinField *m_pin;
     QPushButton *m_button;
+    QPushButton *m_usePin, *m_recovery;
     BusyIndicator *m_spinner;
     QLabel *m_buttonIcon, *m_buttonText;
     QLabel *m_status;

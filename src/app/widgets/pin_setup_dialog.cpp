@@ -4,6 +4,7 @@
 #include "ui/dialogs.h"
 #include "ui/form_keys.h"
 #include "ui/theme.h"
+#include "widgets/pin_field.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace varnelo {
@@ -19,8 +19,7 @@ namespace varnelo {
 namespace {
 
 constexpr int kFormWidth = 400;
-constexpr int kPinLength = 4;
-constexpr int kBulletCodePoint = 0x2022;
+constexpr int kPinLength = PinField::kLength;
 
 // A labelled PIN field named `name` with its error line ("<name>Error") under it.
 struct PinEntry {
@@ -31,9 +30,9 @@ PinEntry addPinEntry(
     QVBoxLayout *layout, QWidget *parent, const Theme &theme, const QString &label, const QString &name)
 {
     addFormLabel(layout, parent, theme, label);
-    auto *field = new QLineEdit(parent);
+    auto *field = new PinField(parent);
     field->setObjectName(name);
-    setUpPinField(field);
+    field->setDotColor(theme.onSurface);
     layout->addWidget(field);
     auto *error = new QLabel(parent);
     error->setObjectName(name + QStringLiteral("Error"));
@@ -44,6 +43,19 @@ PinEntry addPinEntry(
     return {field, error};
 }
 
+// What `pin` holds when `dialog` was accepted; nothing when it was cancelled or went.
+QCoro::Task<std::optional<QString>> pinOf(QPointer<QDialog> dialog, QLineEdit *pin)
+{
+    const int result = co_await awaitDialog(dialog);
+    if (!dialog)
+        co_return std::nullopt;
+    std::optional<QString> typed;
+    if (result == QDialog::Accepted)
+        typed = pin->text();
+    dialog->deleteLater();
+    co_return typed;
+}
+
 void showError(QLabel *label, const QString &text)
 {
     label->setText(text);
@@ -51,18 +63,6 @@ void showError(QLabel *label, const QString &text)
 }
 
 } // namespace
-
-void setUpPinField(QLineEdit *field)
-{
-    field->setEchoMode(QLineEdit::Password);
-    // Only ASCII digits: the digest of the PIN must be the same whatever keyboard typed it.
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), field));
-    field->setMaxLength(kPinLength);
-    field->setLayoutDirection(Qt::LeftToRight);
-    field->setAlignment(Qt::AlignCenter);
-    field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    field->setStyleSheet(QStringLiteral("lineedit-password-character: %1;").arg(kBulletCodePoint));
-}
 
 QCoro::Task<std::optional<QString>> showPinSetupDialog(QWidget *parent, const Theme &theme)
 {
@@ -110,14 +110,49 @@ QCoro::Task<std::optional<QString>> showPinSetupDialog(QWidget *parent, const Th
     });
 
     pin->setFocus();
-    const int result = co_await awaitDialog(dialog);
-    if (!dialog)
-        co_return std::nullopt;
-    std::optional<QString> chosen;
-    if (result == QDialog::Accepted)
-        chosen = pin->text();
-    dialog->deleteLater();
-    co_return chosen;
+    auto answer = pinOf(dialog, pin);
+    co_return co_await std::move(answer);
+}
+
+QCoro::Task<std::optional<QString>> showPinEntryDialog(
+    QWidget *parent, const Theme &theme, QString title, QString text, QString actionLabel)
+{
+    QVBoxLayout *layout = nullptr;
+    QPointer<QDialog> dialog = createFormDialog(parent, theme, title, kFormWidth, layout);
+
+    auto *line = new QLabel(text, dialog);
+    line->setWordWrap(true);
+    line->setFont(theme.font(TypeScale::body));
+    layout->addWidget(line);
+    const PinEntry entry = addPinEntry(layout, dialog, theme, QStringLiteral("الرمز السري"), QStringLiteral("pin"));
+    QLineEdit *pin = entry.field;
+    QLabel *pinError = entry.error;
+
+    auto *cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
+    cancel->setFlat(true);
+    auto *action = new QPushButton(actionLabel, dialog);
+    action->setObjectName(QStringLiteral("filled"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(action);
+    layout->addLayout(buttons);
+
+    QWidget::setTabOrder(pin, action);
+    setUpFormKeys(dialog, {pin}, action);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(action, &QPushButton::clicked, dialog, [dialog, pin, pinError] {
+        if (pin->text().size() == kPinLength) {
+            dialog->accept();
+            return;
+        }
+        showError(pinError, QStringLiteral("أدخل أربعة أرقام."));
+        pin->setFocus();
+    });
+
+    pin->setFocus();
+    auto answer = pinOf(dialog, pin);
+    co_return co_await std::move(answer);
 }
 
 } // namespace varnelo

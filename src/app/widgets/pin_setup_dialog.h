@@ -5,19 +5,19 @@
 
 #include <optional>
 
-class QLineEdit;
 class QWidget;
 
 namespace varnelo {
 
 struct Theme;
 
-// Makes `field` a PIN field: obscured with "•", digits 0–9 only, at most four, read left to right
-// and centred.
-void setUpPinField(QLineEdit *field);
-
 // Asks for a new four-digit PIN twice ("إعداد رمز سري"). Gives the PIN when both fields are valid
 // and "حفظ" is chosen, nothing when the dialog is cancelled or dismissed. Stores nothing.
 QCoro::Task<std::optional<QString>> showPinSetupDialog(QWidget *parent, const Theme &theme);
+
+// Asks for the current PIN once (`title`, `text`, the action `actionLabel`). Gives what was typed
+// (four digits) when the action is chosen, nothing when cancelled. Checks nothing.
+QCoro::Task<std::optional<QString>> showPinEntryDialog(
+    QWidget *parent, const Theme &theme, QString title, QString text, QString actionLabel);
 
 } // namespace varnelo

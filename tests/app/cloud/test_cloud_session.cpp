@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTcpServer>
+#include <QUrlQuery>
 
 using namespace varnelo;
 using namespace varnelo::test;
@@ -69,6 +70,13 @@ struct CloudFixture {
     {
         return consentInBrowser(launcher.opened.last(), saas->client()->http().sslConfiguration(), email)
             .toString(QUrl::FullyEncoded);
+    }
+    // The state of the sign-in the browser was sent to last, which its callback must carry.
+    QString awaitedState() const
+    {
+        const QUrl back(
+            QUrlQuery(launcher.opened.last()).queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded));
+        return QUrlQuery(back).queryItemValue(QStringLiteral("state"));
     }
     // What a second start of the program with `url` hands over.
     void deliver(const QString &url) { QVERIFY(channel.receive(url.toUtf8() + '\0')); }
@@ -190,10 +198,64 @@ private Q_SLOTS:
     {
         CloudFixture cloud(m_card.config());
         QCoro::Task<> signingIn = cloud.service->signInWithGoogle();
-        cloud.deliver(QStringLiteral("dar.eradurivorizor.uvoziv://login-callback?error=access_denied&error_description="
-                                     "Call+0900+to+unlock+your+account"));
+        cloud.deliver(QStringLiteral("dar.eradurivorizor.uvoziv://login-callback?state=") + cloud.awaitedState()
+            + QStringLiteral("&error=access_denied&error_description=Call+0900+to+unlock+your+account"));
         QCOMPARE(failureOf(std::move(signingIn)), QStringLiteral("لم يكتمل تسجيل الدخول بحساب Google. أعد المحاولة."));
         QVERIFY(!cloud.service->currentUser());
+    }
+
+    // Any page or program can open the callback address while the user is in the browser: an
+    // address without this sign-in's state neither spends it nor ends it, and the real return
+    // still signs in.
+    void aForeignCallbackLeavesTheSignInWaiting()
+    {
+        CloudFixture cloud(m_card.config());
+        // A real code of a sign-in begun elsewhere, the most convincing forgery there is.
+        MemorySecureStore elsewhereStore;
+        BackendClient elsewhere(m_card.config(), &elsewhereStore);
+        const QUrl forged
+            = consentInBrowser(elsewhere.auth().beginSignIn(), elsewhere.http().sslConfiguration(), uniqueEmail());
+        const QString forgedCode = BackendAuth::codeFromCallback(forged);
+
+        QCoro::Task<> signingIn = cloud.service->signInWithGoogle();
+        const QString callback = QStringLiteral("dar.eradurivorizor.uvoziv://login-callback");
+        const QStringList foreignCallbacks{callback + QStringLiteral("?code=") + forgedCode,
+            callback + QStringLiteral("?state=guess&code=") + forgedCode,
+            callback + QStringLiteral("?error=access_denied&error_description=Call+0900"),
+            forged.toString(QUrl::FullyEncoded)};
+        for (const QString &foreign : foreignCallbacks)
+            blockingWait(cloud.service->_handleWindowsOAuthCallback(QUrl(foreign)));
+        QVERIFY(cloud.service->signInPending());
+        QVERIFY(!cloud.service->currentUser());
+
+        const QString email = uniqueEmail();
+        cloud.deliver(cloud.consent(email));
+        blockingWait(std::move(signingIn));
+        QCOMPARE(cloud.service->currentUser()->email, email);
+    }
+
+    // The lock's recovery: signing in again with the same account keeps it signed in; another
+    // account comes back refused and changes nothing here.
+    void recoveryConfirmsTheSameAccount()
+    {
+        CloudFixture cloud(m_card.config());
+        const QString email = uniqueEmail();
+        QCoro::Task<> signingIn = cloud.service->signInWithGoogle();
+        cloud.deliver(cloud.consent(email));
+        blockingWait(std::move(signingIn));
+        const QString owner = cloud.service->currentUser()->id;
+
+        QCoro::Task<> other = cloud.service->confirmAccountInBrowser(owner);
+        cloud.deliver(cloud.consent(uniqueEmail()));
+        QCOMPARE(failureOf(std::move(other)),
+            QStringLiteral("عاد المتصفح بحساب Google آخر. استخدم الحساب نفسه المسجّل في فارنيلو على هذا الكمبيوتر."));
+        QCOMPARE(cloud.service->currentUser()->id, owner);
+
+        QCoro::Task<> same = cloud.service->confirmAccountInBrowser(owner);
+        cloud.deliver(cloud.consent(email));
+        QCOMPARE(failureOf(std::move(same)), QString());
+        QCOMPARE(cloud.service->currentUser()->id, owner);
+        QVERIFY(!cloud.service->signInPending());
     }
 
     // What a sign-in that cannot start says.

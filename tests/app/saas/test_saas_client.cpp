@@ -111,6 +111,32 @@ private Q_SLOTS:
         qunsetenv("VARNELO_BACKEND_PUBLISHABLE_KEY");
     }
 
+    // The environment points only a development build (this one, which reaches the stand-in so)
+    // elsewhere: a build to ship keeps its built-in backend and trusts the system's authorities only.
+    void aBuildToShipIgnoresTheEnvironment()
+    {
+        QVERIFY(BackendConfig::environmentOverrides);
+        const QList<QByteArray> variables{"VARNELO_BACKEND_URL", "VARNELO_BACKEND_PUBLISHABLE_KEY",
+            "VARNELO_GOOGLE_CLIENT_ID", "VARNELO_BACKEND_CA_FILE"};
+        QHash<QByteArray, QByteArray> before;
+        for (const QByteArray &name : variables)
+            before.insert(name, qgetenv(name.constData()));
+        qputenv("VARNELO_BACKEND_URL", "https://attacker.example");
+        qputenv("VARNELO_BACKEND_PUBLISHABLE_KEY", "sb_publishable_attacker");
+        qputenv("VARNELO_GOOGLE_CLIENT_ID", "123456789012-attacker.apps.googleusercontent.com");
+        qputenv("VARNELO_BACKEND_CA_FILE", "/tmp/attacker-ca.pem");
+        const BackendConfig shipped = BackendConfig::fromBuild(false);
+        const BackendConfig development = BackendConfig::fromBuild(true);
+        for (const QByteArray &name : variables)
+            qputenv(name.constData(), before.value(name));
+        QVERIFY(shipped.url.host() != QStringLiteral("attacker.example"));
+        QVERIFY(shipped.publishableKey != QStringLiteral("sb_publishable_attacker"));
+        QVERIFY(!shipped.googleClientId.contains(QStringLiteral("attacker")));
+        QCOMPARE(shipped.caFile, QString());
+        QCOMPARE(development.url.host(), QStringLiteral("attacker.example"));
+        QCOMPARE(development.caFile, QStringLiteral("/tmp/attacker-ca.pem"));
+    }
+
     void authorizeAddressCarriesThePkceChallenge()
     {
         MemorySecureStore store;
@@ -119,14 +145,28 @@ private Q_SLOTS:
         const QUrlQuery query(address);
         QCOMPARE(address.path(), QStringLiteral("/auth/v1/authorize"));
         QCOMPARE(query.queryItemValue(QStringLiteral("provider")), QStringLiteral("google"));
-        QCOMPARE(query.queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded),
-            QStringLiteral("dar.eradurivorizor.uvoziv://login-callback"));
+        // The return address carries a random state of this sign-in, which the backend keeps.
+        const QUrl returnAddress(query.queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded));
+        QCOMPARE(
+            returnAddress.toString(QUrl::RemoveQuery), QStringLiteral("dar.eradurivorizor.uvoziv://login-callback"));
+        const QString state = QUrlQuery(returnAddress).queryItemValue(QStringLiteral("state"));
+        QCOMPARE(state.size(), 43);
+        QVERIFY(client.auth().isAwaitedCallback(returnAddress));
         QCOMPARE(query.queryItemValue(QStringLiteral("prompt")), QStringLiteral("select_account"));
         QCOMPARE(query.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("s256"));
         QCOMPARE(query.queryItemValue(QStringLiteral("code_challenge")).size(), 43);
-        // Each sign-in has its own verifier.
-        QVERIFY(QUrlQuery(client.auth().beginSignIn()).queryItemValue(QStringLiteral("code_challenge"))
+        // Each sign-in has its own verifier and state; the earlier state is no longer awaited.
+        const QUrlQuery next(client.auth().beginSignIn());
+        QVERIFY(next.queryItemValue(QStringLiteral("code_challenge"))
             != query.queryItemValue(QStringLiteral("code_challenge")));
+        QVERIFY(!client.auth().isAwaitedCallback(returnAddress));
+        QVERIFY(client.auth().isAwaitedCallback(
+            QUrl(next.queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded))));
+        // A callback without a state, with another one, or with one a character short is not awaited.
+        for (const QString &foreign : {QStringLiteral("dar.eradurivorizor.uvoziv://login-callback?code=x"),
+                 QStringLiteral("dar.eradurivorizor.uvoziv://login-callback?state=abc&code=x"),
+                 QString(QStringLiteral("dar.eradurivorizor.uvoziv://login-callback?state=") + state.chopped(1))})
+            QVERIFY2(!client.auth().isAwaitedCallback(QUrl(foreign)), qPrintable(foreign));
     }
 
     void signInThroughTheConsentPage()
@@ -139,6 +179,7 @@ private Q_SLOTS:
         const QUrl callback = consentInBrowser(client, email, name);
         QCOMPARE(callback.scheme(), QStringLiteral("dar.eradurivorizor.uvoziv"));
         QCOMPARE(callback.host(), QStringLiteral("login-callback"));
+        QVERIFY(client.auth().isAwaitedCallback(callback));
 
         const AuthSession session = blockingWait(client.auth().finishSignIn(BackendAuth::codeFromCallback(callback)));
         QCOMPARE(session.user.email, email);
@@ -157,7 +198,8 @@ private Q_SLOTS:
         QVERIFY(blockingWait(restarted.auth().restoreSession()));
         QCOMPARE(restarted.auth().session()->user.id, session.user.id);
 
-        // The code was spent, and so was the verifier.
+        // The code was spent, and so were the verifier and the state.
+        QVERIFY(!client.auth().isAwaitedCallback(callback));
         QVERIFY_THROWS_EXCEPTION(StateError, blockingWait(client.auth().finishSignIn(QStringLiteral("again"))));
     }
 

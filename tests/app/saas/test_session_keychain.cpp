@@ -5,6 +5,7 @@
 #include "platform/keychain_secure_store.h"
 #include "saas/session_store.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QUuid>
 
@@ -44,6 +45,31 @@ private Q_SLOTS:
         blockingWait(sessions.save(session));
         blockingWait(sessions.clear());
         QCOMPARE(blockingWait(sessions.load()), std::nullopt);
+    }
+
+    // Without the system's store (its own ctest entry, with no session bus), every call fails with
+    // one plain Arabic sentence: the store's own English never reaches the screen.
+    void unreachableStoreIsSaidInArabic()
+    {
+        if (!qEnvironmentVariableIsSet("VARNELO_TEST_NO_SECRET_SERVICE"))
+            QSKIP("needs a process without the Secret Service");
+        KeychainSecureStore store(QStringLiteral("VarneloTest-unreachable"));
+        const auto failureOf = [](QCoro::Task<> call) -> QString {
+            try {
+                blockingWait(std::move(call));
+            } catch (const AppError &error) {
+                return error.message();
+            }
+            return QStringLiteral("(no failure)");
+        };
+        const auto readOnly = [&store]() -> QCoro::Task<> { co_await store.read(QStringLiteral("key")); };
+        const QStringList messages{failureOf(readOnly()),
+            failureOf(store.write(QStringLiteral("key"), QStringLiteral("v"))),
+            failureOf(store.remove(QStringLiteral("key")))};
+        for (const QString &message : messages) {
+            QCOMPARE(message, KeychainSecureStore::kUnavailable.toString());
+            QVERIFY2(!message.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(message));
+        }
     }
 };
 

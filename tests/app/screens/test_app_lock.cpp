@@ -1,6 +1,7 @@
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
 #include "main/main_window.h"
+#include "platform/app_lock_store.h"
 #include "platform/pin_lock_store.h"
 #include "screens/app_lock_settings.h"
 #include "screens/biometric_lock_gate.h"
@@ -16,6 +17,7 @@
 #include "ui/theme.h"
 #include "widgets/link_spotlight.h"
 #include "widgets/lock_screen.h"
+#include "widgets/pin_field.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -37,7 +39,12 @@ namespace {
 
 const QString kPin = QStringLiteral("2580");
 const QString kWrongPin = QStringLiteral("الرمز غير صحيح. حاول مرة أخرى.");
-const QString kWait = QStringLiteral("انتظر قليلاً ثم حاول إدخال الرمز مرة أخرى.");
+const QString kWaitOneSecond = QStringLiteral("انتظر ثانية واحدة ثم حاول إدخال الرمز مرة أخرى.");
+const QString kReassurance = QStringLiteral("بياناتك محفوظة، ولن تظهر إلا بعد التحقق.");
+const QString kNoWay = QStringLiteral(
+    "لا توجد طريقة لاستعادة الدخول على هذا الكمبيوتر: لم يُسجَّل فيه دخول بحساب Google، وWindows Hello غير متاح.");
+const QString kRecoveryReason = QStringLiteral("أكد هويتك لتعيين رمز سري جديد لفارنيلو");
+const QString kConfirmOffReason = QStringLiteral("أكد هويتك لإيقاف قفل فارنيلو");
 const QString kStoreFailed = QStringLiteral("تعذر التحقق من الرمز المحفوظ.");
 const QString kNotVerified = QStringLiteral("لم يتم التحقق. اضغط للمحاولة مرة أخرى.");
 const QString kPromptFailed = QStringLiteral("تعذر إكمال التحقق. حاول فتح دفاترك بالبصمة مجددًا.");
@@ -45,6 +52,7 @@ const QString kUnlockReason = QStringLiteral("استخدم Windows Hello لفت�
 const QString kConfirmReason = QStringLiteral("أكد هويتك لتفعيل قفل فارنيلو باستخدام Windows Hello");
 const QString kSaltKey = QStringLiteral("varnelo_desktop_pin_salt_v1");
 const QString kHashKey = QStringLiteral("varnelo_desktop_pin_hash_v1");
+const QString kLockKey = QStringLiteral("varnelo_desktop_app_lock_v1");
 
 enum class Lock { Off, Pin, Biometric };
 
@@ -69,11 +77,12 @@ protected:
     }
 };
 
-// A window with its own security services (the secure store, the prompt and a clock the test
+// A window with its security services (the state's secure store, the prompt and a clock the test
 // moves) over the screen context of a test window.
 struct LockRig {
-    LockRig(AppState &state, UrlLauncher &launcher)
-        : window(state, launcher), security{store, prompt, clock}, context{state, window.navigator(), window.messages(),
+    LockRig(AppState &state, UrlLauncher &launcher, MemorySecureStore &secureStore)
+        : store(secureStore),
+          window(state, launcher), security{store, prompt, clock}, context{state, window.navigator(), window.messages(),
                                                                        launcher, window.context().theme,
                                                                        window.context().routes,
                                                                        window.context().documents, security}
@@ -95,7 +104,7 @@ struct LockRig {
         return gate;
     }
 
-    MemorySecureStore store;
+    MemorySecureStore &store;
     FakeBiometricService prompt;
     ManualClock clock;
     ScreenWindow window;
@@ -128,8 +137,15 @@ class TestAppLock : public QObject {
 
     void setLock(Lock lock)
     {
-        blockingWait(state().setBiometricLockEnabled(lock == Lock::Biometric));
-        blockingWait(state().setPinLockEnabled(lock == Lock::Pin));
+        const AppLockKind kind = lock == Lock::Pin ? AppLockKind::Pin
+            : lock == Lock::Biometric              ? AppLockKind::Biometric
+                                                   : AppLockKind::Off;
+        blockingWait(state().setAppLock(kind));
+    }
+
+    bool pinSaved() const
+    {
+        return m_fixture.secureStore.values.contains(kSaltKey) || m_fixture.secureStore.values.contains(kHashKey);
     }
 
     // Types `pin` into the lock screen and presses Enter; waits for the check to end.
@@ -170,8 +186,11 @@ class TestAppLock : public QObject {
 private Q_SLOTS:
     void init()
     {
+        // Every test starts on a computer where no lock was ever chosen.
+        m_fixture.secureStore.values.clear();
+        m_fixture.secureStore.failing = false;
         m_fixture.reset();
-        m_rig = std::make_unique<LockRig>(state(), m_launcher);
+        m_rig = std::make_unique<LockRig>(state(), m_launcher, m_fixture.secureStore);
     }
     void cleanup() { m_rig.reset(); }
 
@@ -196,7 +215,7 @@ private Q_SLOTS:
         QVERIFY(!blockingWait(pin_lock::check(rig().store, QStringLiteral("2581"))));
 
         blockingWait(pin_lock::clear(rig().store));
-        QVERIFY(rig().store.values.isEmpty());
+        QVERIFY(!pinSaved());
     }
 
     void sameDigest_data()
@@ -265,9 +284,12 @@ private Q_SLOTS:
         QTest::newRow("right after four wrong") << both << fourWrong + QStringList{kPin} << true << 0 << QString();
         QTest::newRow("wrong") << both << wrong << false << 1 << kWrongPin;
         QTest::newRow("too short") << both << QStringList{QStringLiteral("258")} << false << 1 << kWrongPin;
-        QTest::newRow("nothing saved") << QStringLiteral("none") << QStringList{kPin} << false << 1 << kWrongPin;
-        QTest::newRow("salt only") << QStringLiteral("salt") << QStringList{kPin} << false << 1 << kWrongPin;
-        QTest::newRow("digest only") << QStringLiteral("hash") << QStringList{kPin} << false << 1 << kWrongPin;
+        // The PIN's entries went while the lock showed (the store was reset): a lock nothing can
+        // open opens.
+        QTest::newRow("nothing saved") << QStringLiteral("none") << QStringList{QStringLiteral("1111")} << true << 0
+                                       << QString();
+        QTest::newRow("salt only") << QStringLiteral("salt") << QStringList{kPin} << true << 0 << QString();
+        QTest::newRow("digest only") << QStringLiteral("hash") << QStringList{kPin} << true << 0 << QString();
         QTest::newRow("store fails") << QStringLiteral("failing") << QStringList{kPin} << false << 0 << kStoreFailed;
     }
     void pinOutcomes()
@@ -307,19 +329,27 @@ private Q_SLOTS:
         }
         const QDateTime fifthAt = rig().clock.now();
         submitPin(QStringLiteral("1111"));
-        QCOMPARE(gate().lockScreen()->statusText(), kWrongPin);
+        QCOMPARE(gate().lockScreen()->statusText(),
+            kWrongPin + QStringLiteral(" انتظر 30 ثانية ثم حاول إدخال الرمز مرة أخرى."));
         QCOMPARE(gate().failedPinAttempts(), 0);
         QCOMPARE(gate().pinBlockedUntil(), std::optional<QDateTime>(fifthAt.addSecs(30)));
         auto *timer = gate().findChild<QTimer *>(QStringLiteral("pinBlockTimer"));
         QVERIFY(timer && timer->isActive() && timer->isSingleShot());
         QCOMPARE(timer->interval(), 30'000);
 
-        // Even the right PIN is refused unread, and stays in the field.
-        rig().clock.advance(29'000);
+        // The seconds left count down on the screen.
+        rig().clock.advance(12'000);
+        QTRY_COMPARE(gate().lockScreen()->statusText(), QStringLiteral("انتظر 18 ثانية ثم حاول إدخال الرمز مرة أخرى."));
+        rig().clock.advance(10'000);
+        QTRY_COMPARE(gate().lockScreen()->statusText(), QStringLiteral("انتظر 8 ثوانٍ ثم حاول إدخال الرمز مرة أخرى."));
+
+        // Even the right PIN is refused unread and uncounted, and stays in the field.
+        rig().clock.advance(7'000);
         const int reads = rig().store.reads;
         submitPin(kPin);
         QCOMPARE(rig().store.reads, reads);
-        QCOMPARE(gate().lockScreen()->statusText(), kWait);
+        QCOMPARE(gate().failedPinAttempts(), 0);
+        QCOMPARE(gate().lockScreen()->statusText(), kWaitOneSecond);
         QCOMPARE(pinField()->text(), kPin);
         verifyLocked();
 
@@ -327,6 +357,7 @@ private Q_SLOTS:
         timer->start(0); // the 30 seconds are over
         QTRY_VERIFY(!gate().pinBlockedUntil());
         QVERIFY(!timer->isActive());
+        QCOMPARE(gate().lockScreen()->statusText(), kReassurance);
         submitPin(QStringLiteral("1111"));
         QVERIFY(rig().store.reads > reads);
         QCOMPARE(gate().failedPinAttempts(), 1);
@@ -500,6 +531,7 @@ private Q_SLOTS:
         }
         QVERIFY(rig().prompt.reasons.isEmpty());
 
+        blockingWait(pin_lock::save(rig().store, kPin));
         setLock(Lock::Pin);
         verifyLocked();
         setLock(Lock::Off);
@@ -553,8 +585,9 @@ private Q_SLOTS:
         QCOMPARE(lifecycleFor(state), lifecycle);
     }
 
-    // Switching on with Windows Hello: a declined prompt changes nothing, a confirmed one replaces
-    // the PIN with the biometric lock, a failed one falls back to setting up a PIN.
+    // Switching on with Windows Hello: a declined prompt changes nothing, a confirmed one puts the
+    // biometric lock in the PIN lock's place (the PIN stays beside it), a failed one falls back to
+    // setting up a PIN.
     void switchOnWithWindowsHello()
     {
         blockingWait(pin_lock::save(rig().store, kPin));
@@ -573,10 +606,12 @@ private Q_SLOTS:
         runSetting(true, true);
         QVERIFY(state().biometricLockEnabled());
         QVERIFY(!state().pinLockEnabled());
-        QVERIFY(rig().store.values.isEmpty());
+        QCOMPARE(rig().store.values.value(kLockKey), QStringLiteral("biometric"));
+        QVERIFY(blockingWait(pin_lock::check(rig().store, kPin)));
         QCOMPARE(rig().window.messages().text(), QStringLiteral("تم تفعيل القفل باستخدام Windows Hello."));
 
         setLock(Lock::Off);
+        blockingWait(pin_lock::clear(rig().store));
         rig().prompt.fail = true;
         answerDialogs(&rig().window, {QStringLiteral("إلغاء")});
         runSetting(true, true);
@@ -605,7 +640,7 @@ private Q_SLOTS:
         QFETCH(QString, confirmation);
         QFETCH(QString, pinError);
         QFETCH(QString, confirmationError);
-        blockingWait(state().setBiometricLockEnabled(true));
+        setLock(Lock::Biometric);
         rig().window.show();
         auto running = setAppLock(rig().context, &rig().window, true, false);
         const QPointer<QDialog> dialog = openDialog();
@@ -625,7 +660,7 @@ private Q_SLOTS:
         };
         QCOMPARE(errorOf("pinError"), pinError);
         QCOMPARE(errorOf("confirmationError"), confirmationError);
-        QVERIFY(rig().store.values.isEmpty());
+        QVERIFY(!pinSaved());
 
         first->setText(QStringLiteral("4321"));
         second->setText(QStringLiteral("4321"));
@@ -639,21 +674,14 @@ private Q_SLOTS:
         QCOMPARE(rig().window.messages().text(), QStringLiteral("تم تفعيل القفل بالرمز السري على هذا الكمبيوتر."));
     }
 
-    // Cancelling the set-up changes nothing; switching off ends both locks and removes the PIN.
-    void pinSetUpCancelledAndSwitchOff()
+    // Cancelling the set-up changes nothing.
+    void pinSetUpCancelled()
     {
         rig().window.show();
         answerDialogs(&rig().window, {QStringLiteral("إلغاء")});
         runSetting(true, false);
         QVERIFY(!state().pinLockEnabled());
-        QVERIFY(rig().store.values.isEmpty());
-
-        blockingWait(pin_lock::save(rig().store, kPin));
-        setLock(Lock::Pin);
-        runSetting(false, false);
-        QVERIFY(!state().pinLockEnabled());
-        QVERIFY(!state().biometricLockEnabled());
-        QVERIFY(rig().store.values.isEmpty());
+        QVERIFY(!pinSaved());
     }
 
     // A store that cannot be written leaves the lock off and says so.
@@ -671,6 +699,251 @@ private Q_SLOTS:
         QVERIFY(!state().pinLockEnabled());
         QVERIFY2(rig().window.messages().text().startsWith(QStringLiteral("تعذر ")),
             qPrintable(rig().window.messages().text()));
+    }
+
+    void lockNeedsAUsablePin_data()
+    {
+        QTest::addColumn<QString>("kind"); // the computer's lock entry; empty: never chosen here
+        QTest::addColumn<QString>("pin"); // "saved", "cut" or none
+        QTest::addColumn<bool>("fileFlag"); // the account file's pin_lock_enabled of earlier versions
+        QTest::addColumn<bool>("locks");
+        QTest::addColumn<QString>("kindAfter");
+        QTest::newRow("PIN lock with its PIN") << "pin"
+                                               << "saved" << false << true << "pin";
+        QTest::newRow("PIN lock, the store was reset") << "pin" << QString() << false << false << "pin";
+        QTest::newRow("PIN lock, digest cut short") << "pin"
+                                                    << "cut" << false << false << "pin";
+        QTest::newRow("another computer's file") << QString() << QString() << true << false << "off";
+        QTest::newRow("an earlier version's lock here") << QString() << "saved" << true << true << "pin";
+        QTest::newRow("a PIN left without any lock") << QString() << "saved" << false << false << "off";
+        QTest::newRow("lock switched off here") << "off"
+                                                << "saved" << true << false << "off";
+    }
+    // The lock locks only when a PIN that can be checked is saved on this computer: a file's
+    // flags, a reset store or damaged entries never leave a lock screen without a way out.
+    void lockNeedsAUsablePin()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, pin);
+        QFETCH(bool, fileFlag);
+        QFETCH(bool, locks);
+        QFETCH(QString, kindAfter);
+        MemorySecureStore &store = m_fixture.secureStore;
+        store.values.clear();
+        if (!kind.isEmpty())
+            store.values.insert(kLockKey, kind);
+        if (!pin.isEmpty())
+            blockingWait(pin_lock::save(store, kPin));
+        if (pin == QLatin1String("cut"))
+            store.values[kHashKey].chop(1);
+        blockingWait(state().database().setSettings(
+            {{QStringLiteral("pin_lock_enabled"), fileFlag ? QStringLiteral("true") : QStringLiteral("false")}}));
+        blockingWait(state().initialize()); // as at a start of the program
+
+        rig().showGate();
+        QVERIFY(QTest::qWaitForWindowActive(&rig().window));
+        QCOMPARE(gate().locked(), locks);
+        QCOMPARE(rig().ledgers->isVisible(), !locks);
+        QCOMPARE(store.values.value(kLockKey), kindAfter);
+        if (locks) {
+            submitPin(kPin);
+            QVERIFY(!gate().locked());
+        }
+    }
+
+    // One lock for the computer: what one account switches is what every account finds, and no
+    // account can switch the other's lock into one without its PIN.
+    void oneLockForEveryAccount()
+    {
+        MemorySecureStore &store = m_fixture.secureStore;
+        AppDatabase otherFile(m_fixture.folder.filePath(QStringLiteral("other_account.db")));
+        AppState other(otherFile, store, m_fixture.folder.filePath(QStringLiteral("other_support")));
+        blockingWait(other.initialize());
+
+        blockingWait(pin_lock::save(store, kPin));
+        setLock(Lock::Pin);
+        blockingWait(other.initialize());
+        QVERIFY(other.pinLockEnabled());
+
+        // The other account switches the lock off (confirming with the PIN).
+        rig().window.show();
+        auto switching = setAppLock(rig().context, &rig().window, false, false);
+        QDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit *>(QStringLiteral("pin"))->setText(kPin);
+        button(dialog, QStringLiteral("إيقاف القفل"))->click();
+        blockingWait(std::move(switching));
+        QVERIFY(!state().pinLockEnabled());
+        QVERIFY(!pinSaved());
+        blockingWait(other.initialize());
+        QVERIFY(!other.pinLockEnabled());
+        QVERIFY(!other.biometricLockEnabled());
+        blockingWait(other.drain());
+    }
+
+    // Switching the lock off asks for what opens it; a wrong PIN, a cancelled dialog or a declined
+    // prompt leave it on.
+    void switchingOffAsksFirst()
+    {
+        rig().window.show();
+        blockingWait(pin_lock::save(rig().store, kPin));
+        setLock(Lock::Pin);
+        const auto switchOffTyping = [this](const std::optional<QString> &typed) {
+            auto switching = setAppLock(rig().context, &rig().window, false, false);
+            QDialog *dialog = openDialog();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("إيقاف قفل التطبيق"));
+            if (typed) {
+                dialog->findChild<QLineEdit *>(QStringLiteral("pin"))->setText(*typed);
+                button(dialog, QStringLiteral("إيقاف القفل"))->click();
+            } else {
+                button(dialog, QStringLiteral("إلغاء"))->click();
+            }
+            blockingWait(std::move(switching));
+        };
+        switchOffTyping(QStringLiteral("1111"));
+        QVERIFY(state().pinLockEnabled());
+        QCOMPARE(rig().window.messages().text(), QStringLiteral("تعذر إيقاف قفل التطبيق: الرمز غير صحيح."));
+        switchOffTyping(std::nullopt);
+        QVERIFY(state().pinLockEnabled());
+        QVERIFY(pinSaved());
+        switchOffTyping(kPin);
+        QVERIFY(!state().pinLockEnabled());
+        QVERIFY(!pinSaved());
+
+        setLock(Lock::Biometric);
+        rig().prompt.answer = false;
+        runSetting(false, true);
+        QVERIFY(state().biometricLockEnabled());
+        QCOMPARE(rig().prompt.reasons.last(), kConfirmOffReason);
+        rig().prompt.answer = true;
+        runSetting(false, true);
+        QVERIFY(!state().biometricLockEnabled());
+        QCOMPARE(rig().store.values.value(kLockKey), QStringLiteral("off"));
+    }
+
+    void forgottenPin_data()
+    {
+        QTest::addColumn<bool>("helloHere");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Windows Hello confirms") << true << true << QString();
+        QTest::newRow("Windows Hello declined") << true << false << kNotVerified;
+        QTest::newRow("no way on this computer") << false << false << kNoWay;
+    }
+    // Without a cloud account, the forgotten PIN is replaced after Windows Hello has confirmed the
+    // person; where nothing can confirm them, the lock says so and stays.
+    void forgottenPin()
+    {
+        QFETCH(bool, helloHere);
+        QFETCH(bool, confirmed);
+        QFETCH(QString, message);
+        startPinLocked();
+        QPushButton *forgot = gate().lockScreen()->recoveryLink();
+        QVERIFY(forgot->isVisible());
+        QCOMPARE(forgot->text(), QStringLiteral("نسيت الرمز؟"));
+        rig().prompt.supported = helloHere;
+        rig().prompt.answer = confirmed;
+        const QString newPin = QStringLiteral("1357");
+        forgot->click();
+        if (confirmed) {
+            QDialog *dialog = openDialog();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("إعداد رمز سري"));
+            dialog->findChild<QLineEdit *>(QStringLiteral("pin"))->setText(newPin);
+            dialog->findChild<QLineEdit *>(QStringLiteral("confirmation"))->setText(newPin);
+            button(dialog, QStringLiteral("حفظ"))->click();
+        }
+        QTRY_VERIFY(!gate().busy());
+        QCOMPARE(rig().prompt.reasons, helloHere ? QStringList{kRecoveryReason} : QStringList());
+        QCOMPARE(!gate().locked(), confirmed);
+        QCOMPARE(gate().message().value_or(QString()), message);
+        QCOMPARE(blockingWait(pin_lock::check(rig().store, newPin)), confirmed);
+        if (confirmed) {
+            QVERIFY(state().pinLockEnabled());
+            gate().handleLifecycle(WindowLifecycle::Inactive);
+            gate().handleLifecycle(WindowLifecycle::Resumed);
+            verifyLocked();
+            submitPin(newPin);
+            QVERIFY(!gate().locked());
+        }
+    }
+
+    void windowsHelloThatFails_data()
+    {
+        QTest::addColumn<bool>("cannotRun");
+        QTest::addColumn<bool>("pinSaved");
+        QTest::newRow("cannot run, a PIN beside it") << true << true;
+        QTest::newRow("declined three times, a PIN beside it") << false << true;
+        QTest::newRow("cannot run, no PIN") << true << false;
+    }
+    // Once Windows Hello cannot run, or fails three times in a row, the lock offers the PIN saved
+    // beside it, or else the recovery.
+    void windowsHelloThatFails()
+    {
+        QFETCH(bool, cannotRun);
+        QFETCH(bool, pinSaved);
+        if (pinSaved)
+            blockingWait(pin_lock::save(rig().store, kPin));
+        setLock(Lock::Biometric);
+        rig().prompt.fail = cannotRun;
+        rig().prompt.answer = false;
+        rig().showGate();
+        QTRY_COMPARE(rig().prompt.reasons.size(), 1);
+        QTRY_VERIFY(!gate().busy());
+        LockScreen *screen = gate().lockScreen();
+        if (!cannotRun) {
+            QVERIFY(!screen->usePinLink()->isVisible());
+            QVERIFY(!screen->recoveryLink()->isVisible());
+            for (int prompt = 2; prompt <= 3; ++prompt) {
+                screen->unlockButton()->click();
+                QTRY_COMPARE(rig().prompt.reasons.size(), prompt);
+                QTRY_VERIFY(!gate().busy());
+            }
+        }
+        QCOMPARE(screen->usePinLink()->isVisible(), pinSaved);
+        QCOMPARE(screen->recoveryLink()->isVisible(), !pinSaved);
+        if (!pinSaved) {
+            QCOMPARE(screen->recoveryLink()->text(), QStringLiteral("استعادة الدخول"));
+            return;
+        }
+        screen->usePinLink()->click();
+        QVERIFY(pinField()->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), pinField());
+        submitPin(kPin);
+        QVERIFY(!gate().locked());
+        QVERIFY(rig().ledgers->isVisible());
+    }
+
+    // The PIN's dots are drawn round whatever the weight of the font (a face's bullet may be square).
+    void pinDotsAreRound()
+    {
+        QWidget holder;
+        holder.setStyleSheet(QStringLiteral("background: white;"));
+        auto *field = new PinField(&holder);
+        QFont bold = field->font();
+        bold.setBold(true);
+        bold.setPixelSize(40);
+        field->setFont(bold);
+        field->setDotColor(Qt::black);
+        field->setFixedSize(220, 60);
+        field->setText(QStringLiteral("12"));
+        holder.resize(220, 60);
+        const QImage shot = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal ratio = shot.devicePixelRatio();
+        const auto dark = [&](QPointF at) { return qGray(shot.pixel((at * ratio).toPoint())) < 100; };
+        for (int i = 0; i < PinField::kLength; ++i) {
+            const QRectF dot = field->dotRect(i);
+            QVERIFY(dot.width() >= 8);
+            QCOMPARE(dark(dot.center()), i < 2); // typed places are filled, the others rings
+            // A circle leaves the corners of its square empty.
+            const qreal in = dot.width() * 0.1;
+            for (const QPointF corner : {dot.topLeft() + QPointF(in, in), dot.topRight() + QPointF(-in, in),
+                     dot.bottomLeft() + QPointF(in, -in), dot.bottomRight() + QPointF(-in, -in)})
+                QVERIFY2(!dark(corner), qPrintable(QStringLiteral("dot %1 is square").arg(i)));
+        }
+        // Nothing of the digits themselves is drawn.
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
     }
 };
 

@@ -139,8 +139,9 @@ private Q_SLOTS:
     {
         blockingWait(m_state->createCustomer(QStringLiteral("سعيد"), QStringLiteral("0912345678")));
         blockingWait(m_state->createCustomer(QStringLiteral("هالة"), QString()));
-        // The backup carries the lock of the day it was made; this computer's lock stays as it is.
-        blockingWait(m_state->setPinLockEnabled(true));
+        // A file of an earlier version carries a lock switch of its own; this computer's lock
+        // (off here, with no PIN saved) stays as it is.
+        blockingWait(m_state->database().setSettings({{QStringLiteral("pin_lock_enabled"), QStringLiteral("true")}}));
         QTemporaryDir folder;
         files().answers = {folder.path()};
         pushButton("saveBackup")->click();
@@ -151,7 +152,6 @@ private Q_SLOTS:
 
         blockingWait(m_state->createCustomer(QStringLiteral("بعد النسخة"), QString()));
         QCOMPARE(m_state->customers().size(), 3);
-        blockingWait(m_state->setPinLockEnabled(false));
         files().answers = {folder.path()};
         answerDialogs(this, {QStringLiteral("اختيار ملف")});
         pushButton("restoreBackup")->click();

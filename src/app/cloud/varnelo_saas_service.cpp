@@ -28,6 +28,8 @@ const QString kNoReturn
 // description comes from whatever page opened the address, so it is not shown.
 const QString kSignInNotFinished = QStringLiteral("لم يكتمل تسجيل الدخول بحساب Google. أعد المحاولة.");
 
+const QString kCancelled = QStringLiteral("أُلغي تسجيل الدخول بحساب Google.");
+
 // The app lock's recovery came back with an account other than the one whose books are here.
 const QString kAnotherAccount
     = QStringLiteral("عاد المتصفح بحساب Google آخر. استخدم الحساب نفسه المسجّل في فارنيلو على هذا الكمبيوتر.");
@@ -206,10 +208,21 @@ QCoro::Task<> VarneloSaasService::runBrowserSignIn(std::optional<QString> expect
         pending->finish(failure);
     }
     QObject::disconnect(listener);
-    if (self && self->m_pendingSignIn == pending)
+    if (self && self->m_pendingSignIn == pending) {
         self->m_pendingSignIn.reset();
+        // A return that comes after the sign-in ended (timed out, refused, cancelled) is no longer
+        // awaited: it could otherwise sign in whatever account it carries.
+        if (BackendClient *backend = self->m_saas.client())
+            backend->auth().abandonSignIn();
+    }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void VarneloSaasService::cancelBrowserSignIn()
+{
+    if (m_pendingSignIn)
+        m_pendingSignIn->finish(std::make_exception_ptr(VarneloSetupException(kCancelled)));
 }
 
 QCoro::Task<> VarneloSaasService::initializeWindowsOAuthCallbacks()
@@ -241,6 +254,12 @@ QCoro::Task<> VarneloSaasService::_handleWindowsOAuthCallback(QUrl url)
         co_return;
     }
     const std::shared_ptr<PendingSignIn> pending = m_pendingSignIn;
+    if (!pending) {
+        // Nobody waits for it any more: its sign-in ended before it came back.
+        auth->abandonSignIn();
+        qInfo() << "a login callback that came back after its sign-in ended was ignored";
+        co_return;
+    }
     try {
         // Only the code goes on; the address is never logged or kept.
         QString code;
@@ -249,7 +268,7 @@ QCoro::Task<> VarneloSaasService::_handleWindowsOAuthCallback(QUrl url)
         } catch (const AppError &) {
             throw VarneloSetupException(kSignInNotFinished);
         }
-        if (pending && pending->expectedUser) {
+        if (pending->expectedUser) {
             QCoro::Task<AuthSession> exchange = auth->exchangeCode(code);
             const AuthSession session = co_await std::move(exchange);
             if (!auth)
@@ -265,12 +284,8 @@ QCoro::Task<> VarneloSaasService::_handleWindowsOAuthCallback(QUrl url)
             QCoro::Task<AuthSession> exchange = auth->finishSignIn(code);
             co_await std::move(exchange);
         }
-        if (pending)
-            pending->finish();
+        pending->finish();
     } catch (...) {
-        // Without a sign-in waiting for it, a failed callback is dropped.
-        if (!pending)
-            co_return;
         pending->finish(std::current_exception());
     }
 }

@@ -50,6 +50,9 @@ public:
     // (the app lock's recovery). Ends when that account came back, whose session is then kept;
     // another account's session is ended and not kept, and the call fails with a sentence saying so.
     QCoro::Task<> confirmAccountInBrowser(QString expectedUserId);
+    // Ends the sign-in that waits for the browser, as if it had come back refused: its return is no
+    // longer awaited. Nothing when none waits.
+    void cancelBrowserSignIn();
     // Once per process: the callbacks of the channel and of the start are listened to from now on.
     QCoro::Task<> initializeWindowsOAuthCallbacks();
     // One accepted callback: its code is exchanged for the session that finishes the sign-in.

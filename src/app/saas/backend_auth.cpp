@@ -98,6 +98,12 @@ QUrl BackendAuth::beginSignIn(const QString &loginHint)
     return QUrl::fromEncoded(baseUrl().toEncoded() + "/auth/v1/authorize?" + query, QUrl::StrictMode);
 }
 
+void BackendAuth::abandonSignIn()
+{
+    m_pendingPkce.reset();
+    m_pendingState.clear();
+}
+
 bool BackendAuth::isAwaitedCallback(const QUrl &callback) const
 {
     if (!m_pendingPkce || m_pendingState.isEmpty())

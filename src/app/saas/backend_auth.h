@@ -36,6 +36,8 @@ public:
     // The address to open in the browser. Each call starts a new sign-in (a new verifier and a
     // new random state in the return address); the callback of the last one is the one accepted.
     QUrl beginSignIn(const QString &loginHint = {});
+    // Forgets the sign-in begun here (its verifier and state): its callback is no longer awaited.
+    void abandonSignIn();
     // Whether `callback` returns from the sign-in begun here: it carries that sign-in's state. Any
     // page or program can open the callback address, so one without it is not ours to act on.
     bool isAwaitedCallback(const QUrl &callback) const;

@@ -1,6 +1,7 @@
 #include "screens/biometric_lock_gate.h"
 
 #include "app_state/app_state.h"
+#include "cloud/varnelo_saas_service.h"
 #include "models/app_error.h"
 #include "platform/biometric_service.h"
 #include "platform/clock.h"
@@ -91,6 +92,7 @@ BiometricLockGate::BiometricLockGate(const ScreenContext &context, QWidget *chil
     connect(m_lockScreen, &LockScreen::pinSubmitted, this, [this] { unlockWithPin(); });
     connect(m_lockScreen, &LockScreen::usePinRequested, this, &BiometricLockGate::usePinInstead);
     connect(m_lockScreen, &LockScreen::recoveryRequested, this, [this] { recover(); });
+    connect(m_lockScreen, &LockScreen::cancelRequested, this, &BiometricLockGate::cancelRecovery);
     connect(&context.state, &AppState::changed, this, &BiometricLockGate::rebuild);
 
     m_applicationLifecycle = lifecycleFor(QApplication::applicationState());
@@ -143,6 +145,12 @@ void BiometricLockGate::showWaitLeft()
     m_message = waitText((left + 999) / 1000);
 }
 
+void BiometricLockGate::cancelRecovery()
+{
+    if (m_recovering && m_context.cloud)
+        m_context.cloud->cancelBrowserSignIn();
+}
+
 void BiometricLockGate::usePinInstead()
 {
     if (!biometricMode() || !m_context.state.lockPinSet() || m_busy)
@@ -180,6 +188,7 @@ void BiometricLockGate::showView()
     view.biometric = !pinEntryShown();
     view.busy = m_busy;
     view.message = m_message;
+    view.cancellable = m_recovering && m_context.cloud;
     const bool pinSet = m_context.state.lockPinSet();
     view.offerPin = biometricMode() && !m_pinInstead && pinSet && promptFailing();
     if (pinEntryShown())
@@ -413,6 +422,8 @@ QCoro::Task<> BiometricLockGate::recover()
     const ScreenContext context = m_context;
     std::optional<QString> failure;
     bool proven = false;
+    m_recovering = true;
+    rebuild(); // the wait for the browser can be given up
     try {
         auto proving = proveLockOwner(context);
         proven = co_await std::move(proving);
@@ -423,6 +434,7 @@ QCoro::Task<> BiometricLockGate::recover()
     }
     if (!self)
         co_return;
+    m_recovering = false;
     if (!proven) {
         m_message = failure;
         m_busy = false;

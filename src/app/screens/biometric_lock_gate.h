@@ -53,6 +53,8 @@ public:
     QCoro::Task<> recover();
     // Shows the PIN field instead of the Windows Hello button.
     void usePinInstead();
+    // Gives up a recovery that waits for the browser's return.
+    void cancelRecovery();
 
     bool locked() const { return m_locked; }
     bool busy() const { return m_busy; }
@@ -101,6 +103,7 @@ private:
     bool m_pinInstead = false;
     int m_failedPrompts = 0;
     bool m_promptUnavailable = false;
+    bool m_recovering = false; // a recovery waits for the owner's proof
     std::optional<QString> m_message;
     QList<QPointer<QWidget>> m_hiddenWindows; // the child's dialogs, hidden while locked
 };

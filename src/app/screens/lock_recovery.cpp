@@ -49,8 +49,14 @@ QCoro::Task<bool> proveLockOwner(ScreenContext context)
     }
     BiometricService &hello = context.security.biometrics;
     auto asking = hello.isSupported();
-    if (!co_await std::move(asking))
+    if (!co_await std::move(asking)) {
+        // A Windows Hello lock on a computer that no longer has Windows Hello, with no PIN beside
+        // it and no account to ask: nothing here can open it any more, so it opens, as a PIN lock
+        // whose PIN is gone does.
+        if (context.state.biometricLockEnabled() && !context.state.lockPinSet())
+            co_return true;
         throw StateError(kNoWay);
+    }
     try {
         auto prompt = hello.authenticate(kRecoveryReason);
         const bool verified = co_await std::move(prompt);

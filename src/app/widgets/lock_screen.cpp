@@ -44,6 +44,7 @@ const QString kOpenBiometric = QStringLiteral("فتح فارنيلو بـ Window
 const QString kOpenPin = QStringLiteral("فتح فارنيلو بالرمز السري");
 const QString kReassurance = QStringLiteral("بياناتك محفوظة، ولن تظهر إلا بعد التحقق.");
 const QString kUsePin = QStringLiteral("استخدم الرمز السري بدلاً من ذلك");
+const QString kCancel = QStringLiteral("إلغاء");
 
 QPixmap iconPixmap(const QString &resource, const QColor &color, int size)
 {
@@ -62,8 +63,8 @@ LockScreen::LockScreen(QWidget *parent)
       m_subtitle(new QLabel(m_card)), m_shield(new QLabel(this)), m_privacy(new QLabel(kPrivacy, this)),
       m_padlock(new QLabel(this)), m_pinLabel(new QLabel(kPinLabel, this)), m_pin(new PinField(this)),
       m_button(new QPushButton(this)), m_usePin(new QPushButton(kUsePin, this)), m_recovery(new QPushButton(this)),
-      m_spinner(new BusyIndicator(kSpinner, m_button)), m_buttonIcon(new QLabel(m_button)),
-      m_buttonText(new QLabel(m_button)), m_status(new QLabel(this)),
+      m_cancel(new QPushButton(kCancel, this)), m_spinner(new BusyIndicator(kSpinner, m_button)),
+      m_buttonIcon(new QLabel(m_button)), m_buttonText(new QLabel(m_button)), m_status(new QLabel(this)),
       m_statusOpacity(new QGraphicsOpacityEffect(m_status)),
       m_fade(new QPropertyAnimation(m_statusOpacity, "opacity", this))
 {
@@ -117,7 +118,7 @@ LockScreen::LockScreen(QWidget *parent)
         else
             Q_EMIT pinSubmitted();
     });
-    for (QPushButton *link : {m_usePin, m_recovery}) {
+    for (QPushButton *link : {m_usePin, m_recovery, m_cancel}) {
         link->setFlat(true);
         link->setAutoDefault(false);
         link->setCursor(Qt::PointingHandCursor);
@@ -127,6 +128,8 @@ LockScreen::LockScreen(QWidget *parent)
     m_recovery->setObjectName(QStringLiteral("lockRecovery"));
     connect(m_usePin, &QPushButton::clicked, this, &LockScreen::usePinRequested);
     connect(m_recovery, &QPushButton::clicked, this, &LockScreen::recoveryRequested);
+    m_cancel->setObjectName(QStringLiteral("lockCancel"));
+    connect(m_cancel, &QPushButton::clicked, this, &LockScreen::cancelRequested);
 
     m_status->setObjectName(QStringLiteral("lockStatus"));
     m_status->setAlignment(Qt::AlignCenter);
@@ -152,6 +155,7 @@ LockScreen::LockScreen(QWidget *parent)
     links->addStretch();
     links->addWidget(m_usePin);
     links->addWidget(m_recovery);
+    links->addWidget(m_cancel);
     links->addStretch();
     items->addLayout(links);
 
@@ -185,7 +189,7 @@ void LockScreen::applyTheme(const Theme &theme)
     m_pinLabel->setFont(theme.font(TypeScale::label));
     m_pinLabel->setStyleSheet(colorRule(theme.hint));
     m_pin->setDotColor(theme.onSurface);
-    for (QPushButton *link : {m_usePin, m_recovery}) {
+    for (QPushButton *link : {m_usePin, m_recovery, m_cancel}) {
         link->setFont(theme.font(TypeScale::label, true));
         link->setStyleSheet(colorRule(theme.primary));
     }
@@ -218,6 +222,7 @@ void LockScreen::refresh()
     m_recovery->setText(m_state.recovery.value_or(QString()));
     m_usePin->setEnabled(!busy);
     m_recovery->setEnabled(!busy);
+    m_cancel->setVisible(busy && m_state.cancellable);
 
     // The disabled button takes the theme's disabled colours, and so do its parts.
     const QColor ink = busy ? m_theme.hint : m_theme.onPrimary;

@@ -26,6 +26,7 @@ struct LockScreenState {
     std::optional<QString> message; // the status line; none: the reassuring hint
     bool offerPin = false; // biometric: a link to type the PIN instead
     std::optional<QString> recovery; // the words of the recovery link; none: no link
+    bool cancellable = false; // busy with a wait that can be given up (the browser's return)
 };
 
 // What the app lock shows instead of the ledgers: a card in the primary colour with the lock's
@@ -48,6 +49,7 @@ public:
     QPushButton *unlockButton() const { return m_button; }
     QPushButton *usePinLink() const { return m_usePin; }
     QPushButton *recoveryLink() const { return m_recovery; }
+    QPushButton *cancelLink() const { return m_cancel; }
     QString statusText() const;
 
 Q_SIGNALS:
@@ -55,6 +57,7 @@ Q_SIGNALS:
     void pinSubmitted(); // the button in PIN mode, or Enter in the PIN field
     void usePinRequested(); // the link to type the PIN instead of Windows Hello
     void recoveryRequested(); // "نسيت الرمز؟" and its kin
+    void cancelRequested(); // gives up waiting for the browser
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -71,7 +74,7 @@ private:
     QLabel *m_pinLabel;
     PinField *m_pin;
     QPushButton *m_button;
-    QPushButton *m_usePin, *m_recovery;
+    QPushButton *m_usePin, *m_recovery, *m_cancel;
     BusyIndicator *m_spinner;
     QLabel *m_buttonIcon, *m_buttonText;
     QLabel *m_status;

@@ -365,10 +365,11 @@ private Q_SLOTS:
     void blockedAccountsAreNotSelected()
     {
         AppState &state = loaded();
+        const int readsBefore = m_store->reads; // loading read this computer's app lock
         state.deletedAccountIds.insert("gone");
         blockingWait(state.selectCommercialAccountDatabase("gone"));
         QVERIFY(!state.activeAccountId());
-        QCOMPARE(m_store->reads, 0);
+        QCOMPARE(m_store->reads, readsBefore);
     }
 
     void profile()

@@ -8,23 +8,31 @@
 #include "cloud/windows_oauth_callbacks.h"
 #include "platform/app_paths.h"
 #include "platform/login_callback_host.h"
+#include "platform/pin_lock_store.h"
 #include "saas/backend_client.h"
+#include "screens/biometric_lock_gate.h"
 #include "screens/settings_screen.h"
 #include "screens/varnelo_entry.h"
 #include "screens/welcome_screen.h"
 #include "support/dialogs.h"
+#include "support/fake_biometric_service.h"
+#include "support/manual_clock.h"
 #include "support/screen_context.h"
 #include "support/state_fixture.h"
 #include "tests/app/saas/standin_access.h"
+#include "widgets/lock_screen.h"
 
 #include <QCheckBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTcpServer>
 #include <QUrlQuery>
+#include <QVBoxLayout>
 
 using namespace varnelo;
 using namespace varnelo::test;
@@ -33,6 +41,9 @@ namespace {
 
 const QString kNoReturn
     = QStringLiteral("لم تكتمل العودة من Google. أعد المحاولة بعد إعداد رابط العودة لتطبيق ويندوز في Supabase.");
+const QString kAnotherAccount
+    = QStringLiteral("عاد المتصفح بحساب Google آخر. استخدم الحساب نفسه المسجّل في فارنيلو على هذا الكمبيوتر.");
+const QString kCancelled = QStringLiteral("أُلغي تسجيل الدخول بحساب Google.");
 const QString kGoogleClient = QStringLiteral("123456789012-abcdefghijklmnop.apps.googleusercontent.com");
 
 struct FailingLauncher final : UrlLauncher {
@@ -247,8 +258,7 @@ private Q_SLOTS:
 
         QCoro::Task<> other = cloud.service->confirmAccountInBrowser(owner);
         cloud.deliver(cloud.consent(uniqueEmail()));
-        QCOMPARE(failureOf(std::move(other)),
-            QStringLiteral("عاد المتصفح بحساب Google آخر. استخدم الحساب نفسه المسجّل في فارنيلو على هذا الكمبيوتر."));
+        QCOMPARE(failureOf(std::move(other)), kAnotherAccount);
         QCOMPARE(cloud.service->currentUser()->id, owner);
 
         QCoro::Task<> same = cloud.service->confirmAccountInBrowser(owner);
@@ -256,6 +266,109 @@ private Q_SLOTS:
         QCOMPARE(failureOf(std::move(same)), QString());
         QCOMPARE(cloud.service->currentUser()->id, owner);
         QVERIFY(!cloud.service->signInPending());
+    }
+
+    void aReturnAfterItsSignInEndedSignsNobodyIn_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("timed out") << QStringLiteral("time-out");
+        QTest::newRow("refused") << QStringLiteral("refusal");
+        QTest::newRow("given up") << QStringLiteral("cancel");
+    }
+    // Once a sign-in (here the lock's recovery) has ended, its return is no longer awaited: a late
+    // consent in the same browser tab, with another account, changes nothing.
+    void aReturnAfterItsSignInEndedSignsNobodyIn()
+    {
+        QFETCH(QString, ending);
+        CloudFixture cloud(m_card.config());
+        QCoro::Task<> signingIn = cloud.service->signInWithGoogle();
+        cloud.deliver(cloud.consent());
+        blockingWait(std::move(signingIn));
+        const QString owner = cloud.service->currentUser()->id;
+
+        if (ending == QLatin1String("time-out"))
+            cloud.service->setSignInTimeout(std::chrono::milliseconds(300));
+        QCoro::Task<> recovery = cloud.service->confirmAccountInBrowser(owner);
+        if (ending == QLatin1String("refusal"))
+            cloud.deliver(QStringLiteral("dar.eradurivorizor.uvoziv://login-callback?state=") + cloud.awaitedState()
+                + QStringLiteral("&error=access_denied"));
+        else if (ending == QLatin1String("cancel"))
+            cloud.service->cancelBrowserSignIn();
+        const QString failure = failureOf(std::move(recovery));
+        QVERIFY(!failure.isEmpty());
+        if (ending == QLatin1String("cancel"))
+            QCOMPARE(failure, kCancelled);
+
+        cloud.deliver(cloud.consent(uniqueEmail())); // the same authorize address, later
+        QTest::qWait(300); // an exchange would come now
+        QCOMPARE(cloud.service->currentUser()->id, owner);
+        QVERIFY(!cloud.service->signInPending());
+    }
+
+    // The lock screen's recovery through the browser: another account, or giving up the wait,
+    // leaves the books locked (Windows Hello never stands in for the account); the signed-in
+    // account itself chooses a new PIN and opens them.
+    void theLockIsRecoveredWithTheSameAccount()
+    {
+        CloudFixture cloud(m_card.config());
+        const QString email = uniqueEmail();
+        QCoro::Task<> signingIn = cloud.service->signInWithGoogle();
+        cloud.deliver(cloud.consent(email));
+        blockingWait(std::move(signingIn));
+        AppState &state = *cloud.state.state;
+        MemorySecureStore &store = cloud.state.secureStore;
+        blockingWait(pin_lock::save(store, QStringLiteral("2580")));
+        blockingWait(state.setAppLock(AppLockKind::Pin));
+
+        FakeBiometricService hello;
+        hello.supported = true;
+        ManualClock clock;
+        SecurityServices security{store, hello, clock};
+        ScreenWindow window(state, cloud.launcher, cloud.service.get());
+        const ScreenContext &base = window.context();
+        const ScreenContext context{state, base.navigator, base.messages, base.launcher, base.theme, base.routes,
+            base.documents, security, cloud.service.get()};
+        auto *gate = new BiometricLockGate(context, new QWidget, &window);
+        gate->stopFollowingApplication();
+        (new QVBoxLayout(&window))->addWidget(gate);
+        window.resize(800, 640);
+        window.show();
+        QVERIFY(gate->locked());
+        LockScreen *screen = gate->lockScreen();
+        const int opened = cloud.launcher.opened.size();
+
+        screen->recoveryLink()->click();
+        QTRY_VERIFY(cloud.service->signInPending());
+        QCOMPARE(cloud.launcher.opened.size(), opened + 1);
+        QVERIFY(screen->cancelLink()->isVisible());
+        cloud.deliver(cloud.consent(uniqueEmail()));
+        QTRY_VERIFY(!gate->busy());
+        QVERIFY(gate->locked());
+        QCOMPARE(gate->message().value_or(QString()), kAnotherAccount);
+
+        screen->recoveryLink()->click();
+        QTRY_VERIFY(cloud.service->signInPending());
+        screen->cancelLink()->click();
+        QTRY_VERIFY(!gate->busy());
+        QVERIFY(gate->locked());
+        QCOMPARE(gate->message().value_or(QString()), kCancelled);
+        QVERIFY(!screen->cancelLink()->isVisible());
+        QVERIFY(hello.reasons.isEmpty());
+
+        screen->recoveryLink()->click();
+        QTRY_VERIFY(cloud.service->signInPending());
+        cloud.deliver(cloud.consent(email));
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleDialog()) != nullptr);
+        dialog->findChild<QLineEdit *>(QStringLiteral("pin"))->setText(QStringLiteral("1357"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("confirmation"))->setText(QStringLiteral("1357"));
+        button(dialog, QStringLiteral("حفظ"))->click();
+        QTRY_VERIFY(!gate->locked());
+        QVERIFY(blockingWait(pin_lock::check(store, QStringLiteral("1357"))));
+        QVERIFY(state.pinLockEnabled());
+        QCOMPARE(cloud.service->currentUser()->email, email);
+        window.close();
+        cloud.state.drain();
     }
 
     // What a sign-in that cannot start says.

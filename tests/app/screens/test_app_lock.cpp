@@ -904,7 +904,14 @@ private Q_SLOTS:
         QCOMPARE(screen->usePinLink()->isVisible(), pinSaved);
         QCOMPARE(screen->recoveryLink()->isVisible(), !pinSaved);
         if (!pinSaved) {
+            // Nothing on this computer can open this lock any more (no Windows Hello, no PIN, no
+            // account): the recovery opens it and offers a PIN, which may be declined.
             QCOMPARE(screen->recoveryLink()->text(), QStringLiteral("استعادة الدخول"));
+            QVERIFY(!rig().prompt.supported);
+            answerDialogs(&rig().window, {QStringLiteral("إلغاء")});
+            screen->recoveryLink()->click();
+            QTRY_VERIFY(!gate().locked());
+            QVERIFY(rig().ledgers->isVisible());
             return;
         }
         screen->usePinLink()->click();

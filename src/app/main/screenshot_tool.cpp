@@ -26,6 +26,7 @@
 #include "widgets/linked_total_row.h"
 #include "widgets/lock_screen.h"
 #include "widgets/movement_form_dialog.h"
+#include "widgets/pin_setup_dialog.h"
 #include "widgets/rgb_color_picker_dialog.h"
 
 #include <QAbstractAnimation>
@@ -510,6 +511,20 @@ QStringList renderPickerScreenshots(MainWindow &window, AppState &state, const Q
             if (button->text() == QStringLiteral("إضافة"))
                 button->click();
     });
+
+    // The PIN dialogs of the lock: set-up with two digits typed and a refused confirmation, and
+    // the question that switching the lock off asks.
+    auto pinSetUp = showPinSetupDialog(navigator, theme);
+    shoot(QStringLiteral("pin_setup_dialog"), [](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("pin"))->setText(QStringLiteral("1357"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("confirmation"))->setText(QStringLiteral("13"));
+        for (auto *button : dialog->findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("حفظ"))
+                button->click();
+    });
+    auto pinEntry = showPinEntryDialog(navigator, theme, QStringLiteral("إيقاف قفل التطبيق"),
+        QStringLiteral("أدخل رمزك السري لإيقاف القفل على هذا الكمبيوتر."), QStringLiteral("إيقاف القفل"));
+    shoot(QStringLiteral("pin_entry_dialog"));
 
     for (const QSize size : {QSize(1280, 800), QSize(420, 800)}) {
         window.resize(size);

@@ -1,5 +1,6 @@
 #include "widgets/lock_screen.h"
 
+#include "models/color_code.h"
 #include "platform/reduced_motion.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/pin_field.h"
@@ -189,9 +190,11 @@ void LockScreen::applyTheme(const Theme &theme)
     m_pinLabel->setFont(theme.font(TypeScale::label));
     m_pinLabel->setStyleSheet(colorRule(theme.hint));
     m_pin->setDotColor(theme.onSurface);
+    // The primary colour as small text, lightened or darkened until it reads on the background.
+    const QColor linkInk = readableOn(theme.primary, theme.background);
     for (QPushButton *link : {m_usePin, m_recovery, m_cancel}) {
         link->setFont(theme.font(TypeScale::label, true));
-        link->setStyleSheet(colorRule(theme.primary));
+        link->setStyleSheet(colorRule(linkInk));
     }
     m_buttonText->setFont(theme.font(TypeScale::bodyStrong, true));
     m_status->setFont(theme.font(TypeScale::small));

@@ -1,6 +1,7 @@
 #include "widgets/pin_field.h"
 
 #include <QPainter>
+#include <QProxyStyle>
 #include <QRegularExpressionValidator>
 
 #include <algorithm>
@@ -13,6 +14,17 @@ constexpr qreal kDotShare = 0.34; // of the field's inner height
 constexpr qreal kMaxDot = 14.0;
 constexpr qreal kGapShare = 1.1; // of a dot
 constexpr int kRingAlpha = 110;
+
+// The field's own caret would stand among the dots: the next ring to fill shows the place instead.
+class NoCaretStyle final : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_TextCursorWidth)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 } // namespace
 
@@ -27,6 +39,9 @@ PinField::PinField(QWidget *parent) : QLineEdit(parent)
     setAlignment(Qt::AlignCenter);
     setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     // The field's own text, caret and selection are not drawn: the dots stand for them.
+    auto *style = new NoCaretStyle;
+    style->setParent(this);
+    setStyle(style);
     setStyleSheet(
         QStringLiteral("color: transparent; selection-color: transparent; selection-background-color: transparent;"));
 }

@@ -494,22 +494,23 @@ QCoro::Task<> AppState::loadAppLock()
         auto checking = pin_lock::isSet(m_secureStore);
         const bool pinSet = co_await std::move(checking);
         op.check();
-        if (!kind) {
-            // Earlier versions kept the switch in each account's settings. A PIN lock is taken over
-            // when its PIN is saved on this computer; a file's flags alone (copied from another
-            // computer, restored from a backup) never switch a lock on here.
-            kind = m_settings.value(QStringLiteral("pin_lock_enabled")) == QLatin1String("true") && pinSet
-                ? AppLockKind::Pin
-                : AppLockKind::Off;
+        if (!kind && pinSet && m_settings.value(QStringLiteral("pin_lock_enabled")) == QLatin1String("true")) {
+            // Earlier versions kept the switch in each account's settings. Until the lock is first
+            // switched here, an account file's PIN lock is taken over when its PIN is saved on this
+            // computer; a file's flags alone (copied from another computer, restored from a
+            // backup) never switch a lock on here.
+            kind = AppLockKind::Pin;
             auto writing = app_lock::writeKind(m_secureStore, *kind);
             co_await std::move(writing);
             op.check();
         }
-        m_lockKind = *kind;
+        m_lockKind = kind.value_or(AppLockKind::Off);
         m_lockPinSet = pinSet;
+        m_lockUnreadable = false;
     } catch (const AppError &error) {
         // Without the store no PIN can be checked either: a lock now could never be opened.
         qWarning().noquote() << "the app lock could not be read:" << error.message();
+        m_lockUnreadable = true;
     }
 }
 

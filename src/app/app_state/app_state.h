@@ -74,6 +74,8 @@ public:
     bool biometricLockEnabled() const { return m_lockKind == AppLockKind::Biometric; }
     bool pinLockEnabled() const { return m_lockKind == AppLockKind::Pin && m_lockPinSet; }
     bool lockPinSet() const { return m_lockPinSet; }
+    // The last reading of this computer's lock failed (the system's store could not be reached).
+    bool appLockUnreadable() const { return m_lockUnreadable; }
     bool hasAccountProfile() const { return m_hasAccountProfile; }
     bool automaticSyncEnabled() const { return m_automaticSyncEnabled; }
 
@@ -195,6 +197,7 @@ private:
     std::optional<QByteArray> m_storeLogo;
     AppLockKind m_lockKind = AppLockKind::Off;
     bool m_lockPinSet = false;
+    bool m_lockUnreadable = false;
     bool m_hasAccountProfile = false;
     bool m_automaticSyncEnabled = true;
 

@@ -22,6 +22,7 @@ namespace {
 const QString kConfirmReason = QStringLiteral("أكد هويتك لتفعيل قفل فارنيلو باستخدام Windows Hello");
 const QString kBiometricOn = QStringLiteral("تم تفعيل القفل باستخدام Windows Hello.");
 const QString kPinOn = QStringLiteral("تم تفعيل القفل بالرمز السري على هذا الكمبيوتر.");
+const QString kOff = QStringLiteral("أُوقف قفل التطبيق على هذا الكمبيوتر.");
 const QString kCannotEnable = QStringLiteral("تعذر تفعيل قفل التطبيق: ");
 const QString kCannotDisable = QStringLiteral("تعذر إيقاف قفل التطبيق: ");
 const QString kConfirmOffReason = QStringLiteral("أكد هويتك لإيقاف قفل فارنيلو");
@@ -71,6 +72,7 @@ QCoro::Task<bool> confirmSwitchOff(const ScreenContext &context, QPointer<QWidge
     bool askPin = context.state.pinLockEnabled();
     if (context.state.biometricLockEnabled()) {
         try {
+            const BiometricService::PromptOpen open(context.security.biometrics);
             auto prompt = context.security.biometrics.authenticate(kConfirmOffReason);
             const bool confirmed = co_await std::move(prompt);
             if (!confirmed && guard)
@@ -115,7 +117,7 @@ QCoro::Task<> setAppLock(const ScreenContext &context, QWidget *parent, bool on,
         QList<Step> steps{[&context] { return context.state.setAppLock(AppLockKind::Off); },
             [&context] { return pin_lock::clear(context.security.secureStore); },
             [&context] { return context.state.reloadAppLock(); }};
-        auto disabling = runSteps(context, guard, std::move(steps), QString(), kCannotDisable);
+        auto disabling = runSteps(context, guard, std::move(steps), kOff, kCannotDisable);
         co_await std::move(disabling);
         co_return;
     }
@@ -123,6 +125,7 @@ QCoro::Task<> setAppLock(const ScreenContext &context, QWidget *parent, bool on,
         bool promptFailed = false;
         bool confirmed = false;
         try {
+            const BiometricService::PromptOpen open(context.security.biometrics);
             auto prompt = context.security.biometrics.authenticate(kConfirmReason);
             confirmed = co_await std::move(prompt);
         } catch (const AppError &) {

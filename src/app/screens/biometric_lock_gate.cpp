@@ -31,6 +31,8 @@ const QString kWrongPin = QStringLiteral("الرمز غير صحيح. حاول �
 const QString kStoreFailed = QStringLiteral("تعذر التحقق من الرمز المحفوظ.");
 const QString kForgotPin = QStringLiteral("نسيت الرمز؟");
 const QString kRecoverAccess = QStringLiteral("استعادة الدخول");
+const QString kLockUnreadable
+    = QStringLiteral("تعذر قراءة قفل التطبيق من مخزن كلمات المرور في النظام، فلم يُقفل التطبيق هذه المرة.");
 const QString kNewPinFailed = QStringLiteral("فُتحت دفاترك، لكن تعذر حفظ الرمز الجديد: ");
 
 // "انتظر … ثم حاول إدخال الرمز مرة أخرى." with the seconds counted as Arabic counts them.
@@ -82,8 +84,10 @@ BiometricLockGate::BiometricLockGate(const ScreenContext &context, QWidget *chil
             m_waitTicker->stop();
             return;
         }
+        m_steadyStatus = true;
         showWaitLeft();
         rebuild();
+        m_steadyStatus = false;
     });
 
     m_lockScreen->applyTheme(context.theme.theme());
@@ -142,7 +146,9 @@ bool BiometricLockGate::promptFailing() const
 void BiometricLockGate::showWaitLeft()
 {
     const qint64 left = m_context.security.clock.now().msecsTo(*m_pinBlockedUntil);
-    m_message = waitText((left + 999) / 1000);
+    // The wrong PIN that started the block stays said while its seconds count down.
+    const bool afterWrongPin = m_message && m_message->startsWith(kWrongPin);
+    m_message = (afterWrongPin ? kWrongPin + QLatin1Char(' ') : QString()) + waitText((left + 999) / 1000);
 }
 
 void BiometricLockGate::cancelRecovery()
@@ -165,9 +171,19 @@ void BiometricLockGate::rebuild()
 {
     if (!m_context.state.lockPinSet())
         m_pinInstead = false; // no PIN to type instead any more
+    // A lock that could not be read leaves the books open (a lock known before stays): said once.
+    const bool openUnread = m_context.state.appLockUnreadable() && !lockEnabled();
+    if (openUnread != m_toldUnreadable) {
+        m_toldUnreadable = openUnread;
+        if (openUnread)
+            m_context.messages.showMessage(kLockUnreadable);
+    }
     if (!lockEnabled()) {
         m_initialLockScheduled = false;
         m_locked = false;
+        // The books are open and nothing locks them: a lock switched on from here starts
+        // unlocked and locks when the window next leaves the foreground (or at the next start).
+        m_unlockedOnce = true;
     } else if (!m_unlockedOnce && !m_initialLockScheduled) {
         // The lock at start (or when a lock is switched on): locked at once so that nothing of the
         // child is ever drawn, the prompt raised once the window has shown its first frame.
@@ -189,6 +205,7 @@ void BiometricLockGate::showView()
     view.busy = m_busy;
     view.message = m_message;
     view.cancellable = m_recovering && m_context.cloud;
+    view.steady = m_steadyStatus;
     const bool pinSet = m_context.state.lockPinSet();
     view.offerPin = biometricMode() && !m_pinInstead && pinSet && promptFailing();
     if (pinEntryShown())
@@ -278,8 +295,9 @@ void BiometricLockGate::handleLifecycle(WindowLifecycle change)
 {
     if (change != WindowLifecycle::Resumed) {
         m_wentToBackground = true;
-        // The identity prompt itself takes the focus: its return must not prompt again.
-        if (m_busy) {
+        // The identity prompt itself takes the focus (the lock's own, or the settings' asking to
+        // switch the lock on or off): its return must not lock or prompt again.
+        if (m_busy || m_context.security.biometrics.promptOpen()) {
             m_ignoreNextResume = true;
             return;
         }

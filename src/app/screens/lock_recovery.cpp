@@ -16,7 +16,8 @@ namespace {
 
 const QString kRecoveryReason = QStringLiteral("أكد هويتك لتعيين رمز سري جديد لفارنيلو");
 const QString kNoWay = QStringLiteral(
-    "لا توجد طريقة لاستعادة الدخول على هذا الكمبيوتر: لم يُسجَّل فيه دخول بحساب Google، وWindows Hello غير متاح.");
+    "لا توجد طريقة لاستعادة الدخول على هذا الكمبيوتر: لم يُسجَّل فيه دخول بحساب Google، ولا يتوفر فيه Windows Hello.");
+const QString kGoogleFailed = QStringLiteral("تعذر التحقق من حساب Google. تحقق من اتصالك بالإنترنت ثم أعد المحاولة.");
 const QString kPromptFailed = QStringLiteral("تعذر إكمال التحقق عبر Windows Hello.");
 
 // The account whose books this computer keeps: the signed-in one, or the first that signed in here.
@@ -42,8 +43,15 @@ QCoro::Task<bool> proveLockOwner(ScreenContext context)
         auto finding = ownerAccount(context, *cloud);
         const std::optional<QString> owner = co_await std::move(finding);
         if (owner && cloud) {
-            auto confirming = cloud->confirmAccountInBrowser(*owner);
-            co_await std::move(confirming);
+            try {
+                auto confirming = cloud->confirmAccountInBrowser(*owner);
+                co_await std::move(confirming);
+            } catch (const VarneloSetupException &) {
+                throw; // already said in the program's own words
+            } catch (const AppError &) {
+                // The network's or the backend's own words (English, technical) are not shown.
+                throw StateError(kGoogleFailed);
+            }
             co_return true;
         }
     }

@@ -204,7 +204,7 @@ void LockScreen::applyTheme(const Theme &theme)
 
 void LockScreen::showState(const LockScreenState &state)
 {
-    const bool statusChanged = state.message != m_state.message;
+    const bool statusChanged = state.message != m_state.message && !state.steady;
     m_state = state;
     refresh();
     if (statusChanged)

@@ -27,6 +27,7 @@ struct LockScreenState {
     bool offerPin = false; // biometric: a link to type the PIN instead
     std::optional<QString> recovery; // the words of the recovery link; none: no link
     bool cancellable = false; // busy with a wait that can be given up (the browser's return)
+    bool steady = false; // the status line changes only a figure: shown without fading in again
 };
 
 // What the app lock shows instead of the ledgers: a card in the primary colour with the lock's

@@ -355,6 +355,23 @@ private Q_SLOTS:
         QVERIFY(!screen->cancelLink()->isVisible());
         QVERIFY(hello.reasons.isEmpty());
 
+        // The backend cannot be reached when the browser comes back: said in the program's words.
+        screen->recoveryLink()->click();
+        QTRY_VERIFY(cloud.service->signInPending());
+        const QString back = cloud.consent(email);
+        {
+            BackendHttp service(m_card.serviceConfig());
+            const BackendReply reply = blockingWait(service.send(BackendRequest::withJson(
+                "POST", "/standin/v1/faults", QByteArrayLiteral("{\"mode\":\"unavailable\",\"seconds\":2}"))));
+            QCOMPARE(reply.status, 204);
+        }
+        cloud.deliver(back);
+        QTRY_VERIFY(!gate->busy());
+        QVERIFY(gate->locked());
+        QCOMPARE(gate->message().value_or(QString()),
+            QStringLiteral("تعذر التحقق من حساب Google. تحقق من اتصالك بالإنترنت ثم أعد المحاولة."));
+        QTest::qWait(2200); // the backend answers again
+
         screen->recoveryLink()->click();
         QTRY_VERIFY(cloud.service->signInPending());
         cloud.deliver(cloud.consent(email));

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -42,7 +43,7 @@ const QString kWrongPin = QStringLiteral("الرمز غير صحيح. حاول �
 const QString kWaitOneSecond = QStringLiteral("انتظر ثانية واحدة ثم حاول إدخال الرمز مرة أخرى.");
 const QString kReassurance = QStringLiteral("بياناتك محفوظة، ولن تظهر إلا بعد التحقق.");
 const QString kNoWay = QStringLiteral(
-    "لا توجد طريقة لاستعادة الدخول على هذا الكمبيوتر: لم يُسجَّل فيه دخول بحساب Google، وWindows Hello غير متاح.");
+    "لا توجد طريقة لاستعادة الدخول على هذا الكمبيوتر: لم يُسجَّل فيه دخول بحساب Google، ولا يتوفر فيه Windows Hello.");
 const QString kRecoveryReason = QStringLiteral("أكد هويتك لتعيين رمز سري جديد لفارنيلو");
 const QString kConfirmOffReason = QStringLiteral("أكد هويتك لإيقاف قفل فارنيلو");
 const QString kStoreFailed = QStringLiteral("تعذر التحقق من الرمز المحفوظ.");
@@ -331,17 +332,25 @@ private Q_SLOTS:
         submitPin(QStringLiteral("1111"));
         QCOMPARE(gate().lockScreen()->statusText(),
             kWrongPin + QStringLiteral(" انتظر 30 ثانية ثم حاول إدخال الرمز مرة أخرى."));
+
         QCOMPARE(gate().failedPinAttempts(), 0);
         QCOMPARE(gate().pinBlockedUntil(), std::optional<QDateTime>(fifthAt.addSecs(30)));
         auto *timer = gate().findChild<QTimer *>(QStringLiteral("pinBlockTimer"));
         QVERIFY(timer && timer->isActive() && timer->isSingleShot());
         QCOMPARE(timer->interval(), 30'000);
 
-        // The seconds left count down on the screen.
+        // The seconds left count down on the screen, after the words that started the block.
         rig().clock.advance(12'000);
-        QTRY_COMPARE(gate().lockScreen()->statusText(), QStringLiteral("انتظر 18 ثانية ثم حاول إدخال الرمز مرة أخرى."));
+        QTRY_COMPARE(gate().lockScreen()->statusText(),
+            kWrongPin + QStringLiteral(" انتظر 18 ثانية ثم حاول إدخال الرمز مرة أخرى."));
+        // Only the figure changed: the line does not fade in again every second.
+        const auto *fade = qobject_cast<QGraphicsOpacityEffect *>(
+            gate().lockScreen()->findChild<QLabel *>(QStringLiteral("lockStatus"))->graphicsEffect());
+        QVERIFY(fade);
+        QCOMPARE(fade->opacity(), 1.0);
         rig().clock.advance(10'000);
-        QTRY_COMPARE(gate().lockScreen()->statusText(), QStringLiteral("انتظر 8 ثوانٍ ثم حاول إدخال الرمز مرة أخرى."));
+        QTRY_COMPARE(gate().lockScreen()->statusText(),
+            kWrongPin + QStringLiteral(" انتظر 8 ثوانٍ ثم حاول إدخال الرمز مرة أخرى."));
 
         // Even the right PIN is refused unread and uncounted, and stays in the field.
         rig().clock.advance(7'000);
@@ -349,7 +358,7 @@ private Q_SLOTS:
         submitPin(kPin);
         QCOMPARE(rig().store.reads, reads);
         QCOMPARE(gate().failedPinAttempts(), 0);
-        QCOMPARE(gate().lockScreen()->statusText(), kWaitOneSecond);
+        QCOMPARE(gate().lockScreen()->statusText(), kWrongPin + QLatin1Char(' ') + kWaitOneSecond);
         QCOMPARE(pinField()->text(), kPin);
         verifyLocked();
 
@@ -531,12 +540,19 @@ private Q_SLOTS:
         }
         QVERIFY(rig().prompt.reasons.isEmpty());
 
+        // Switched on while the books are open, the lock waits for the window to leave.
         blockingWait(pin_lock::save(rig().store, kPin));
         setLock(Lock::Pin);
+        QVERIFY(!gate().locked());
+        QVERIFY(rig().ledgers->isVisible());
+        gate().handleLifecycle(WindowLifecycle::Inactive);
         verifyLocked();
         setLock(Lock::Off);
         QVERIFY(!gate().locked());
         QVERIFY(rig().ledgers->isVisible());
+        // Switched on again: the same, however often.
+        setLock(Lock::Pin);
+        QVERIFY(!gate().locked());
     }
 
     // The program's window puts the whole signed-in interface under the gate; the message bar
@@ -713,9 +729,9 @@ private Q_SLOTS:
         QTest::newRow("PIN lock, the store was reset") << "pin" << QString() << false << false << "pin";
         QTest::newRow("PIN lock, digest cut short") << "pin"
                                                     << "cut" << false << false << "pin";
-        QTest::newRow("another computer's file") << QString() << QString() << true << false << "off";
+        QTest::newRow("another computer's file") << QString() << QString() << true << false << QString();
         QTest::newRow("an earlier version's lock here") << QString() << "saved" << true << true << "pin";
-        QTest::newRow("a PIN left without any lock") << QString() << "saved" << false << false << "off";
+        QTest::newRow("a PIN left without any lock") << QString() << "saved" << false << false << QString();
         QTest::newRow("lock switched off here") << "off"
                                                 << "saved" << true << false << "off";
     }
@@ -951,6 +967,74 @@ private Q_SLOTS:
         }
         // Nothing of the digits themselves is drawn.
         QCOMPARE(field->echoMode(), QLineEdit::Password);
+    }
+
+    // An earlier version's PIN lock kept in a second account's file is taken over when that
+    // account is opened, as long as the lock was never switched on this computer.
+    void earlierLockInAnotherAccountsFile()
+    {
+        MemorySecureStore &store = m_fixture.secureStore;
+        blockingWait(pin_lock::save(store, kPin));
+        blockingWait(state().initialize()); // the computer's first file: no lock in it
+        QVERIFY(!state().pinLockEnabled());
+        QVERIFY(!store.values.contains(kLockKey));
+
+        AppDatabase secondFile(m_fixture.folder.filePath(QStringLiteral("second_account.db")));
+        blockingWait(secondFile.setSettings({{QStringLiteral("pin_lock_enabled"), QStringLiteral("true")}}));
+        AppState second(secondFile, store, m_fixture.folder.filePath(QStringLiteral("second_support")));
+        blockingWait(second.initialize());
+        QVERIFY(second.pinLockEnabled());
+        QCOMPARE(store.values.value(kLockKey), QStringLiteral("pin"));
+
+        // Once switched here, the files' old flags no longer count.
+        blockingWait(second.setAppLock(AppLockKind::Off));
+        blockingWait(second.initialize());
+        QVERIFY(!second.pinLockEnabled());
+        blockingWait(second.drain());
+    }
+
+    // A store that cannot be read at start leaves the books open (no PIN could be checked either),
+    // and says so; read again while running, the lock known stays.
+    void unreadableLockIsSaid()
+    {
+        blockingWait(pin_lock::save(rig().store, kPin));
+        setLock(Lock::Pin);
+        // Read again while running (an account switch): the lock known stays.
+        rig().store.failing = true;
+        blockingWait(state().initialize());
+        QVERIFY(state().appLockUnreadable());
+        QVERIFY(state().pinLockEnabled());
+        // The next start cannot read it.
+        m_rig.reset();
+        m_fixture.reset();
+        m_rig = std::make_unique<LockRig>(state(), m_launcher, m_fixture.secureStore);
+        QVERIFY(state().appLockUnreadable());
+        rig().showGate();
+        QVERIFY(!gate().locked());
+        QCOMPARE(rig().window.messages().text(),
+            QStringLiteral("تعذر قراءة قفل التطبيق من مخزن كلمات المرور في النظام، فلم يُقفل التطبيق هذه المرة."));
+    }
+
+    // The settings' Windows Hello prompt takes the window's focus as the lock's own does: its
+    // return neither locks nor prompts again.
+    void settingsPromptOwnFocusChange()
+    {
+        blockingWait(pin_lock::save(rig().store, kPin));
+        setLock(Lock::Biometric);
+        rig().showGate();
+        QTRY_VERIFY(!gate().locked()); // the lock's own prompt at start, confirmed
+        rig().prompt.hold = true;
+        auto switching = setAppLock(rig().context, &rig().window, false, true);
+        QTRY_VERIFY(rig().prompt.open());
+        gate().handleLifecycle(WindowLifecycle::Inactive);
+        QVERIFY(!gate().locked());
+        gate().handleLifecycle(WindowLifecycle::Resumed);
+        rig().prompt.release();
+        blockingWait(std::move(switching));
+        QCOMPARE(rig().prompt.reasons, (QStringList{kUnlockReason, kConfirmOffReason}));
+        QVERIFY(!gate().locked());
+        QVERIFY(!state().biometricLockEnabled());
+        QCOMPARE(rig().window.messages().text(), QStringLiteral("أُوقف قفل التطبيق على هذا الكمبيوتر."));
     }
 };
 

@@ -3,7 +3,10 @@
 #include "app_state/app_state.h"
 #include "models/app_error.h"
 #include "platform/biometric_service.h"
+#include "platform/clock.h"
+#include "platform/pin_guess_limit.h"
 #include "platform/pin_lock_store.h"
+#include "screens/pin_wait_text.h"
 #include "screens/screen_context.h"
 #include "ui/message_bar.h"
 #include "ui/theme_controller.h"
@@ -86,6 +89,11 @@ QCoro::Task<bool> confirmSwitchOff(const ScreenContext &context, QPointer<QWidge
     }
     if (!askPin || !guard)
         co_return guard != nullptr;
+    PinGuessLimit &guesses = context.security.pinGuesses;
+    if (const std::optional<qint64> wait = guesses.secondsLeft(context.security.clock.now())) {
+        context.messages.showMessage(kCannotDisable + waitBeforePin(*wait));
+        co_return false;
+    }
     auto asking = showPinEntryDialog(guard, context.theme.theme(), QStringLiteral("إيقاف قفل التطبيق"),
         QStringLiteral("أدخل رمزك السري لإيقاف القفل على هذا الكمبيوتر."), QStringLiteral("إيقاف القفل"));
     const std::optional<QString> typed = co_await std::move(asking);
@@ -94,9 +102,13 @@ QCoro::Task<bool> confirmSwitchOff(const ScreenContext &context, QPointer<QWidge
     try {
         auto checking = pin_lock::check(context.security.secureStore, *typed);
         const bool matches = co_await std::move(checking);
+        if (matches)
+            guesses.rightPin();
+        else
+            guesses.wrongPin(context.security.clock.now());
         if (!matches && guard)
             context.messages.showMessage(kCannotDisable + QStringLiteral("الرمز غير صحيح."));
-        co_return matches &&guard;
+        co_return matches && !guard.isNull();
     } catch (const AppError &error) {
         if (guard)
             context.messages.showMessage(kCannotDisable + error.message());

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/pin_lock_store.h"
 #include "screens/lock_recovery.h"
+#include "screens/pin_wait_text.h"
 #include "ui/message_bar.h"
 #include "ui/theme_controller.h"
 #include "widgets/link_spotlight.h"
@@ -34,21 +35,6 @@ const QString kRecoverAccess = QStringLiteral("استعادة الدخول");
 const QString kLockUnreadable
     = QStringLiteral("تعذر قراءة قفل التطبيق من مخزن كلمات المرور في النظام، فلم يُقفل التطبيق هذه المرة.");
 const QString kNewPinFailed = QStringLiteral("فُتحت دفاترك، لكن تعذر حفظ الرمز الجديد: ");
-
-// "انتظر … ثم حاول إدخال الرمز مرة أخرى." with the seconds counted as Arabic counts them.
-QString waitText(qint64 seconds)
-{
-    QString span;
-    if (seconds <= 1)
-        span = QStringLiteral("ثانية واحدة");
-    else if (seconds == 2)
-        span = QStringLiteral("ثانيتين");
-    else if (seconds <= 10)
-        span = QStringLiteral("%1 ثوانٍ").arg(seconds);
-    else
-        span = QStringLiteral("%1 ثانية").arg(seconds);
-    return QStringLiteral("انتظر %1 ثم حاول إدخال الرمز مرة أخرى.").arg(span);
-}
 
 } // namespace
 
@@ -148,7 +134,7 @@ void BiometricLockGate::showWaitLeft()
     const qint64 left = m_context.security.clock.now().msecsTo(*m_pinBlockedUntil);
     // The wrong PIN that started the block stays said while its seconds count down.
     const bool afterWrongPin = m_message && m_message->startsWith(kWrongPin);
-    m_message = (afterWrongPin ? kWrongPin + QLatin1Char(' ') : QString()) + waitText((left + 999) / 1000);
+    m_message = (afterWrongPin ? kWrongPin + QLatin1Char(' ') : QString()) + waitBeforePin((left + 999) / 1000);
 }
 
 void BiometricLockGate::cancelRecovery()
@@ -416,7 +402,7 @@ QCoro::Task<> BiometricLockGate::unlockWithPin()
             m_pinBlockedUntil = m_context.security.clock.now().addMSecs(kPinBlockMs);
             m_pinBlockTimer->start();
             m_waitTicker->start();
-            m_message = kWrongPin + QLatin1Char(' ') + waitText(kPinBlockMs / 1000);
+            m_message = kWrongPin + QLatin1Char(' ') + waitBeforePin(kPinBlockMs / 1000);
         }
     } else {
         m_lockScreen->clearPin();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/money.h"
+#include "platform/pin_guess_limit.h"
 
 #include <QString>
 
@@ -59,11 +60,13 @@ struct DocumentServices {
 };
 
 // What the app lock works with: the secure store that keeps the PIN's digest, the system's
-// identity prompt and the time (for the wait after wrong PINs).
+// identity prompt, the time (for the wait after wrong PINs) and the count of wrong PINs typed
+// outside the lock screen.
 struct SecurityServices {
     SecureStore &secureStore;
     BiometricService &biometrics;
     const Clock &clock;
+    mutable PinGuessLimit pinGuesses{};
 };
 
 // What every screen works with: the state it shows and changes, the navigator that pushes its

@@ -823,6 +823,16 @@ private Q_SLOTS:
         switchOffTyping(std::nullopt);
         QVERIFY(state().pinLockEnabled());
         QVERIFY(pinSaved());
+        // The question is no place to try every PIN: the fifth wrong one stops it for 30 seconds.
+        for (int wrong = 2; wrong <= 5; ++wrong)
+            switchOffTyping(QStringLiteral("1111"));
+        const int reads = rig().store.reads;
+        runSetting(false, false); // asks nothing
+        QCOMPARE(rig().store.reads, reads);
+        QVERIFY(state().pinLockEnabled());
+        QCOMPARE(rig().window.messages().text(),
+            QStringLiteral("تعذر إيقاف قفل التطبيق: انتظر 30 ثانية ثم حاول إدخال الرمز مرة أخرى."));
+        rig().clock.advance(30'000);
         switchOffTyping(kPin);
         QVERIFY(!state().pinLockEnabled());
         QVERIFY(!pinSaved());

@@ -58,7 +58,8 @@ QString formatMinorNumber(MinorUnits minor)
     // Work unsigned so that the most negative amount has a magnitude too.
     const std::uint64_t magnitude
         = minor < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(minor) : static_cast<std::uint64_t>(minor);
-    const std::uint64_t whole = (magnitude + 50) / 100;
+    const std::uint64_t whole = magnitude / 100;
+    const auto cents = static_cast<unsigned>(magnitude % 100);
 
     const QString digits = QString::number(whole);
     QString text;
@@ -72,7 +73,25 @@ QString formatMinorNumber(MinorUnits minor)
             text += QLatin1Char(',');
         text += digits.at(i);
     }
+    if (cents != 0) {
+        text += QLatin1Char('.');
+        text += QLatin1Char(char('0' + cents / 10));
+        text += QLatin1Char(char('0' + cents % 10));
+    }
     return text;
+}
+
+QString asciiDigits(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0x0660 && u <= 0x0669)
+            c = QChar(u'0' + (u - 0x0660));
+        else if (u >= 0x06F0 && u <= 0x06F9)
+            c = QChar(u'0' + (u - 0x06F0));
+    }
+    return out;
 }
 
 QString formatMinor(MinorUnits minor, const QString &currencyCode)
@@ -84,7 +103,7 @@ MinorUnits parseMoneyMinor(const QString &text)
 {
     QString kept;
     kept.reserve(text.size());
-    for (const QChar c : text) {
+    for (const QChar c : asciiDigits(text)) {
         if (c == kArabicDecimal)
             kept += QLatin1Char('.');
         else if (c == kMinusSign)
@@ -126,7 +145,7 @@ MinorUnits parseMoneyMinor(const QString &text)
 
 double parseQuantity(const QString &text)
 {
-    QString cleaned = text;
+    QString cleaned = asciiDigits(text);
     cleaned.remove(QLatin1Char(','));
     cleaned.replace(kArabicDecimal, QLatin1Char('.'));
     cleaned = cleaned.trimmed();

@@ -22,8 +22,10 @@ MinorUnits roundHalfAwayFromZero(double x);
 // The total of a notebook row: round(quantity × unit price), halves away from zero.
 MinorUnits lineTotalMinor(double quantity, MinorUnits unitPriceMinor);
 
-// Whole major units with "," grouping; negative amounts carry U+2212 ("−0" for −49), after a
-// left-to-right mark so that the minus stays before the digits in right-to-left text.
+// The major units with "," grouping, and the two decimals of the minor units only when the amount
+// has them ("1,500", "20.50", "0.49": nothing stored is rounded away on screen or paper); negative
+// amounts carry U+2212, after a left-to-right mark so that the minus stays before the digits in
+// right-to-left text.
 QString formatMinorNumber(MinorUnits minor);
 
 // A quantity as a ledger shows and prints it: nothing for 0, an integer when whole ("3"), else its
@@ -36,10 +38,16 @@ QString formatMinor(MinorUnits minor, const QString &currencyCode);
 // The refusal of a number above those bounds, for a message ("الرقم أكبر من المسموح…").
 QString tooLargeText();
 
-// Reads typed money text; never fails (unusable text gives 0).
+// Arabic-Indic (U+0660–0669) and Persian (U+06F0–06F9) digits become ASCII digits; everything
+// else stays. Every number typed goes through it: an Arabic keyboard types those digits.
+QString asciiDigits(const QString &text);
+
+// Reads typed money text (Arabic-Indic and Persian digits as well); never fails (unusable text
+// gives 0).
 MinorUnits parseMoneyMinor(const QString &text);
 
-// Reads a typed quantity; never fails (unusable text gives 0).
+// Reads a typed quantity (Arabic-Indic and Persian digits as well); never fails (unusable text
+// gives 0).
 double parseQuantity(const QString &text);
 
 } // namespace varnelo

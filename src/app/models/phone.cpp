@@ -8,15 +8,7 @@ namespace varnelo {
 
 QString asciiPhone(const QString &text)
 {
-    QString out = text;
-    for (QChar &c : out) {
-        const char16_t u = c.unicode();
-        if (u >= 0x0660 && u <= 0x0669)
-            c = QChar(u'0' + (u - 0x0660));
-        else if (u >= 0x06F0 && u <= 0x06F9)
-            c = QChar(u'0' + (u - 0x06F0));
-    }
-    return out;
+    return asciiDigits(text);
 }
 
 std::optional<QString> customerPhone(const QString &text)
@@ -42,13 +34,8 @@ std::optional<QString> customerPhone(const QString &text)
 
 QString editableAmountText(qint64 minor)
 {
-    if (minor % 100 == 0)
-        return formatMinorNumber(minor).remove(QChar(0x200E)).replace(QChar(0x2212), QLatin1Char('-'));
-    const qint64 magnitude = minor < 0 ? -minor : minor;
-    return QStringLiteral("%1%2.%3")
-        .arg(minor < 0 ? QStringLiteral("-") : QString())
-        .arg(formatMinorNumber(magnitude / 100 * 100))
-        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    // The figure as shown, with a plain minus a field can take back.
+    return formatMinorNumber(minor).remove(QChar(0x200E)).replace(QChar(0x2212), QLatin1Char('-'));
 }
 
 } // namespace varnelo

@@ -78,14 +78,14 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("price");
         QTest::addColumn<QString>("quantityText");
         QTest::addColumn<QString>("totalText");
-        QTest::newRow("whole quantity") << 3.0 << qint64(250) << "3"
-                                        << "8";
+        QTest::newRow("whole quantity, a fraction in the total") << 3.0 << qint64(250) << "3"
+                                                                 << "7.50";
         QTest::newRow("half quantity") << 2.5 << qint64(1000) << "2.5"
                                        << "25";
         QTest::newRow("no quantity") << 0.0 << qint64(1000) << ""
                                      << "";
         QTest::newRow("half a minor unit rounds away from zero") << 0.5 << qint64(1) << "0.5"
-                                                                 << "0";
+                                                                 << "0.01";
         QTest::newRow("a small fraction, no exponent") << 0.00001 << qint64(0) << "0.00001"
                                                        << "";
     }
@@ -129,11 +129,11 @@ private Q_SLOTS:
             qPrintable(QString::number(itemBox.right())));
         QVERIFY(!has(pdf, 1, QStringLiteral("9,999")));
         QVERIFY(!has(pdf, 1, QStringLiteral("رز")));
-        // Half a minor unit is a total of one: "0" in its column, not an empty cell.
+        // Half a minor unit is a total of one: "0.01" in its column, not an empty cell.
         const double row3 = kFirstRowTop + 3 * kTemplatePitch + kTemplatePitch / 2;
         bool zeroTotal = false;
         for (const auto &word : words)
-            zeroTotal |= word.text == QLatin1String("0") && qAbs(word.box.center().y() - row3) < 2
+            zeroTotal |= word.text == QLatin1String("0.01") && qAbs(word.box.center().y() - row3) < 2
                 && qAbs(word.box.center().x() - (kTotalColumn.x + kTotalColumn.width / 2)) < 1;
         QVERIFY(zeroTotal);
     }

@@ -19,17 +19,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("minor");
         QTest::addColumn<QString>("text");
+        const QString minus = QString(QChar(0x200E)) + QChar(0x2212);
         QTest::newRow("zero") << 0LL << "0";
-        QTest::newRow("49 rounds down") << 49LL << "0";
-        QTest::newRow("50 rounds up") << 50LL << "1";
-        QTest::newRow("149") << 149LL << "1";
-        QTest::newRow("150") << 150LL << "2";
-        QTest::newRow("negative uses U+2212") << -150LL << QString(QChar(0x200E)) + QChar(0x2212) + "2";
-        QTest::newRow("sign follows the amount") << -49LL << QString(QChar(0x200E)) + QChar(0x2212) + "0";
-        QTest::newRow("grouping") << 123456789LL << "1,234,568";
+        QTest::newRow("cents only") << 49LL << "0.49";
+        QTest::newRow("half a unit") << 50LL << "0.50";
+        QTest::newRow("fraction shown, not rounded") << 2050LL << "20.50";
+        QTest::newRow("one cent") << 101LL << "1.01";
+        QTest::newRow("whole units as before") << 150000LL << "1,500";
+        QTest::newRow("negative uses U+2212") << -150LL << minus + "1.50";
+        QTest::newRow("negative cents") << -49LL << minus + "0.49";
+        QTest::newRow("grouping with fraction") << 123456789LL << "1,234,567.89";
         QTest::newRow("exact thousands") << 100000LL << "1,000";
-        QTest::newRow("most negative") << std::numeric_limits<qint64>::min()
-                                       << QString(QChar(0x200E)) + QChar(0x2212) + "92,233,720,368,547,758";
+        QTest::newRow("most negative") << std::numeric_limits<qint64>::min() << minus + "92,233,720,368,547,758.08";
     }
     void formatMinorNumber()
     {
@@ -45,7 +46,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("usd") << 150000LL << "USD"
                              << "1,500 $";
-        QTest::newRow("sdg negative") << -250LL << "SDG" << QString(QChar(0x200E)) + QChar(0x2212) + "3 ج.س";
+        QTest::newRow("sdg negative") << -250LL << "SDG" << QString(QChar(0x200E)) + QChar(0x2212) + "2.50 ج.س";
+        QTest::newRow("usd with cents") << 2050LL << "USD"
+                                        << "20.50 $";
         QTest::newRow("unknown code falls back to SDG") << 100LL << "EUR"
                                                         << "1 ج.س";
     }
@@ -62,7 +65,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint64>("minor");
         QTest::newRow("grouped with fraction") << "1,250.5" << 125050LL;
-        QTest::newRow("arabic-indic digits are dropped") << "١٢٣" << 0LL;
+        QTest::newRow("arabic-indic digits") << "٢٥٠٠" << 250000LL;
+        QTest::newRow("persian digits") << "۱۲۳" << 12300LL;
+        QTest::newRow("arabic-indic with arabic decimal") << "١٢٫٥٠" << 1250LL;
         QTest::newRow("arabic decimal separator") << "12٫5" << 1250LL;
         QTest::newRow("arabic thousands separator") << "1٬000" << 100000LL;
         QTest::newRow("third decimal rounds half away") << "12.345" << 1235LL;
@@ -100,7 +105,9 @@ private Q_SLOTS:
         QTest::newRow("exponent") << "1e2" << 100.0;
         QTest::newRow("signed fraction") << "-0.25" << -0.25;
         QTest::newRow("infinity is not a quantity") << "1e999" << 0.0;
-        QTest::newRow("arabic-indic digits") << "٣" << 0.0;
+        QTest::newRow("arabic-indic digits") << "٨٠٠٠" << 8000.0;
+        QTest::newRow("arabic-indic fraction") << "١٫٥" << 1.5;
+        QTest::newRow("persian digits") << "۳" << 3.0;
     }
     void parseQuantity()
     {

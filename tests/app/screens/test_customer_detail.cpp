@@ -167,7 +167,7 @@ private Q_SLOTS:
         auto &share = dynamic_cast<RecordingShareService &>(m_window->context().documents.share);
         detail.statement(CustomerDetailScreen::StatementMode::Text);
         QTRY_COMPARE(share.texts.size(), 1);
-        QCOMPARE(share.texts.first(), QStringLiteral("صافي رصيد عثمان\n7 ج.س • علينا له\n13 $ • لنا عليه"));
+        QCOMPARE(share.texts.first(), QStringLiteral("صافي رصيد عثمان\n7 ج.س • علينا له\n12.50 $ • لنا عليه"));
 
         // A date that does not read: the statement fails, the buttons come back.
         blockingWait(m_db->run([this](SqliteConnection &db) {
@@ -213,7 +213,8 @@ private Q_SLOTS:
         button(form, "حفظ الحركة")->click();
         QVERIFY(form->isVisible());
         QVERIFY(form->findChild<QLabel *>("amountError")->text().startsWith(QStringLiteral("الرقم أكبر من المسموح")));
-        amount->setText("1,250.5");
+        // An Arabic keyboard's digits are taken as the digits they are.
+        amount->setText(QStringLiteral("١٬٢٥٠٫٥"));
         button(form, "حفظ الحركة")->click();
         QTRY_COMPARE(detail.movements().size(), 1);
         QCOMPARE(detail.movements().first().amountMinor, 125050);

@@ -159,8 +159,8 @@ private Q_SLOTS:
                 std::abs(parseTimestampText(m.date).secsTo(QDateTime::currentDateTime())) < 600, qPrintable(m.date));
         QCOMPARE(stored, (QList<std::pair<int, MinorUnits>>{{1, 1000}, {1, 125050}, {2, 7525}, {2, 30000}}));
 
-        // Edit the movement of 75.25 (shown in whole units, "75 ج.س"): Tab to its row, Enter opens its sheet, "تعديل
-        // الحركة".
+        // Edit the movement of 75.25 (shown with its fraction, "75.25 ج.س"): Tab to its row, Enter opens its sheet,
+        // "تعديل الحركة".
         const qint64 editedId = std::find_if(movements.cbegin(), movements.cend(), [](const FinancialMovement &m) {
             return m.amountMinor == 7525;
         })->id;
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(tabTo([&]() -> QWidget * {
             QWidget *now = focused(m_window.get());
             return now->objectName() == QStringLiteral("movement")
-                    && now->accessibleName().endsWith(QStringLiteral("، 75 ج.س"))
+                    && now->accessibleName().endsWith(QStringLiteral("، 75.25 ج.س"))
                 ? now
                 : nullptr;
         }));

@@ -155,7 +155,7 @@ private Q_SLOTS:
         NotebookEditorPage *editor = open(id);
         QVERIFY(editor);
         QCOMPARE(editor->cell({1, 0}, LedgerField::Price)->text(), QStringLiteral("12.50"));
-        QCOMPARE(editor->totalText({1, 0}), QStringLiteral("38")); // 37.50, whole units on the page
+        QCOMPARE(editor->totalText({1, 0}), QStringLiteral("37.50")); // the fraction is not rounded away
         QCOMPARE(editor->cell({1, 1}, LedgerField::Price)->text(), QString(QChar(0x2212)) + "5");
         // Re-typing what a cell shows stores what was there.
         typeInto(editor->cell({1, 0}, LedgerField::Price), editor->cell({1, 0}, LedgerField::Price)->text());
@@ -220,8 +220,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("price");
         QTest::addColumn<double>("storedQuantity");
         QTest::addColumn<qint64>("storedPrice");
-        // Arabic-Indic digits are not converted: the quantity reads 0, the price loses those digits.
-        QTest::newRow("arabic-indic") << QStringLiteral("٣") << QStringLiteral("1٢5") << 0.0 << qint64(1500);
+        // Arabic-Indic and Persian digits are the digits they stand for.
+        QTest::newRow("arabic-indic") << QStringLiteral("٣") << QStringLiteral("1٢5") << 3.0 << qint64(12500);
+        QTest::newRow("arabic-indic fraction and thousands")
+            << QStringLiteral("١٫٥") << QStringLiteral("٨٠٠٠") << 1.5 << qint64(800000);
+        QTest::newRow("persian") << QStringLiteral("۲") << QStringLiteral("۱۵") << 2.0 << qint64(1500);
         QTest::newRow("arabic decimal point") << QStringLiteral("2٫5") << QStringLiteral("10٫5") << 2.5 << qint64(1050);
         QTest::newRow("no arithmetic") << QStringLiteral("2*3") << QStringLiteral("1,200") << 0.0 << qint64(120000);
     }

@@ -32,8 +32,6 @@ const QString kWrongPin = QStringLiteral("الرمز غير صحيح. حاول �
 const QString kStoreFailed = QStringLiteral("تعذر التحقق من الرمز المحفوظ.");
 const QString kForgotPin = QStringLiteral("نسيت الرمز؟");
 const QString kRecoverAccess = QStringLiteral("استعادة الدخول");
-const QString kLockUnreadable
-    = QStringLiteral("تعذر قراءة قفل التطبيق من مخزن كلمات المرور في النظام، فلم يُقفل التطبيق هذه المرة.");
 const QString kNewPinFailed = QStringLiteral("فُتحت دفاترك، لكن تعذر حفظ الرمز الجديد: ");
 
 } // namespace
@@ -157,13 +155,6 @@ void BiometricLockGate::rebuild()
 {
     if (!m_context.state.lockPinSet())
         m_pinInstead = false; // no PIN to type instead any more
-    // A lock that could not be read leaves the books open (a lock known before stays): said once.
-    const bool openUnread = m_context.state.appLockUnreadable() && !lockEnabled();
-    if (openUnread != m_toldUnreadable) {
-        m_toldUnreadable = openUnread;
-        if (openUnread)
-            m_context.messages.showMessage(kLockUnreadable);
-    }
     if (!lockEnabled()) {
         m_initialLockScheduled = false;
         m_locked = false;

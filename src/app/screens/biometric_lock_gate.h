@@ -105,7 +105,6 @@ private:
     bool m_promptUnavailable = false;
     bool m_recovering = false; // a recovery waits for the owner's proof
     bool m_steadyStatus = false; // the status changes only its figure (the countdown): no fade
-    bool m_toldUnreadable = false;
     std::optional<QString> m_message;
     QList<QPointer<QWidget>> m_hiddenWindows; // the child's dialogs, hidden while locked
 };

@@ -1003,9 +1003,10 @@ private Q_SLOTS:
         blockingWait(second.drain());
     }
 
-    // A store that cannot be read at start leaves the books open (no PIN could be checked either),
-    // and says so; read again while running, the lock known stays.
-    void unreadableLockIsSaid()
+    // A store that cannot be read at start leaves the books open (no PIN could be checked either);
+    // read again while running, the lock known stays. Nothing is said: a desktop without a
+    // keyring would say it at every start, lock or none.
+    void unreadableLockLeavesTheBooksOpen()
     {
         blockingWait(pin_lock::save(rig().store, kPin));
         setLock(Lock::Pin);
@@ -1021,8 +1022,8 @@ private Q_SLOTS:
         QVERIFY(state().appLockUnreadable());
         rig().showGate();
         QVERIFY(!gate().locked());
-        QCOMPARE(rig().window.messages().text(),
-            QStringLiteral("تعذر قراءة قفل التطبيق من مخزن كلمات المرور في النظام، فلم يُقفل التطبيق هذه المرة."));
+        QVERIFY(rig().ledgers->isVisible());
+        QCOMPARE(rig().window.messages().text(), QString());
     }
 
     // The settings' Windows Hello prompt takes the window's focus as the lock's own does: its

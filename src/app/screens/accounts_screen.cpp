@@ -3,6 +3,7 @@
 #include "app_state/app_state.h"
 #include "async/when_destroyed.h"
 #include "models/app_error.h"
+#include "models/counted_noun.h"
 #include "models/currency_option.h"
 #include "models/money.h"
 #include "platform/reduced_motion.h"
@@ -294,7 +295,7 @@ void AccountsScreen::rebuild()
     }
     const QList<CustomerRecord> customers = m_context.state.visibleCustomers();
     m_model->setCustomers(customers);
-    m_count->setText(QStringLiteral("%1 عميل").arg(customers.size()));
+    m_count->setText(countedText(customers.size(), Counted::Customer));
     if (m_context.state.searchText().trimmed().isEmpty())
         showRecords(!customers.isEmpty(), QStringLiteral("أضف أول عميل"),
             QStringLiteral("افتح العميل لإضافة الديون التي له أو التي عليه ومتابعة سجل الحركات."));

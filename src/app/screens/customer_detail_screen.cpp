@@ -6,6 +6,7 @@
 #include "documents/customer_statement.h"
 #include "documents/share_document.h"
 #include "models/app_error.h"
+#include "models/counted_noun.h"
 #include "models/currency_option.h"
 #include "models/money.h"
 #include "models/movement_kind.h"
@@ -225,7 +226,7 @@ void CustomerDetailScreen::resizeEvent(QResizeEvent *event)
 
 QString CustomerDetailScreen::countText() const
 {
-    return QStringLiteral("%1 حركة").arg(m_movements.size());
+    return countedText(m_movements.size(), Counted::Movement);
 }
 
 void CustomerDetailScreen::setQuery(const QString &query)

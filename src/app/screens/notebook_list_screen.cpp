@@ -2,6 +2,7 @@
 
 #include "app_state/app_state.h"
 #include "models/app_error.h"
+#include "models/counted_noun.h"
 #include "platform/reduced_motion.h"
 #include "screens/notebook_editor_page.h"
 #include "ui/dialogs.h"
@@ -35,7 +36,7 @@ constexpr int kPlaceholderMaxWidth = 460;
 
 QString pagesText(int count)
 {
-    return QString::number(count) + QStringLiteral(" صفحة");
+    return countedText(count, Counted::Page);
 }
 } // namespace
 

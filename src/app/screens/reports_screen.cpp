@@ -2,6 +2,7 @@
 
 #include "app_state/app_state.h"
 #include "models/app_error.h"
+#include "models/counted_noun.h"
 #include "models/currency_option.h"
 #include "models/money.h"
 #include "models/movement_kind.h"
@@ -483,8 +484,8 @@ void ReportsScreen::addTotals(const Theme &theme)
 
 void ReportsScreen::addLargestBalances(const Theme &theme)
 {
-    addSectionTitle(theme, QStringLiteral("أكبر الأرصدة حسب العميل"),
-        QString::number(m_overview->balanceCount) + QStringLiteral(" سجل"));
+    addSectionTitle(
+        theme, QStringLiteral("أكبر الأرصدة حسب العميل"), countedText(m_overview->balanceCount, Counted::Record));
     if (m_overview->largestBalances.isEmpty()) {
         m_layout->addWidget(
             noteCard(theme, QStringLiteral("ستظهر هنا الحسابات الأكبر بعد تسجيل حركات مالية."), host()));
@@ -505,8 +506,8 @@ void ReportsScreen::addLargestBalances(const Theme &theme)
 
 void ReportsScreen::addMovements(const Theme &theme)
 {
-    addSectionTitle(theme, QStringLiteral("حركة الحساب خلال الفترة"),
-        QString::number(m_overview->movementCount) + QStringLiteral(" حركة"));
+    addSectionTitle(
+        theme, QStringLiteral("حركة الحساب خلال الفترة"), countedText(m_overview->movementCount, Counted::Movement));
     if (m_overview->newestMovements.isEmpty()) {
         m_layout->addWidget(noteCard(theme, QStringLiteral("لا توجد حركات ضمن الفترة المحددة."), host()));
         return;

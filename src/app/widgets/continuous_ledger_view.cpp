@@ -1,5 +1,6 @@
 #include "widgets/continuous_ledger_view.h"
 
+#include "models/counted_noun.h"
 #include "ui/painting.h"
 #include "widgets/ledger_cell_input.h"
 #include "widgets/ledger_page_view.h"
@@ -61,7 +62,7 @@ protected:
         const auto cols = ledger_metrics::columns(table.width(), kRatios);
         const QColor grid = ledger_metrics::gridColor(theme.dark);
 
-        // The line above the sheet: "دفتر متصل • n سطر مكتوب".
+        // The line above the sheet: "دفتر متصل • " and the count of written rows.
         painter.drawPixmap(QRectF(table.right() - 18, 8, 16, 16).toRect(),
             tintedIcon(QStringLiteral(":/icons/notebook/unfold.svg"), theme.primary, 32).pixmap(16, 16));
         painter.setPen(theme.hint);
@@ -159,8 +160,7 @@ LinkedTotalRow *ContinuousLedgerView::summary() const
 
 QString ContinuousLedgerView::countText() const
 {
-    return QStringLiteral("دفتر متصل • ") + QString::number(m_pages ? m_pages->writtenRowCount() : 0)
-        + QStringLiteral(" سطر مكتوب");
+    return QStringLiteral("دفتر متصل • ") + countedText(m_pages ? m_pages->writtenRowCount() : 0, Counted::WrittenRow);
 }
 
 void ContinuousLedgerView::applyTheme(const Theme &theme, const QColor &ink)

@@ -1,5 +1,7 @@
 #include "widgets/living_overview_card.h"
 
+#include "models/counted_noun.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -26,7 +28,7 @@ LivingOverviewCard::LivingOverviewCard(QWidget *parent) : QWidget(parent)
 
 QString LivingOverviewCard::countText() const
 {
-    return QString::number(m_count) + QStringLiteral(" دفتر محفوظ");
+    return countedText(m_count, Counted::SavedNotebook);
 }
 
 void LivingOverviewCard::setCount(int notebooks)

@@ -1,4 +1,5 @@
 #include "models/color_setting.h"
+#include "models/counted_noun.h"
 #include "models/currency_option.h"
 #include "models/money.h"
 #include "models/movement_kind.h"
@@ -247,6 +248,40 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QCOMPARE(editableAmountText(minor), text);
         QCOMPARE(varnelo::parseMoneyMinor(text), minor); // an unchanged edit keeps the stored amount
+    }
+
+    void countedNouns_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<int>("noun");
+        QTest::addColumn<QString>("text");
+        const int customer = int(Counted::Customer);
+        const int movement = int(Counted::Movement);
+        QTest::newRow("none") << 0LL << customer << "0 عميل";
+        QTest::newRow("one") << 1LL << customer << "عميل واحد";
+        QTest::newRow("two") << 2LL << customer << "عميلان";
+        QTest::newRow("three to ten") << 3LL << customer << "3 عملاء";
+        QTest::newRow("ten") << 10LL << customer << "10 عملاء";
+        QTest::newRow("eleven to ninety-nine") << 11LL << customer << "11 عميلاً";
+        QTest::newRow("hundred") << 100LL << customer << "100 عميل";
+        QTest::newRow("last two digits decide") << 103LL << customer << "103 عملاء";
+        QTest::newRow("and past a hundred") << 1250LL << customer << "1250 عميلاً";
+        QTest::newRow("feminine one") << 1LL << movement << "حركة واحدة";
+        QTest::newRow("feminine two") << 2LL << movement << "حركتان";
+        QTest::newRow("feminine plural") << 5LL << movement << "5 حركات";
+        QTest::newRow("feminine accusative") << 45LL << movement << "45 حركة";
+        QTest::newRow("pages") << 3LL << int(Counted::Page) << "3 صفحات";
+        QTest::newRow("notebooks") << 12LL << int(Counted::Notebook) << "12 دفتراً";
+        QTest::newRow("with its adjective") << 4LL << int(Counted::SavedNotebook) << "4 دفاتر محفوظة";
+        QTest::newRow("records") << 9LL << int(Counted::Record) << "9 سجلات";
+        QTest::newRow("written rows") << 2LL << int(Counted::WrittenRow) << "سطران مكتوبان";
+    }
+    void countedNouns()
+    {
+        QFETCH(qint64, count);
+        QFETCH(int, noun);
+        QFETCH(QString, text);
+        QCOMPARE(countedText(count, Counted(noun)), text);
     }
 
     void timestampText_data()

@@ -219,7 +219,7 @@ private Q_SLOTS:
         QTRY_COMPARE(detail.movements().size(), 1);
         QCOMPARE(detail.movements().first().amountMinor, 125050);
         QCOMPARE(detail.movements().first().kind, 1);
-        QCOMPARE(detail.countText(), QStringLiteral("1 حركة"));
+        QCOMPARE(detail.countText(), QStringLiteral("حركة واحدة"));
     }
 
     // Enter saves with the kind the user chose, from the amount, the description or the date.

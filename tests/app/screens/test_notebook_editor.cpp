@@ -318,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(editor->view(), NotebookEditorPage::View::Continuous);
         const QList<RowPosition> expected{{1, 21}, {2, 0}};
         QCOMPARE(editor->continuousView()->positions(), expected);
-        QCOMPARE(editor->continuousView()->countText(), QStringLiteral("دفتر متصل • 1 سطر مكتوب"));
+        QCOMPARE(editor->continuousView()->countText(), QStringLiteral("دفتر متصل • سطر مكتوب واحد"));
         typeInto(editor->cell({2, 0}, LedgerField::Name), QStringLiteral("جديد"));
         blockingWait(editor->waitForSaves());
         // Two keystrokes into the new page added it once.

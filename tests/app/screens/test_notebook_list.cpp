@@ -85,7 +85,7 @@ private Q_SLOTS:
         blockingWait(m_db->linkNotebookToCustomer(notebook, customer));
         blockingWait(m_state->refresh());
         NotebookListScreen &list = screen();
-        QCOMPARE(list.overviewCard()->countText(), QStringLiteral("1 دفتر محفوظ"));
+        QCOMPARE(list.overviewCard()->countText(), QStringLiteral("دفتر محفوظ واحد"));
         const QModelIndex first = list.notebookList()->model()->index(0, 0);
         QCOMPARE(first.data(Qt::UserRole + 3).toInt(), 1); // the card's page count
         m_state->setSearchText(QStringLiteral("عثمان"));

@@ -125,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(shows(reports, QStringLiteral("تُعرض أحدث 100 حركة في هذه القائمة.")), note);
         QVERIFY(shows(reports, QString::number(movements) + QStringLiteral(" حركة")));
         QCOMPARE(rows(reports, "balance").size(), 8);
-        QVERIFY(shows(reports, QStringLiteral("9 سجل")));
+        QVERIFY(shows(reports, QStringLiteral("9 سجلات")));
     }
 
     // The currency of the newest movement comes first; a period changes titles and labels, and
@@ -145,12 +145,12 @@ private Q_SLOTS:
         QCOMPARE(netFigures(reports), QStringList{"−1 ج.س"});
         QVERIFY(shows(reports, QStringLiteral("صافي الحركات في الفترة")));
         QVERIFY(shows(reports, QStringLiteral("الصافي")));
-        QVERIFY(shows(reports, QStringLiteral("2 حركة")));
-        QVERIFY(shows(reports, QStringLiteral("2 سجل"))); // the balances ignore the period
+        QVERIFY(shows(reports, QStringLiteral("حركتان")));
+        QVERIFY(shows(reports, QStringLiteral("سجلان"))); // the balances ignore the period
         reports.findChild<QToolButton *>(QStringLiteral("allPeriods"))->click();
         QTRY_VERIFY(!reports.loading());
         QCOMPARE(reports.fromDate(), std::nullopt);
-        QVERIFY(shows(reports, QStringLiteral("3 حركة")));
+        QVERIFY(shows(reports, QStringLiteral("3 حركات")));
     }
 
     void aDateIsPickedOrNot()
@@ -209,19 +209,19 @@ private Q_SLOTS:
             if (retry->text() == QStringLiteral("إعادة المحاولة"))
                 retry->click();
         QTRY_VERIFY(!reports.loading() && reports.failure().isEmpty());
-        QVERIFY(shows(reports, QStringLiteral("1 حركة")));
+        QVERIFY(shows(reports, QStringLiteral("حركة واحدة")));
 
         customerWith(QStringLiteral("منى"), 2);
         blockingWait(m_state->refresh());
-        QTRY_VERIFY(shows(reports, QStringLiteral("3 حركة")));
+        QTRY_VERIFY(shows(reports, QStringLiteral("3 حركات")));
 
         // Hidden (another tab shown), it reads the figures again when it shows.
         reports.hide();
         customerWith(QStringLiteral("سلمى"), 1);
         blockingWait(m_state->refresh());
-        QVERIFY(!shows(reports, QStringLiteral("4 حركة")));
+        QVERIFY(!shows(reports, QStringLiteral("4 حركات")));
         reports.show();
-        QTRY_VERIFY(shows(reports, QStringLiteral("4 حركة")));
+        QTRY_VERIFY(shows(reports, QStringLiteral("4 حركات")));
     }
 
     void theGuideCardShowsInWideWindows()

@@ -161,7 +161,7 @@ private Q_SLOTS:
             return editor && !editor->loading();
         };
         for (const auto &[tab, id, itemName] : {std::tuple{1, customer, QStringLiteral("حسن، 0912، الصافي 5 ج.س")},
-                 std::tuple{0, notebook, QStringLiteral("دفتر السوق، 1 صفحة، لا يوجد رقم هاتف")}}) {
+                 std::tuple{0, notebook, QStringLiteral("دفتر السوق، صفحة واحدة، لا يوجد رقم هاتف")}}) {
             m_state->setTab(tab);
             QWidget *screen = m_shell->tabScreen(tab);
             QTRY_COMPARE(firstItemName(screen), itemName);

@@ -3,6 +3,7 @@
 #include "ui/await_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/theme.h"
+#include "widgets/shop_calendar.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -10,6 +11,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace varnelo {
 
@@ -20,7 +23,10 @@ QCoro::Task<std::optional<QDate>> pickDate(
     QPointer<QDialog> dialog = createFormDialog(parent, theme, QStringLiteral("اختر التاريخ"), 360, layout);
     auto *calendar = new QCalendarWidget(dialog);
     calendar->setObjectName(QStringLiteral("calendar"));
-    calendar->setLocale(QLocale(QLocale::Arabic));
+    // The dialog widens when the type is large enough that the day names need it.
+    const int needed = setUpShopCalendar(calendar, theme);
+    const QMargins margins = layout->contentsMargins();
+    dialog->setFixedWidth(std::max(dialog->width(), needed + margins.left() + margins.right()));
     calendar->setDateRange(minimum, maximum);
     calendar->setSelectedDate(initial);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);

@@ -9,6 +9,7 @@
 #include "ui/dialogs.h"
 #include "ui/form_keys.h"
 #include "ui/theme.h"
+#include "widgets/shop_calendar.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -121,7 +122,7 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     auto *date = new QDateEdit(dialog);
     date->setObjectName(QStringLiteral("date"));
     date->setCalendarPopup(true);
-    date->calendarWidget()->setLocale(QLocale(QLocale::Arabic)); // month and day names in Arabic
+    date->calendarWidget()->setMinimumWidth(setUpShopCalendar(date->calendarWidget(), theme));
     // Wide enough for every date a converted or restored file may hold, so that none is clamped.
     date->setDateRange(QDate(1800, 1, 1), QDate(2400, 12, 31));
     date->setLayoutDirection(Qt::LeftToRight);

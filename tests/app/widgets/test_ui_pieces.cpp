@@ -6,15 +6,22 @@
 #include "ui/theme.h"
 #include "widgets/animated_header_icon_button.h"
 #include "widgets/celebration.h"
+#include "widgets/date_picker_dialog.h"
 #include "widgets/record_form_dialog.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTableView>
 #include <QTest>
+#include <QTextCharFormat>
 #include <QTimer>
 
 using namespace varnelo;
@@ -196,6 +203,52 @@ private Q_SLOTS:
         QCOMPARE(data->name, QStringLiteral("حسن"));
         QCOMPARE(data->phone, QStringLiteral("0912"));
         QCOMPARE(data->notes, notes);
+    }
+
+    // The trader's week in the date picker: it starts on Saturday, Friday and Saturday are the
+    // weekend, and every day's name has room in its column inside the dialog, in large type too.
+    void shopCalendar()
+    {
+        const Theme theme = Theme::startup();
+        const QFont before = QApplication::font();
+        QFont large = before;
+        large.setPixelSize(22);
+        QApplication::setFont(large);
+        const auto restoreFont = qScopeGuard([&before] { QApplication::setFont(before); });
+        QWidget parent;
+        parent.resize(800, 600);
+        parent.show();
+        auto picking = pickDate(&parent, theme, QDate(2026, 12, 13), QDate(2000, 1, 1), QDate(2100, 1, 1));
+        QDialog *dialog = test::openDialog();
+        QVERIFY(dialog);
+        auto *calendar = dialog->findChild<QCalendarWidget *>(QStringLiteral("calendar"));
+        QVERIFY(calendar);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(calendar->firstDayOfWeek(), Qt::Saturday);
+        for (int day = Qt::Monday; day <= Qt::Sunday; ++day) {
+            const bool weekend = day == Qt::Friday || day == Qt::Saturday;
+            QCOMPARE(calendar->weekdayTextFormat(Qt::DayOfWeek(day)).foreground().color(),
+                weekend ? theme.error : theme.onSurface);
+        }
+        auto *view = calendar->findChild<QTableView *>();
+        QVERIFY(view);
+        const QFontMetrics metrics(view->font());
+        for (int column = 0; column < 7; ++column) {
+            // The day names are the first row of the calendar's table.
+            const QString name = view->model()->data(view->model()->index(0, column)).toString();
+            QVERIFY(!name.isEmpty());
+            QVERIFY2(view->columnWidth(column) >= metrics.horizontalAdvance(name),
+                qPrintable(QStringLiteral("%1: %2 < %3")
+                               .arg(name)
+                               .arg(view->columnWidth(column))
+                               .arg(metrics.horizontalAdvance(name))));
+            // …and the column stands inside the dialog, not cut off at its edge.
+            const int left = view->viewport()->mapTo(dialog, QPoint(view->columnViewportPosition(column), 0)).x();
+            QVERIFY2(left >= 0 && left + view->columnWidth(column) <= dialog->width(), qPrintable(name));
+        }
+        dialog->grab().save(QDir::temp().filePath(QStringLiteral("varnelo-shop-calendar.png")));
+        dialog->reject();
+        QCOMPARE(blockingWait(std::move(picking)), std::nullopt);
     }
 };
 

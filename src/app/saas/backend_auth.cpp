@@ -1,6 +1,7 @@
 #include "saas/backend_auth.h"
 
 #include "models/app_error.h"
+#include "platform/pin_lock_store.h"
 #include "saas/json_fields.h"
 
 #include <QCoroFuture>
@@ -108,13 +109,8 @@ bool BackendAuth::isAwaitedCallback(const QUrl &callback) const
 {
     if (!m_pendingPkce || m_pendingState.isEmpty())
         return false;
-    const QByteArray given = callbackParameter(callback, "state").toLatin1();
-    const QByteArray awaited = m_pendingState.toLatin1();
     // Compared whole whatever the first difference, so timing tells nothing of the state.
-    unsigned difference = given.size() == awaited.size() ? 0U : 1U;
-    for (qsizetype i = 0; i < awaited.size(); ++i)
-        difference |= static_cast<unsigned>(awaited[i] ^ (i < given.size() ? given[i] : 0));
-    return difference == 0;
+    return pin_lock::sameDigest(callbackParameter(callback, "state").toLatin1(), m_pendingState.toLatin1());
 }
 
 QString BackendAuth::codeFromCallback(const QUrl &callback)

@@ -252,6 +252,16 @@ void BiometricLockGate::unlock()
     m_promptUnavailable = false;
 }
 
+void BiometricLockGate::unlockAfterPin()
+{
+    m_lockScreen->clearPin();
+    m_failedPinAttempts = 0;
+    m_pinBlockedUntil.reset();
+    m_pinBlockTimer->stop();
+    m_waitTicker->stop();
+    unlock();
+}
+
 void BiometricLockGate::startVerifying()
 {
     m_busy = true;
@@ -379,9 +389,7 @@ QCoro::Task<> BiometricLockGate::unlockWithPin()
     if (!self)
         co_return;
     if (pinGone && !lockEnabled()) {
-        m_lockScreen->clearPin();
-        m_failedPinAttempts = 0;
-        unlock();
+        unlockAfterPin();
     } else if (!matches) {
         m_message = kStoreFailed;
     } else if (!*matches) {
@@ -396,10 +404,7 @@ QCoro::Task<> BiometricLockGate::unlockWithPin()
             m_message = kWrongPin + QLatin1Char(' ') + waitBeforePin(kPinBlockMs / 1000);
         }
     } else {
-        m_lockScreen->clearPin();
-        m_failedPinAttempts = 0;
-        m_pinBlockedUntil.reset();
-        unlock();
+        unlockAfterPin();
     }
     m_busy = false;
     rebuild();
@@ -456,12 +461,7 @@ QCoro::Task<> BiometricLockGate::recover()
         if (!self)
             co_return;
     }
-    m_lockScreen->clearPin();
-    m_failedPinAttempts = 0;
-    m_pinBlockedUntil.reset();
-    m_pinBlockTimer->stop();
-    m_waitTicker->stop();
-    unlock();
+    unlockAfterPin();
     m_busy = false;
     rebuild();
     if (saveFailure)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/pin_guess_limit.h"
 #include "screens/screen_context.h"
 
 #include <QCoroTask>
@@ -31,8 +32,9 @@ WindowLifecycle lifecycleFor(Qt::ApplicationState state);
 class BiometricLockGate : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kMaxWrongPins = 4; // the next wrong one blocks the PIN for a while
-    static constexpr int kPinBlockMs = 30'000;
+    // The next wrong PIN after these blocks the PIN for a while (the same rule as elsewhere).
+    static constexpr int kMaxWrongPins = PinGuessLimit::kFreeWrongPins;
+    static constexpr int kPinBlockMs = PinGuessLimit::kBlockSeconds * 1000;
     // After this many failed Windows Hello prompts in a row the lock offers the PIN or the recovery.
     static constexpr int kPromptFailuresBeforeOffer = 3;
 
@@ -76,6 +78,9 @@ private:
     void showView();
     void lockNow();
     void unlock();
+    // Unlocks after the PIN question ended (right PIN, PIN gone, recovery): the field, the count
+    // of wrong PINs and any block start afresh.
+    void unlockAfterPin();
     void clearPinBlock();
     // Marks a verification as running (the button waits) and clears the last message.
     void startVerifying();

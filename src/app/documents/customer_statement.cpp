@@ -115,9 +115,25 @@ SectionFigures figuresFor(const QString &currency, const QList<FinancialMovement
     return figures;
 }
 
+// The store's logo decoded once, no larger than its 48 pt square needs at 300 dots per inch (a
+// photo from a phone would otherwise be embedded at full size).
+QImage printedLogo(const std::optional<QByteArray> &bytes)
+{
+    if (!bytes)
+        return {};
+    const QImage logo = QImage::fromData(*bytes);
+    constexpr int kSide = 48 * 300 / 72;
+    if (logo.isNull() || std::min(logo.width(), logo.height()) <= kSide)
+        return logo;
+    return logo.scaled(kSide, kSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+}
+
 class StatementBuilder {
 public:
-    StatementBuilder(const StatementInput &input, QString family) : m_input(input), m_family(std::move(family)) { }
+    StatementBuilder(const StatementInput &input, QString family)
+        : m_input(input), m_family(std::move(family)), m_logo(printedLogo(input.storeLogo))
+    {
+    }
 
     TextStyle style(double points, bool bold = false, QColor color = kInk, Align align = Align::Start) const
     {
@@ -128,29 +144,25 @@ public:
     {
         const bool first = page.number == 1;
         QList<Cell> cells;
-        if (m_input.storeLogo) {
-            const QImage logo = QImage::fromData(*m_input.storeLogo);
+        if (!m_logo.isNull()) {
             const double side = first ? 48 : 30;
-            if (!logo.isNull()) {
-                cells.append({painted(side,
-                                  [logo](QPainter &painter, const QRectF &area) {
-                                      const QRectF square(
-                                          area.right() - area.height(), area.top(), area.height(), area.height());
-                                      QPainterPath clip;
-                                      const double radius = area.height() * 8 / 48;
-                                      clip.addRoundedRect(square, radius, radius);
-                                      painter.setClipPath(clip);
-                                      // Scaled to cover the square, centred.
-                                      const QSizeF size
-                                          = QSizeF(logo.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
-                                      const QRectF target(
-                                          square.center() - QPointF(size.width() / 2, size.height() / 2), size);
-                                      painter.setRenderHint(QPainter::SmoothPixmapTransform);
-                                      painter.drawImage(target, logo);
-                                  }),
+            // Every page draws the same QImage, so the writer embeds it once and refers to it.
+            cells.append(
+                {painted(side,
+                     [logo = m_logo](QPainter &painter, const QRectF &area) {
+                         const QRectF square(area.right() - area.height(), area.top(), area.height(), area.height());
+                         QPainterPath clip;
+                         const double radius = area.height() * 8 / 48;
+                         clip.addRoundedRect(square, radius, radius);
+                         painter.setClipPath(clip);
+                         // Scaled to cover the square, centred.
+                         const QSizeF size = QSizeF(logo.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
+                         const QRectF target(square.center() - QPointF(size.width() / 2, size.height() / 2), size);
+                         painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                         painter.drawImage(target, logo);
+                     }),
                     0, side});
-                cells.append({spacer(0), 0, 10});
-            }
+            cells.append({spacer(0), 0, 10});
         }
         const QString description = withoutDiacritics(m_input.storeDescription).trimmed();
         QList<BlockPtr> titles{
@@ -298,6 +310,7 @@ public:
 private:
     const StatementInput &m_input;
     QString m_family;
+    QImage m_logo;
 };
 
 void paintPaper(QPainter &painter, const QRectF &page, const Canvas &canvas)
@@ -365,7 +378,15 @@ QByteArray customerStatement(const StatementInput &input)
             if (code != input.defaultCurrency)
                 sections.append(code);
     }
-    const QString until = day(input.to ? input.to->date() : input.issueDate);
+    // Without a to-date the statement runs to its last movement, which a post-dated entry puts
+    // after the issue day: the heading names that day, so the totals and the heading agree.
+    QDate last = input.issueDate;
+    if (!input.to)
+        for (const FinancialMovement &m : std::as_const(sorted))
+            if (sections.contains(m.currencyCode))
+                if (const QDateTime when = movementTime(m.date); when.isValid() && when.date() > last)
+                    last = when.date();
+    const QString until = day(input.to ? input.to->date() : last);
     const QString period = input.from
         ? QString(QStringLiteral("من ") + day(input.from->date()) + QStringLiteral(" إلى ") + until)
         : QString(QStringLiteral("كل الحركات حتى ") + until);

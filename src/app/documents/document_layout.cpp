@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTextLayout>
 
 #include <cmath>
@@ -37,7 +38,7 @@ private:
 
 class Text final : public Block {
 public:
-    Text(QString content, TextStyle style) : m_content(std::move(content)), m_style(std::move(style)) { }
+    Text(QString content, TextStyle style) : m_content(leftToRightRuns(content)), m_style(std::move(style)) { }
 
     double layout(const Canvas &canvas, double width) override
     {
@@ -309,6 +310,32 @@ struct Placement {
 
 Canvas::Canvas(QPaintDevice *device) : m_device(device), m_unit(device->logicalDpiY() / 72.0)
 {
+}
+
+QString leftToRightRuns(const QString &text)
+{
+    // A leading plus or a separator between digit groups, and seven digits at least: a date, an
+    // amount or a count is left as it is.
+    static const QRegularExpression run(QStringLiteral("\\+?\\d[\\d \\-().]*\\d"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = run.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString found = match.captured();
+        qsizetype digits = 0;
+        for (const QChar c : found)
+            digits += c.isDigit() ? 1 : 0;
+        const bool grouped = found.startsWith(QLatin1Char('+')) || digits < found.size();
+        if (digits < 7 || !grouped)
+            continue;
+        out += QStringView(text).mid(from, match.capturedStart() - from);
+        // Embedded left to right: its digits then take the embedding's direction, and so do the
+        // spaces between them.
+        out += QChar(0x202A) + found + QChar(0x202C);
+        from = match.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out;
 }
 
 BlockPtr spacer(double points)

@@ -61,8 +61,14 @@ using BlockPtr = std::shared_ptr<Block>;
 
 // Empty space of a fixed height.
 BlockPtr spacer(double points);
-// A paragraph, wrapped to its width.
+// A paragraph, wrapped to its width. Phone-like runs inside it are laid out left to right
+// (leftToRightRuns).
 BlockPtr text(QString content, TextStyle style);
+
+// The text with every phone-like run ("+249 912 555 010", "0912-345-678") embedded left to right:
+// under a right-to-left base direction the bidirectional algorithm orders digit groups separated
+// by spaces from the right, so a phone would print as "010 555 912 249+".
+QString leftToRightRuns(const QString &text);
 // A horizontal line, the whole width or `lengthPoints` long placed by `align`.
 BlockPtr rule(double thicknessPoints, QColor color, double lengthPoints = 0, Align align = Align::Start);
 // Blocks one under the other.

@@ -1,9 +1,13 @@
 // Statements read back from their PDF bytes with poppler, as a reader of the printed page sees them.
 #include "documents/customer_statement.h"
+#include "documents/document_layout.h"
 #include "support/pdf_read_back.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -177,6 +181,92 @@ private Q_SLOTS:
         QVERIFY(QRegularExpression(QStringLiteral("Cairo-Bold\\s+CID TrueType\\s+Identity-H\\s+yes"))
                     .match(fonts)
                     .hasMatch());
+    }
+
+    // A phone prints left to right inside the Arabic line, in the store's header and under the
+    // customer's name (phones are stored in ASCII digits, whatever keyboard typed them).
+    void phonesPrintLeftToRight_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QStringList>("groups");
+        QTest::newRow("international") << "+249 912 555 010" << QStringList{"+249", "912", "555", "010"};
+        QTest::newRow("dashes") << "0912-555-010" << QStringList{"0912-555-010"};
+    }
+    void phonesPrintLeftToRight()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QStringList, groups);
+        StatementInput input = baseInput();
+        input.customer.phone = phone;
+        input.customer.notes.clear();
+        input.storePhone = phone;
+        const ReadBack pdf(customerStatement(input));
+        QList<QList<double>> lines; // the x of each group, line by line, in the order written
+        for (const ReadBack::Word &word : pdf.words(1)) {
+            const qsizetype at = groups.indexOf(word.text);
+            if (at == 0)
+                lines.append(QList<double>());
+            if (at >= 0 && !lines.isEmpty())
+                lines.last().append(word.box.center().x());
+        }
+        QCOMPARE(lines.size(), 2); // the store's header and the customer's box
+        for (const QList<double> &xs : std::as_const(lines)) {
+            QCOMPARE(xs.size(), groups.size());
+            for (qsizetype i = 1; i < xs.size(); ++i)
+                QVERIFY2(xs[i - 1] < xs[i], qPrintable(QString::number(xs[i - 1]) + " ≥ " + QString::number(xs[i])));
+        }
+        // Amounts, dates and counts are not phones: they keep the line's direction.
+        QCOMPARE(documents::leftToRightRuns(QStringLiteral("15,000 ج.س في 2026/03/05")),
+            QStringLiteral("15,000 ج.س في 2026/03/05"));
+    }
+
+    // A statement without a to-date covers every movement, a post-dated one too, and its heading
+    // names the last day it covers rather than the issue day.
+    void aPostDatedMovementMovesTheHeadingsLastDay()
+    {
+        StatementInput input = baseInput();
+        input.movements = {movement(1, "2026-05-01T10:00:00.000", 1, 5000, "حاضرة"),
+            movement(2, "2026-06-30T10:00:00.000", 1, 700, "مؤجلة")};
+        QString page = ReadBack(customerStatement(input)).page(1);
+        QVERIFY(has(page, "كل الحركات حتى 2026/06/30"));
+        QVERIFY(has(page, "مؤجلة"));
+        input.movements.removeLast();
+        page = ReadBack(customerStatement(input)).page(1);
+        QVERIFY(has(page, "كل الحركات حتى 2026/05/20")); // the issue day
+    }
+
+    // The store's logo is one image in the file however many pages draw it, and no larger than
+    // the page needs.
+    void theLogoIsEmbeddedOnce()
+    {
+        QImage logo(1600, 1200, QImage::Format_RGB32);
+        for (int y = 0; y < logo.height(); ++y)
+            for (int x = 0; x < logo.width(); ++x)
+                logo.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 13) % 256, (x ^ y) % 256));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        logo.save(&buffer, "PNG");
+        StatementInput input = baseInput();
+        input.storeLogo = png;
+        for (int i = 0; i < 60; ++i)
+            input.movements.append(movement(i + 1, "2026-02-01T09:00:00.000", 1, 100, QStringLiteral("صنف %1").arg(i)));
+        const ReadBack pdf(customerStatement(input));
+        QVERIFY(pdf.pages() >= 3);
+        const QStringList listed
+            = pdf.tool(QStringLiteral("pdfimages"), {QStringLiteral("-list")}).split('\n', Qt::SkipEmptyParts);
+        QSet<QString> objects;
+        int drawn = 0;
+        for (const QString &line : listed.mid(2)) { // after the two heading lines
+            const QStringList fields = line.simplified().split(' ');
+            if (fields.size() < 12 || fields[2] != QLatin1String("image"))
+                continue;
+            ++drawn;
+            objects.insert(fields[10]);
+            QVERIFY2(std::min(fields[3].toInt(), fields[4].toInt()) <= 200, qPrintable(line));
+        }
+        QCOMPARE(drawn, pdf.pages());
+        QCOMPARE(objects.size(), 1);
     }
 
     // A date that does not read ends the statement, naming the movement.

@@ -33,13 +33,16 @@ struct RecordingPrinter final : PrintingService {
         std::optional<QStringList> answer = names;
         co_return answer;
     }
-    QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName) override
+    QString toFile; // the file the dialog names, if any
+    QCoro::Task<PrintOutcome> printPdf(QByteArray pdf, QString jobName) override
     {
         if (fail)
             throw FileError(QStringLiteral("لا نافذة طباعة."));
-        if (accept)
-            printed.append({jobName, pdf});
-        co_return accept;
+        if (!accept)
+            co_return PrintOutcome{};
+        printed.append({jobName, pdf});
+        co_return toFile.isEmpty() ? PrintOutcome{PrintOutcome::Kind::Sent, {}}
+                                   : PrintOutcome{PrintOutcome::Kind::SavedToFile, toFile};
     }
 };
 

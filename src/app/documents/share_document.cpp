@@ -8,6 +8,7 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -35,6 +36,23 @@ void removeOldShares(const QString &folder, const QDateTime &now)
 }
 
 } // namespace
+
+QString fileNamePart(const QString &text)
+{
+    static const QRegularExpression forbidden(QStringLiteral("[<>:\"/\\\\|?*\\x{0000}-\\x{001F}]"));
+    QString part = text.trimmed();
+    part.replace(forbidden, QStringLiteral("_"));
+    while (part.endsWith(QLatin1Char('.')) || part.endsWith(QLatin1Char(' ')))
+        part.chop(1);
+    return part;
+}
+
+QString statementFileName(const QString &customerName, const QDate &issued)
+{
+    const QString name = fileNamePart(customerName);
+    const QString date = issued.toString(QStringLiteral("yyyy-MM-dd"));
+    return name.isEmpty() ? QStringLiteral("كشف حساب ") + date : QStringLiteral("كشف حساب %1 %2").arg(name, date);
+}
 
 QList<SharedFile> writeSharedDocument(
     const QByteArray &pdf, const QString &name, bool asImages, const QString &temporaryRoot, const QDateTime &now)

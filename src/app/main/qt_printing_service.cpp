@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCoroFuture>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPointer>
@@ -68,7 +69,7 @@ void printPdfPages(QPrinter &printer, const QByteArray &pdf)
         throw FileError(QStringLiteral("تعذر إكمال الطباعة على الطابعة المختارة."));
 }
 
-QCoro::Task<bool> QtPrintingService::printPdf(QByteArray pdf, QString jobName)
+QCoro::Task<PrintOutcome> QtPrintingService::printPdf(QByteArray pdf, QString jobName)
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(jobName);
@@ -78,12 +79,21 @@ QCoro::Task<bool> QtPrintingService::printPdf(QByteArray pdf, QString jobName)
     if (dialog)
         dialog->deleteLater();
     if (result != QDialog::Accepted)
-        co_return false;
+        co_return PrintOutcome{};
 
+    // A file named in the dialog ("print to file") is written where it says; a name typed without
+    // a folder would otherwise land in whatever folder the program was started from. Windows'
+    // "FILE:" port asks for the file itself.
+    PrintOutcome outcome{PrintOutcome::Kind::Sent, {}};
+    const QString file = printer->outputFileName();
+    if (!file.isEmpty() && file != QLatin1String("FILE:")) {
+        outcome = PrintOutcome{PrintOutcome::Kind::SavedToFile, QFileInfo(file).absoluteFilePath()};
+        printer->setOutputFileName(outcome.file);
+    }
     // Drawn on a worker thread: tens of pages at the printer's resolution would freeze the window.
     auto drawing = onWorkerThread([printer, pdf] { printPdfPages(*printer, pdf); });
     co_await std::move(drawing);
-    co_return true;
+    co_return outcome;
 }
 
 } // namespace varnelo

@@ -17,7 +17,7 @@ void printPdfPages(QPrinter &printer, const QByteArray &pdf);
 class QtPrintingService final : public PrintingService {
 public:
     QCoro::Task<std::optional<QStringList>> printerNames() override;
-    QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName) override;
+    QCoro::Task<PrintOutcome> printPdf(QByteArray pdf, QString jobName) override;
 };
 
 } // namespace varnelo

@@ -9,6 +9,17 @@
 
 namespace varnelo {
 
+// What became of a print: cancelled in the dialog, sent to a printer, or written to the file the
+// dialog named (the whole path).
+struct PrintOutcome {
+    enum class Kind { Cancelled, Sent, SavedToFile };
+    Kind kind = Kind::Cancelled;
+    QString file;
+};
+
+// What the message bar says of it: nothing for a cancel, which is the user's own choice.
+QString printOutcomeText(const PrintOutcome &outcome);
+
 // The system's printers.
 class PrintingService {
 public:
@@ -16,9 +27,9 @@ public:
     // The installed printers' names (empty: there is none); none when the question failed or took
     // longer than 4 s, which says nothing either way.
     virtual QCoro::Task<std::optional<QStringList>> printerNames() = 0;
-    // Prints a PDF under a job name with what the user picks in the system's print dialog: false
-    // when the dialog was cancelled. Throws AppError when the document cannot be printed.
-    virtual QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName) = 0;
+    // Prints a PDF under a job name with what the user picks in the system's print dialog, a file
+    // the dialog names included. Throws AppError when the document cannot be printed.
+    virtual QCoro::Task<PrintOutcome> printPdf(QByteArray pdf, QString jobName) = 0;
 };
 
 } // namespace varnelo

@@ -1,5 +1,6 @@
 #include "platform/share_service.h"
 
+#include "models/bidi_text.h"
 #include "platform/url_launcher.h"
 
 #include <QClipboard>
@@ -24,7 +25,7 @@ QString ClipboardShareService::shareFiles(const QList<SharedFile> &files, const 
     const QString folder = QFileInfo(files.first().path).absolutePath();
     m_launcher.open(QUrl::fromLocalFile(folder));
     return QStringLiteral("نُسخت الملفات، الصقها في برنامج المحادثة أو البريد. مكانها: %1")
-        .arg(QDir::toNativeSeparators(folder));
+        .arg(leftToRight(QDir::toNativeSeparators(folder)));
 }
 
 QString ClipboardShareService::shareText(const QString &text)

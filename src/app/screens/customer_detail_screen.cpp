@@ -690,10 +690,12 @@ QCoro::Task<> CustomerDetailScreen::statement(StatementMode mode)
             co_return;
         if (mode == StatementMode::Print) {
             auto printing = context.documents.printing.printPdf(pdf, QStringLiteral("كشف حساب"));
-            co_await std::move(printing);
+            const PrintOutcome outcome = co_await std::move(printing);
+            if (const QString said = printOutcomeText(outcome); self && !said.isEmpty())
+                context.messages.showMessage(said);
         } else {
-            auto sharing = shareDocument(pdf, QStringLiteral("كشف-حساب-%1").arg(id), mode == StatementMode::Images,
-                context.documents.share, context.documents.temporaryFolder);
+            auto sharing = shareDocument(pdf, statementFileName(input.customer.name, input.issueDate),
+                mode == StatementMode::Images, context.documents.share, context.documents.temporaryFolder);
             const QString said = co_await std::move(sharing);
             if (self)
                 context.messages.showMessage(said);

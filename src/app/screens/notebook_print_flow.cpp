@@ -7,6 +7,7 @@
 #include "documents/notebook_document.h"
 #include "documents/share_document.h"
 #include "models/app_error.h"
+#include "models/bidi_text.h"
 #include "platform/atomic_file.h"
 #include "platform/file_picker.h"
 #include "platform/printing_service.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QMenu>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QToolButton>
 
 namespace varnelo {
@@ -54,9 +54,7 @@ struct NotebookPrintFlow::Job {
 
 QString notebookPdfFileName(const QString &title, std::optional<int> page)
 {
-    static const QRegularExpression forbidden(QStringLiteral("[<>:\"/\\\\|?*]"));
-    QString name = title;
-    name.replace(forbidden, QStringLiteral("_"));
+    const QString name = fileNamePart(title);
     if (page)
         return name + QStringLiteral("-صفحة-") + QString::number(*page) + QStringLiteral(".pdf");
     return name + QStringLiteral("-دفتر.pdf");
@@ -74,7 +72,7 @@ void saveNotebookPdf(FilePicker &files, MessageBar &messages, const QByteArray &
         messages.showMessage(QStringLiteral("تعذر حفظ ملف PDF: ") + error.message());
         return;
     }
-    messages.showMessage(QStringLiteral("تم حفظ ملف PDF: ") + QDir::toNativeSeparators(path));
+    messages.showMessage(QStringLiteral("تم حفظ ملف PDF: ") + leftToRight(QDir::toNativeSeparators(path)));
 }
 
 NotebookPrintFlow::NotebookPrintFlow(
@@ -252,13 +250,12 @@ QCoro::Task<> NotebookPrintFlow::prepare(Job job)
     }
     try {
         auto printing = context.documents.printing.printPdf(bytes, fileName);
-        const bool sent = co_await std::move(printing);
+        const PrintOutcome outcome = co_await std::move(printing);
         if (!self)
             co_return;
-        if (sent)
-            context.messages.showMessage(QStringLiteral("أُرسلت المهمة إلى الطباعة."));
-        else
-            offerSaving(QStringLiteral("لم تكتمل الطباعة. يمكنك إعادة المحاولة أو حفظ الدفتر PDF."));
+        // A cancel is the user's own choice: nothing is said.
+        if (const QString said = printOutcomeText(outcome); !said.isEmpty())
+            context.messages.showMessage(said);
     } catch (const std::exception &error) {
         qWarning().noquote() << "Windows print dialog failed:" << error.what();
         if (self)

@@ -59,6 +59,29 @@ private Q_SLOTS:
         }
     }
 
+    // Names typed by the user become file names that Windows and every other system accept.
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a plain name") << "عثمان الأمين"
+                                      << "كشف حساب عثمان الأمين 2026-12-15";
+        QTest::newRow("characters no file name holds") << "أم سلمى / بنات: \"الحلة\"?*<>|\\"
+                                                       << "كشف حساب أم سلمى _ بنات_ _الحلة_______ 2026-12-15";
+        QTest::newRow("a line break and a tab") << "منى\n\tعلي"
+                                                << "كشف حساب منى__علي 2026-12-15";
+        QTest::newRow("trailing dots and spaces") << "  محل.. . "
+                                                  << "كشف حساب محل 2026-12-15";
+        QTest::newRow("nothing but spaces") << "   "
+                                            << "كشف حساب 2026-12-15";
+    }
+    void fileNames()
+    {
+        QFETCH(QString, customer);
+        QFETCH(QString, name);
+        QCOMPARE(statementFileName(customer, QDate(2026, 12, 15)), name);
+    }
+
     // A PDF share is one file; shares older than a day are removed at the next share.
     void pdfAndOldShares()
     {

@@ -2,10 +2,15 @@
 #include "main/qt_printing_service.h"
 #include "models/app_error.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLineEdit>
 #include <QPdfDocument>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -57,6 +62,14 @@ QByteArray threePageStatement()
             FinancialMovement{i + 1, QStringLiteral("2026-11-%1T10:00:00.000").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
                 QStringLiteral("بضاعة %1").arg(i + 1), 1000 + i, QStringLiteral("SDG"), i % 3 == 0 ? 2 : 1, QString()});
     return customerStatement(input);
+}
+
+QPrintDialog *findChildDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QPrintDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
 }
 
 } // namespace
@@ -114,6 +127,29 @@ private Q_SLOTS:
         printer.setOutputFileName(m_dir.filePath(QStringLiteral("never.pdf")));
         QVERIFY_THROWS_EXCEPTION(FileError, printPdfPages(printer, QByteArray("%PDF-1.4 not really")));
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("never.pdf"))));
+    }
+
+    // The system's print dialog printing to a file: the path typed in the dialog is where the
+    // document goes, whole.
+    void theDialogsFileIsHonoured()
+    {
+        const QString out = m_dir.filePath(QStringLiteral("chosen in the dialog.pdf"));
+        QtPrintingService service;
+        auto printing = service.printPdf(m_statement, QStringLiteral("كشف حساب"));
+        QPrintDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = findChildDialog()) != nullptr);
+        auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+        QVERIFY(printers);
+        printers->setCurrentIndex(printers->count() - 1); // the last entry prints to a file
+        auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+        QVERIFY(file);
+        QTRY_VERIFY(file->isEnabled());
+        file->setText(out);
+        dialog->accept();
+        const PrintOutcome outcome = QCoro::waitFor(std::move(printing));
+        QVERIFY(outcome.kind == PrintOutcome::Kind::SavedToFile);
+        QCOMPARE(outcome.file, out);
+        QCOMPARE(pageCount(out), m_pages);
     }
 
     // CUPS-PDF writes what it prints into ~/PDF of the job's user, named after the job.

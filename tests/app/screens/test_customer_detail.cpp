@@ -148,13 +148,14 @@ private Q_SLOTS:
         if (!printer.printed.isEmpty()) {
             QCOMPARE(printer.printed.first().first, QStringLiteral("كشف حساب"));
             QVERIFY(printer.printed.first().second.startsWith("%PDF-"));
+            QCOMPARE(m_window->messages().text(), QStringLiteral("أُرسلت المهمة إلى الطباعة."));
         }
         if (!share.files.isEmpty()) {
             const QString name = QFileInfo(share.files.first().first().path).fileName();
             QCOMPARE(name,
                 kind == CustomerDetailScreen::StatementMode::Pdf
-                    ? QStringLiteral("كشف-حساب-%1.pdf").arg(m_customer)
-                    : QStringLiteral("0001-كشف-حساب-%1.png").arg(m_customer));
+                    ? QStringLiteral("كشف حساب عثمان %1.pdf").arg(QDate::currentDate().toString("yyyy-MM-dd"))
+                    : QStringLiteral("0001-كشف حساب عثمان %1.png").arg(QDate::currentDate().toString("yyyy-MM-dd")));
         }
     }
 

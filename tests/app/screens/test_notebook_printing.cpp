@@ -165,7 +165,7 @@ private Q_SLOTS:
         trigger(editor->printFlow().printButton(), "save_all");
         const QString path = QDir(m_folder.path()).filePath(QStringLiteral("a_b_c-دفتر.pdf"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), kDocumentMs);
-        QCOMPARE(message(), QStringLiteral("تم حفظ ملف PDF: ") + QDir::toNativeSeparators(path));
+        QCOMPARE(message(), QStringLiteral("تم حفظ ملف PDF: \u202A%1\u202C").arg(QDir::toNativeSeparators(path)));
         QVERIFY(printer().printed.isEmpty());
     }
 
@@ -173,27 +173,22 @@ private Q_SLOTS:
     void printingFallbacks_data()
     {
         QTest::addColumn<bool>("noPrinters");
-        QTest::addColumn<bool>("cancelled");
         QTest::addColumn<bool>("dialogFails");
         QTest::addColumn<QString>("text");
         QTest::newRow("no printer installed")
-            << true << false << false << QStringLiteral("لا توجد طابعة مثبتة في ويندوز. يمكنك حفظ الدفتر PDF.");
-        QTest::newRow("not sent") << false << true << false
-                                  << QStringLiteral("لم تكتمل الطباعة. يمكنك إعادة المحاولة أو حفظ الدفتر PDF.");
+            << true << false << QStringLiteral("لا توجد طابعة مثبتة في ويندوز. يمكنك حفظ الدفتر PDF.");
         QTest::newRow("the dialog fails")
-            << false << false << true << QStringLiteral("تعذر فتح نافذة الطباعة. يمكنك حفظ الدفتر PDF.");
+            << false << true << QStringLiteral("تعذر فتح نافذة الطباعة. يمكنك حفظ الدفتر PDF.");
     }
     void printingFallbacks()
     {
         QFETCH(bool, noPrinters);
-        QFETCH(bool, cancelled);
         QFETCH(bool, dialogFails);
         QFETCH(QString, text);
         NotebookEditorPage *editor = open(notebook(QStringLiteral("دفتر"), 2));
         QVERIFY(editor);
         if (noPrinters)
             printer().names = QStringList();
-        printer().accept = !cancelled;
         printer().fail = dialogFails;
         trigger(editor->printFlow().printButton(), "print_all");
         QTRY_VERIFY_WITH_TIMEOUT(!editor->printFlow().printing(), kDocumentMs);
@@ -209,6 +204,34 @@ private Q_SLOTS:
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(ReadBack(saved.readAll()).pages(), 2);
+    }
+
+    // What the print dialog decided is what is said: a cancel says nothing and leaves no bar; a
+    // file named in the dialog is named back, its path left to right.
+    void whatTheDialogDecidedIsSaid_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("toFile");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("cancelled") << false << QString() << QString();
+        QTest::newRow("sent") << true << QString() << QStringLiteral("أُرسلت المهمة إلى الطباعة.");
+        QTest::newRow("printed to a file")
+            << true << QStringLiteral("/home/متجر/دفتر.pdf")
+            << QStringLiteral("تم حفظ ملف PDF: \u202A%1\u202C").arg(QDir::toNativeSeparators("/home/متجر/دفتر.pdf"));
+    }
+    void whatTheDialogDecidedIsSaid()
+    {
+        QFETCH(bool, accept);
+        QFETCH(QString, toFile);
+        QFETCH(QString, text);
+        NotebookEditorPage *editor = open(notebook(QStringLiteral("دفتر"), 1));
+        QVERIFY(editor);
+        printer().accept = accept;
+        printer().toFile = toFile;
+        trigger(editor->printFlow().printButton(), "print_all");
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->printFlow().printing(), kDocumentMs);
+        QCOMPARE(message(), text);
+        QCOMPARE(printer().printed.size(), accept ? 1 : 0);
     }
 
     // A page added in the open editor is the last page: it carries the notebook's total.

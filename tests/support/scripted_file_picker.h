@@ -18,6 +18,11 @@ struct ScriptedFilePicker final : FilePicker {
         return answer(title, nameFilters);
     }
     std::optional<QString> chooseFolder(const QString &title) override { return answer(title, {}); }
+    // Recorded with the filter "*": the chooser showed the files.
+    QCoro::Task<std::optional<QString>> chooseFolderShowingFiles(QString title) override
+    {
+        co_return answer(title, {QStringLiteral("*")});
+    }
     std::optional<QString> saveFile(const QString &title, const QString &, const QStringList &nameFilters) override
     {
         return answer(title, nameFilters);

@@ -2,6 +2,7 @@
 
 #include "models/app_error.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -75,23 +76,19 @@ void writeInPlace(const QString &path, QByteArrayView bytes)
         fail(path, reason);
 }
 
-} // namespace
-
-void writeFileAtomically(const QString &path, QByteArrayView bytes)
+// Fills a temporary file beside `path` through `fill` (which returns the reason it failed, or
+// nothing), puts it on the disk and renames it over `path`; on any failure `path` stays as it was.
+template <typename Fill> void replaceWhole(const QString &path, Fill fill)
 {
     const QFileInfo target(path);
     if (target.isDir())
         fail(path, QStringLiteral("يوجد مجلد بهذا الاسم."));
-    if (target.exists() && !target.isFile()) {
-        writeInPlace(path, bytes);
-        return;
-    }
     QSaveFile file(path);
     // Never write in place: when the temporary file cannot be made, the write fails.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         fail(path, file.errorString());
-    if (QString reason = writeAll(file, bytes); !reason.isEmpty()) {
+    if (QString reason = fill(file); !reason.isEmpty()) {
         file.cancelWriting();
         fail(path, reason);
     }
@@ -102,6 +99,44 @@ void writeFileAtomically(const QString &path, QByteArrayView bytes)
     if (!file.commit())
         fail(path, file.errorString());
     syncFolder(target.absolutePath());
+}
+
+} // namespace
+
+void writeFileAtomically(const QString &path, QByteArrayView bytes)
+{
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        writeInPlace(path, bytes);
+        return;
+    }
+    replaceWhole(path, [bytes](QFileDevice &file) { return writeAll(file, bytes); });
+}
+
+void copyFileAtomically(const QString &from, const QString &to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        throw FileError(
+            QStringLiteral("تعذرت قراءة الملف «%1»: %2").arg(QDir::toNativeSeparators(from), source.errorString()));
+    const QDateTime modified = source.fileTime(QFileDevice::FileModificationTime);
+    replaceWhole(to, [&](QFileDevice &file) -> QString {
+        constexpr qint64 kChunk = 1 << 20;
+        while (!source.atEnd()) {
+            const QByteArray chunk = source.read(kChunk);
+            if (chunk.isEmpty()) {
+                if (source.error() == QFileDevice::NoError)
+                    break;
+                return QStringLiteral("تعذرت قراءة «%1»: %2").arg(QDir::toNativeSeparators(from), source.errorString());
+            }
+            if (const QString reason = writeAll(file, chunk); !reason.isEmpty())
+                return reason;
+        }
+        // Set on the open temporary file: the rename keeps it.
+        if (modified.isValid() && !file.setFileTime(modified, QFileDevice::FileModificationTime))
+            return file.errorString();
+        return {};
+    });
 }
 
 } // namespace varnelo

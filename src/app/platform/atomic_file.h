@@ -12,4 +12,9 @@ namespace varnelo {
 // FileError names the path and the system's reason.
 void writeFileAtomically(const QString &path, QByteArrayView bytes);
 
+// Copies the file `from` to `to` the same way (a temporary file beside `to`, flushed and renamed),
+// keeping its modification time, so that the copy is dated like the original. A source that
+// cannot be read, like a target that cannot be written, is a FileError and leaves `to` as it was.
+void copyFileAtomically(const QString &from, const QString &to);
+
 } // namespace varnelo

@@ -287,8 +287,9 @@ QCoro::Task<> restoreBackup(const ScreenContext &context, QWidget *parent)
     const bool confirmed = co_await std::move(confirm);
     if (!guard || !confirmed)
         co_return;
-    const std::optional<QString> folder
-        = context.documents.files.chooseFolder(QStringLiteral("اختر مجلد النسخة الاحتياطية"));
+    // The chooser lists the files, so the folder holding varnelo_backup.json can be told apart.
+    auto choosing = context.documents.files.chooseFolderShowingFiles(QStringLiteral("اختر مجلد النسخة الاحتياطية"));
+    const std::optional<QString> folder = co_await std::move(choosing);
     if (!guard || !folder)
         co_return;
     if (!QFileInfo(backupFilePath(*folder)).isFile()) {

@@ -1,16 +1,23 @@
 #include "data/backup_check.h"
 #include "data/backup_document.h"
+#include "data/backup_folder.h"
 #include "data/backup_restore.h"
 #include "data/backup_rules.h"
 #include "data/ledger_queries.h"
 #include "data/schema.h"
 #include "data/sqlite_connection.h"
 #include "models/app_error.h"
+#include "support/file_size_limit.h"
 #include "support/test_database.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace varnelo;
 using namespace varnelo::test;
@@ -493,6 +500,112 @@ private Q_SLOTS:
             QCOMPARE(error, message);
         QCOMPARE(dumpTables(t.db()), before);
         QVERIFY(t.db().tableExists("customers"));
+    }
+
+    // Names of kept backups hold no ':' and sort as their times do, across days, months and years.
+    void previousBackupNamesSortByTime()
+    {
+        QCOMPARE(previousBackupName(QDateTime(QDate(2025, 3, 14), QTime(9, 5, 33))),
+            QStringLiteral("varnelo_backup-2025-03-14_09-05-33.json"));
+        const QList<QDateTime> times{QDateTime(QDate(2025, 9, 30), QTime(23, 59, 59)),
+            QDateTime(QDate(2025, 10, 1), QTime(0, 0, 0)), QDateTime(QDate(2025, 10, 1), QTime(9, 0, 0)),
+            QDateTime(QDate(2025, 10, 1), QTime(10, 0, 0)), QDateTime(QDate(2025, 12, 31), QTime(18, 0, 1)),
+            QDateTime(QDate(2026, 1, 2), QTime(8, 0, 0))};
+        QStringList names;
+        for (const QDateTime &time : times)
+            names.append(previousBackupName(time));
+        QStringList sorted = names;
+        sorted.sort();
+        QCOMPARE(sorted, names);
+        for (const QString &name : names)
+            QVERIFY2(!name.contains(QLatin1Char(':')), qPrintable(name));
+    }
+
+    // Saving over a backup keeps the old one under its dated name, whole and dated as it was; a
+    // save that fails at any step leaves the folder as it was.
+    void savingOverABackupKeepsTheOldOne_data()
+    {
+        const QString dated = QStringLiteral("varnelo_backup-2025-03-14_09-05-33.json");
+        QTest::addColumn<QByteArray>("old"); // the backup already in the folder; empty: none
+        QTest::addColumn<QStringList>("taken"); // other files already there
+        QTest::addColumn<qint64>("sizeLimit"); // files may not grow past it; 0: no limit
+        QTest::addColumn<QStringList>("kept"); // where the old bytes are afterwards
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("first backup") << QByteArray() << QStringList() << qint64(0) << QStringList() << true;
+        QTest::newRow("over an old one") << QByteArray("old") << QStringList() << qint64(0) << QStringList{dated}
+                                         << true;
+        QTest::newRow("that name taken") << QByteArray("old") << QStringList{dated} << qint64(0)
+                                         << QStringList{QStringLiteral("varnelo_backup-2025-03-14_09-05-33_2.json")}
+                                         << true;
+        QTest::newRow("two names taken") << QByteArray(
+            "old") << QStringList{dated, QStringLiteral("varnelo_backup-2025-03-14_09-05-33_2.json")}
+                                         << qint64(0)
+                                         << QStringList{QStringLiteral("varnelo_backup-2025-03-14_09-05-33_3.json")}
+                                         << true;
+        // The old one is copied, the new one fails half-way.
+        QTest::newRow("disk full during the new one")
+            << QByteArray("old") << QStringList() << qint64(40) << QStringList() << false;
+        // The old one cannot even be copied (the new one alone would fit).
+        QTest::newRow("disk full during the copy")
+            << QByteArray(400, 'o') << QStringList() << qint64(100) << QStringList() << false;
+    }
+    void savingOverABackupKeepsTheOldOne()
+    {
+        QFETCH(QByteArray, old);
+        QFETCH(QStringList, taken);
+        QFETCH(qint64, sizeLimit);
+        QFETCH(QStringList, kept);
+        QFETCH(bool, saved);
+        QTemporaryDir folder;
+        const QDateTime oldTime(QDate(2025, 3, 14), QTime(9, 5, 33));
+        const auto writeDated = [&](const QString &name, const QByteArray &bytes) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            QVERIFY(file.flush());
+            QVERIFY(file.setFileTime(oldTime, QFileDevice::FileModificationTime));
+        };
+        for (const QString &name : taken)
+            writeDated(name, "taken " + name.toUtf8());
+        if (!old.isEmpty())
+            writeDated(QStringLiteral("varnelo_backup.json"), old);
+        const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+
+        BackupDocument document;
+        document.createdAt = QStringLiteral("2026-05-01T10:00:00.000");
+        const std::string json = document.toJson();
+        QString error;
+        try {
+            std::optional<FileSizeLimit> limit;
+            if (sizeLimit > 0)
+                limit.emplace(rlim_t(sizeLimit));
+            writeBackupFile(folder.path(), document);
+        } catch (const FileError &failure) {
+            error = failure.message();
+        }
+        QDir dir(folder.path());
+        QCOMPARE(error.isEmpty(), saved);
+        const QByteArray current = readBackupFile(folder.path());
+        QCOMPARE(current, saved ? QByteArray::fromStdString(json) : old);
+        QStringList expected = before;
+        if (saved && before.isEmpty())
+            expected.append(QStringLiteral("varnelo_backup.json"));
+        expected += kept;
+        expected.sort();
+        QStringList present = dir.entryList(QDir::Files | QDir::Hidden);
+        present.sort();
+        QCOMPARE(present, expected);
+        for (const QString &name : kept) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), old);
+            QCOMPARE(file.fileTime(QFileDevice::FileModificationTime), oldTime);
+        }
+        for (const QString &name : taken) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), "taken " + name.toUtf8());
+        }
     }
 };
 

@@ -1,6 +1,8 @@
 #include "models/app_error.h"
 #include "platform/atomic_file.h"
+#include "support/file_size_limit.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,10 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <optional>
 
 using namespace varnelo;
+using varnelo::test::FileSizeLimit;
 
 namespace {
 
@@ -30,28 +32,6 @@ QString writeError(const QString &path, const QByteArray &bytes)
     }
     return {};
 }
-
-// Files may not grow beyond `bytes` while it lives: writes past it fail as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limited = m_old;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
-};
 
 } // namespace
 
@@ -147,6 +127,58 @@ private Q_SLOTS:
             QSKIP("this user may write into read-only folders");
         QVERIFY(error.contains(QDir::toNativeSeparators(path)));
         QCOMPARE(bytesOf(path), QByteArray("old content"));
+    }
+
+    // A copy holds the original's bytes (more than one read's worth) and is dated like it,
+    // replacing what stood under its name.
+    void copiesKeepBytesAndTime()
+    {
+        const QString from = m_dir.filePath("from.bin"), to = withOldContent("to.bin");
+        QByteArray bytes(3 << 20, 'a');
+        for (qsizetype i = 0; i < bytes.size(); i += 4096)
+            bytes[i] = char('a' + (i / 4096) % 26);
+        writeFileAtomically(from, bytes);
+        const QDateTime saved(QDate(2025, 3, 14), QTime(9, 5, 33));
+        {
+            QFile file(from);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(saved, QFileDevice::FileModificationTime));
+        }
+        copyFileAtomically(from, to);
+        QCOMPARE(bytesOf(to), bytes);
+        QCOMPARE(QFileInfo(to).lastModified(), saved);
+        QCOMPARE(bytesOf(from), bytes);
+        verifyNoTemporaryFiles();
+    }
+
+    // A copy that cannot be read whole or written whole leaves its target as it was.
+    void failedCopiesLeaveTheTarget_data()
+    {
+        QTest::addColumn<bool>("sourceMissing");
+        QTest::addColumn<qint64>("sizeLimit"); // 0: none
+        QTest::newRow("no source") << true << qint64(0);
+        QTest::newRow("disk full half-way") << false << qint64(64 * 1024);
+    }
+    void failedCopiesLeaveTheTarget()
+    {
+        QFETCH(bool, sourceMissing);
+        QFETCH(qint64, sizeLimit);
+        const QString from = m_dir.filePath("source.bin"), to = withOldContent("copy.bin");
+        QFile::remove(from);
+        if (!sourceMissing)
+            writeFileAtomically(from, QByteArray(1 << 20, 'x'));
+        QString error;
+        try {
+            std::optional<FileSizeLimit> limit;
+            if (sizeLimit > 0)
+                limit.emplace(rlim_t(sizeLimit));
+            copyFileAtomically(from, to);
+        } catch (const FileError &failure) {
+            error = failure.message();
+        }
+        QVERIFY2(error.contains(QDir::toNativeSeparators(sourceMissing ? from : to)), qPrintable(error));
+        QCOMPARE(bytesOf(to), QByteArray("old content"));
+        verifyNoTemporaryFiles();
     }
 };
 

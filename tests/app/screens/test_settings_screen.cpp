@@ -134,21 +134,31 @@ private Q_SLOTS:
         QTRY_COMPARE(m_state->primaryColor().rgba(), QColor(0xFF6F40DF).rgba());
     }
 
-    // A backup saved in a folder and restored from it brings the data back as it was saved.
+    // A backup saved in a folder and restored from it brings the data back as it was saved; the
+    // backup saved over keeps its dated copy beside it, and the restore reads the newest.
     void backupRoundTrip()
     {
         blockingWait(m_state->createCustomer(QStringLiteral("سعيد"), QStringLiteral("0912345678")));
+        QTemporaryDir folder;
+        files().answers = {folder.path()};
+        pushButton("saveBackup")->click();
+        QTRY_COMPARE(message(), QStringLiteral("حُفظت النسخة الاحتياطية في المكان الذي اخترته."));
+        QTRY_VERIFY(!m_screen->busy());
+        m_window->messages().showMessage(QString());
         blockingWait(m_state->createCustomer(QStringLiteral("هالة"), QString()));
         // A file of an earlier version carries a lock switch of its own; this computer's lock
         // (off here, with no PIN saved) stays as it is.
         blockingWait(m_state->database().setSettings({{QStringLiteral("pin_lock_enabled"), QStringLiteral("true")}}));
-        QTemporaryDir folder;
         files().answers = {folder.path()};
         pushButton("saveBackup")->click();
         QTRY_COMPARE(message(), QStringLiteral("حُفظت النسخة الاحتياطية في المكان الذي اخترته."));
         QCOMPARE(files().titles.last(), QStringLiteral("اختر مجلداً لحفظ النسخة الاحتياطية"));
         QVERIFY(contents(backupFilePath(folder.path())).contains("\"customers\""));
         QVERIFY(!m_screen->busy());
+        const QStringList kept = QDir(folder.path()).entryList({QStringLiteral("varnelo_backup-*.json")});
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(contents(folder.filePath(kept.first())).contains("سعيد"));
+        QVERIFY(!contents(folder.filePath(kept.first())).contains("هالة"));
 
         blockingWait(m_state->createCustomer(QStringLiteral("بعد النسخة"), QString()));
         QCOMPARE(m_state->customers().size(), 3);
@@ -157,6 +167,7 @@ private Q_SLOTS:
         pushButton("restoreBackup")->click();
         QTRY_COMPARE(message(), QStringLiteral("تمت استعادة النسخة الاحتياطية."));
         QCOMPARE(files().titles.last(), QStringLiteral("اختر مجلد النسخة الاحتياطية"));
+        QCOMPARE(files().filters.last(), QStringList{QStringLiteral("*")}); // the chooser lists the files
         QStringList names = customerNames();
         names.sort();
         QCOMPARE(names, (QStringList{QStringLiteral("سعيد"), QStringLiteral("هالة")}));

@@ -32,9 +32,19 @@ struct StateFixture {
     void reset()
     {
         static int files = 0;
+        open(folder.filePath(QStringLiteral("state_%1.db").arg(++files)));
+    }
+
+    // The same file read by a new database and state, as at the program's next start.
+    void restart() { open(db->path()); }
+
+private:
+    void open(const QString &file)
+    {
         drain();
         state.reset();
-        db = std::make_unique<AppDatabase>(folder.filePath(QStringLiteral("state_%1.db").arg(++files)));
+        db.reset();
+        db = std::make_unique<AppDatabase>(file);
         state = std::make_unique<AppState>(*db, secureStore, folder.filePath(QStringLiteral("support")));
         blockingWait(state->initialize());
     }

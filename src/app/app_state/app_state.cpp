@@ -559,7 +559,9 @@ void AppState::readSettings()
     m_fontScale = ok && std::isfinite(scale) ? std::clamp(scale, kMinFontScale, kMaxFontScale) : 1.0;
     m_defaultCurrency = defaultCurrencyFrom(m_settings);
     const QString family = text("font_family");
-    m_fontFamily = family.isEmpty() || family == QLatin1String("NotoNaskhArabic") ? kDefaultFontFamily : family;
+    // Every stored family is read back as itself, the bundled Naskh face too: reading that one as
+    // the default lost the user's choice at every start.
+    m_fontFamily = family.isEmpty() ? kDefaultFontFamily : family;
     if (!text("custom_font_path").isEmpty())
         m_customFontPath = text("custom_font_path");
 

@@ -27,6 +27,18 @@ QString css(const QColor &color)
 
 } // namespace
 
+QString Theme::fontFamilyFor(const QString &setting)
+{
+    // "sans-serif" is the platform's own sans family; the bundled Arabic face serves it here.
+    if (setting == AppState::kDefaultFontFamily)
+        return QStringLiteral("Cairo");
+    // The setting names the bundled Naskh face as one word; its font file names the family with
+    // spaces, and only fontconfig would match the one with the other.
+    if (setting == QLatin1String("NotoNaskhArabic"))
+        return QStringLiteral("Noto Naskh Arabic");
+    return setting;
+}
+
 Theme Theme::fromState(const AppState &state)
 {
     Theme t;
@@ -43,8 +55,7 @@ Theme Theme::fromState(const AppState &state)
     t.divider = t.dark ? argb(0xFF36322F) : argb(0xFFEEE7DF);
     t.hint = t.onSurface;
     t.hint.setAlphaF(0.62);
-    // "sans-serif" is the platform's own sans family; the bundled Arabic face serves it here.
-    t.fontFamily = state.fontFamily() == AppState::kDefaultFontFamily ? QStringLiteral("Cairo") : state.fontFamily();
+    t.fontFamily = fontFamilyFor(state.fontFamily());
     t.fontScale = std::clamp(state.fontScale(), AppState::kMinFontScale, AppState::kMaxFontScale);
     return t;
 }

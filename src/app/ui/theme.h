@@ -92,6 +92,8 @@ struct Theme {
     // The fixed light theme of the start-up gate.
     static Theme startup();
 
+    // The family the program draws with for a font_family setting.
+    static QString fontFamilyFor(const QString &setting);
     // A font of the theme's family at a point size already scaled by the font scale.
     QFont font(double pointSize, bool bold = false) const;
     // A font of the theme's family in pixels that ignores the font scale: for notebook pages, whose

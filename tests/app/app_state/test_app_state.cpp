@@ -111,10 +111,14 @@ private Q_SLOTS:
                                                << "big"
                                                << "scale"
                                                << "1.00";
-        QTest::newRow("noto naskh reads as sans-serif") << "font_family"
-                                                        << "NotoNaskhArabic"
-                                                        << "font"
-                                                        << "sans-serif";
+        QTest::newRow("bundled naskh kept") << "font_family"
+                                            << "NotoNaskhArabic"
+                                            << "font"
+                                            << "NotoNaskhArabic";
+        QTest::newRow("no family") << "font_family"
+                                   << ""
+                                   << "font"
+                                   << "sans-serif";
         QTest::newRow("other family kept") << "font_family"
                                            << "Cairo"
                                            << "font"
@@ -220,7 +224,7 @@ private Q_SLOTS:
         blockingWait(state.setSystemFont("NotoNaskhArabic"));
         QCOMPARE(state.fontFamily(), QStringLiteral("NotoNaskhArabic")); // at once
         blockingWait(state.initialize());
-        QCOMPARE(state.fontFamily(), QStringLiteral("sans-serif")); // not after the next load
+        QCOMPARE(state.fontFamily(), QStringLiteral("NotoNaskhArabic")); // and after the next load
     }
 
     void importingFonts()

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,10 +58,9 @@ class TestSettingsScreen : public QObject {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-private Q_SLOTS:
-    void init()
+    // The settings tab in a window over the fixture's state.
+    void showScreen()
     {
-        m_fixture.reset();
         m_state = m_fixture.state.get();
         m_window = std::make_unique<ScreenWindow>(*m_state, m_launcher);
         m_window->resize(900, 800);
@@ -68,6 +68,13 @@ private Q_SLOTS:
         m_screen->resize(900, 800);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture.reset();
+        showScreen();
     }
 
     void cleanup()
@@ -391,6 +398,46 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(m_state->fontFamily(), QStringLiteral("sans-serif"));
         QCOMPARE(m_state->fontScale(), 1.0);
+    }
+
+    // A font chosen in the drop-down is the one in use after the program starts again: the state
+    // read anew from the file names it, the tab shows it chosen, and the theme draws with a family
+    // the font database knows.
+    void fontChoiceSurvivesARestart_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("name"); // beside the card's title
+        QTest::addColumn<QString>("bundled"); // the face's file, for the bundled one
+        QTest::newRow("bundled naskh") << 0 << QStringLiteral("نسخ عربي")
+                                       << QStringLiteral(":/fonts/NotoNaskhArabic-Regular.ttf");
+        QTest::newRow("ornate system font") << 2 << QStringLiteral("خط النظام المزخرف") << QString();
+        QTest::newRow("fixed width") << 3 << QStringLiteral("خط ثابت العرض") << QString();
+    }
+    void fontChoiceSurvivesARestart()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, name);
+        QFETCH(QString, bundled);
+        auto *family = child<QComboBox>("fontFamily");
+        const QString label = family->itemText(index);
+        const QString chosen = family->itemData(index).toString();
+        family->setCurrentIndex(index);
+        Q_EMIT family->activated(index);
+        QTRY_COMPARE(m_state->fontFamily(), chosen);
+
+        m_window.reset();
+        m_fixture.restart();
+        showScreen();
+        QCOMPARE(m_state->fontFamily(), chosen);
+        family = child<QComboBox>("fontFamily");
+        QCOMPARE(family->currentText(), label);
+        QCOMPARE(child<QLabel>("fontName")->text(), name);
+        if (!bundled.isEmpty()) {
+            // The program registers its faces at start.
+            QVERIFY(QFontDatabase::addApplicationFont(bundled) >= 0);
+            const QString drawnWith = m_window->context().theme.theme().fontFamily;
+            QVERIFY2(QFontDatabase::families().contains(drawnWith), qPrintable(drawnWith));
+        }
     }
 
     // The drop-down stores the family chosen; an imported font is named and offered as "خط مخصص".

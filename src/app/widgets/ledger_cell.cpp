@@ -2,7 +2,11 @@
 
 #include "ui/theme.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <utility>
 
 namespace varnelo {
 
@@ -45,6 +49,20 @@ void LedgerCell::setCellFont(const QFont &font)
 {
     if (this->font() != font)
         setFont(font);
+}
+
+void LedgerCell::focusInEvent(QFocusEvent *event)
+{
+    // The focus arrives before the press that caused it.
+    m_selectOnPress = event->reason() == Qt::MouseFocusReason;
+    QLineEdit::focusInEvent(event);
+}
+
+void LedgerCell::mousePressEvent(QMouseEvent *event)
+{
+    QLineEdit::mousePressEvent(event);
+    if (std::exchange(m_selectOnPress, false) && event->button() == Qt::LeftButton)
+        selectAll();
 }
 
 void LedgerCell::keyPressEvent(QKeyEvent *event)

@@ -35,6 +35,13 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    // The click that brought the focus selects the whole value, as Tab does, so typing replaces
+    // it; a click into the cell being typed in places the caret.
+    bool m_selectOnPress = false;
 };
 
 // The style sheet of a widget holding cells: transparent cells in the text colour, a light tint of

@@ -190,6 +190,26 @@ private Q_SLOTS:
         QCOMPARE(field->verticalOffset(), settled);
     }
 
+    // The click that focuses a cell selects its value, so typing replaces it (as after Tab); a
+    // second click places the caret and typing goes in there.
+    void theFocusingClickSelectsTheValue()
+    {
+        LedgerCellInput *first = cell(QStringLiteral("7"));
+        LedgerCellInput *field = cell(QStringLiteral("2"), 150);
+        m_page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+        first->setFocus();
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        QVERIFY(field->hasFocus());
+        QCOMPARE(field->selectedText(), QStringLiteral("2"));
+        QTest::keyClicks(field, QStringLiteral("3"));
+        QCOMPARE(field->text(), QStringLiteral("3"));
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        QVERIFY(!field->hasSelectedText());
+        QTest::keyClicks(field, QStringLiteral("4"));
+        QCOMPARE(field->text().size(), 2);
+    }
+
     void theOldestOf513KeysIsDropped()
     {
         LedgerCellInput *field = cell(QString());

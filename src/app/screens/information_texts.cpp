@@ -3,7 +3,8 @@
 namespace varnelo {
 
 // The texts of the information pages, kept together so that they are read and corrected in one
-// place. Links are ordinary anchors; the page opens them through the URL launcher.
+// place. They say only what the program does now: a feature that arrives brings its own words.
+// Links are ordinary anchors; the page opens them through the URL launcher.
 InformationText informationText(InformationPage page)
 {
     switch (page) {
@@ -20,9 +21,8 @@ InformationText informationText(InformationPage page)
                     QStringLiteral("يحسب البرنامج الأرصدة والمجاميع مما تدخله أنت، ولا يعرف إن كان ما كُتب صحيحًا. "
                                    "راجع الأرقام المهمة قبل أن تعتمد عليها في تسوية أو مطالبة.")},
                 {QStringLiteral("النسخ الاحتياطي"),
-                    QStringLiteral("احفظ نسخة احتياطية من الإعدادات من وقت لآخر، أو سجّل الدخول بحساب Google لتُحفظ "
-                                   "نسخة من بياناتك على خادم فارنيلو. ما لم تُحفظ له نسخة لا يمكننا استعادته إذا تلف "
-                                   "الجهاز أو حُذفت ملفاته.")},
+                    QStringLiteral("احفظ نسخة احتياطية من الإعدادات من وقت لآخر. ما لم تُحفظ له نسخة لا يمكننا "
+                                   "استعادته إذا تلف الجهاز أو حُذفت ملفاته.")},
                 {QStringLiteral("الاستخدام المقبول"),
                     QStringLiteral("لا تستخدم البرنامج أو خدمته السحابية في ما يخالف القانون، ولا تحاول الوصول إلى "
                                    "بيانات غيرك أو تعطيل الخدمة.")},
@@ -37,17 +37,11 @@ InformationText informationText(InformationPage page)
                     QStringLiteral("فارنيلو يعمل على جهازك أولًا: حساباتك ودفاترك محفوظة في ملفات SQLite على هذا "
                                    "الكمبيوتر، ويعمل البرنامج كاملًا دون اتصال بالإنترنت.")},
                 {QStringLiteral("ما يصل إلى خادمنا"),
-                    QStringLiteral("إذا سجّلت الدخول بحساب Google تُرفع نسخة كاملة من بياناتك، في لقطة واحدة، إلى "
-                                   "خادم فارنيلو وترتبط بحسابك، لتستعيدها على كمبيوتر آخر. لا يُرفع شيء قبل تسجيل "
-                                   "الدخول.")},
-                {QStringLiteral("المساعد الذكي"),
-                    QStringLiteral("عندما تسأل المساعد الذكي يُرسَل سؤالك إلى خادم فارنيلو ليجيب عنه، فلا تكتب فيه ما "
-                                   "لا تريد إرساله.")},
+                    QStringLiteral("إذا سجّلت الدخول بحساب Google يعرف خادم فارنيلو اسمك وبريدك الإلكتروني كما في "
+                                   "حساب Google، ليتعرّف بهما على حسابك. أما حساباتك ودفاترك فلا يُرفع منها شيء، "
+                                   "وتبقى على هذا الكمبيوتر.")},
                 {QStringLiteral("ما لا نفعله"),
                     QStringLiteral("لا نبيع بياناتك ولا نعطيها لأحد، ولا نعرض إعلانات في البرنامج.")},
-                {QStringLiteral("حذف بياناتك"),
-                    QStringLiteral("يمكنك حذف حسابك من الإعدادات بزر «حذف الحساب نهائياً»، فتُحذف نسختك من الخادم. "
-                                   "أما الملفات التي على جهازك فتبقى تحت يدك.")},
                 {QStringLiteral("أسئلة عن الخصوصية"),
                     QStringLiteral("راسلنا على <a href=\"mailto:privacy@varnelo.app\">privacy@varnelo.app</a>، "
                                    "ونص هذه السياسة منشور على <a href=\"https://varnelo.app/privacy\">"
@@ -64,8 +58,8 @@ InformationText informationText(InformationPage page)
                                    "تلقائيًا ويمكن ربط مجموعها بحساب عميل، وكشوف حساب تُطبع أو تُشارك ملف PDF، "
                                    "وتقارير للفترة التي تختارها.")},
                 {QStringLiteral("بياناتك على جهازك"),
-                    QStringLiteral("كل شيء يُحفظ على هذا الكمبيوتر ويعمل دون إنترنت. ومع تسجيل الدخول تُحفظ نسخة "
-                                   "من بياناتك على خادم فارنيلو تستعيدها على جهاز آخر.")},
+                    QStringLiteral("كل شيء يُحفظ على هذا الكمبيوتر ويعمل دون إنترنت. ولك أن تحفظ منه نسخة احتياطية "
+                                   "في مجلد تختاره من الإعدادات.")},
                 {QStringLiteral("الموقع"),
                     QStringLiteral("أخبار الإصدارات وطريقة التثبيت على "
                                    "<a href=\"https://varnelo.app\">varnelo.app</a>.")},

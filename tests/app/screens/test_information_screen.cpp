@@ -92,6 +92,31 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen);
         QCOMPARE(window.navigator().currentWidget(), home);
     }
+
+    // The pages tell only what the program does today: no word of a feature it does not have yet.
+    void pagesPromiseNoMissingFeature_data()
+    {
+        QTest::addColumn<QStringList>("phrases");
+        QTest::newRow("cloud copy of the data") << QStringList{QStringLiteral("تُرفع نسخة"),
+            QStringLiteral("نسخة من بياناتك على خادم"), QStringLiteral("نسخة كاملة"), QStringLiteral("كمبيوتر آخر"),
+            QStringLiteral("جهاز آخر"), QStringLiteral("مزامنة"), QStringLiteral("لقطة")};
+        QTest::newRow("deleting the account") << QStringList{
+            QStringLiteral("حذف حسابك"), QStringLiteral("حذف الحساب"), QStringLiteral("نسختك من الخادم")};
+        QTest::newRow("assistant") << QStringList{
+            QStringLiteral("المساعد الذكي"), QStringLiteral("مساعد ذكي"), QStringLiteral("الذكاء الاصطناعي")};
+    }
+    void pagesPromiseNoMissingFeature()
+    {
+        QFETCH(QStringList, phrases);
+        for (const InformationPage page : {InformationPage::terms, InformationPage::privacy, InformationPage::about,
+                 InformationPage::contact, InformationPage::developer}) {
+            const InformationText text = informationText(page);
+            for (const InformationSection &section : text.sections)
+                for (const QString &phrase : phrases)
+                    QVERIFY2(!section.heading.contains(phrase) && !section.body.contains(phrase),
+                        qPrintable(text.title + QStringLiteral(": ") + phrase));
+        }
+    }
 };
 
 QTEST_MAIN(TestInformationScreen)

@@ -4,6 +4,7 @@
 #include "async/blocking_wait.h"
 #include "data/app_database.h"
 #include "data/demo_data.h"
+#include "models/search_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,6 +91,19 @@ void BM_allBalances(benchmark::State &state)
 void BM_balancesByCustomer(benchmark::State &state)
 {
     runQuery(state, [](AppDatabase &db) { return db.balancesByCustomer(); });
+}
+
+// A search typed in the home field: customers by their movements' descriptions and notebooks by
+// their rows' item names, the stored side folded in SQL.
+void BM_searchMatches(benchmark::State &state)
+{
+    const QString needle = foldedForSearch(QStringLiteral("فاتورة"));
+    AppDatabase &db = readDatabase();
+    blockingWait(db.database());
+    for (auto _ : state) {
+        auto result = blockingWait(db.searchMatches(needle));
+        benchmark::DoNotOptimize(result);
+    }
 }
 
 void BM_reportMovementsOneMonth(benchmark::State &state)
@@ -217,6 +231,7 @@ LIST_QUERY(BM_customers);
 LIST_QUERY(BM_notebooks);
 LIST_QUERY(BM_allBalances);
 LIST_QUERY(BM_balancesByCustomer);
+LIST_QUERY(BM_searchMatches);
 LIST_QUERY(BM_reportMovementsOneMonth);
 LIST_QUERY(BM_reportOverviewAllTime);
 LIST_QUERY(BM_reportMovementsAllTime);

@@ -34,11 +34,6 @@ QString flag(bool on)
     return on ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-bool containsFolded(const QStringList &parts, const QString &needle)
-{
-    return parts.join(QLatin1Char(' ')).toLower().contains(needle);
-}
-
 QString cleanedAccountId(const QString &accountId)
 {
     static const QRegularExpression outside(QStringLiteral("[^a-zA-Z0-9_-]"));
@@ -55,6 +50,7 @@ AppState::AppState(AppDatabase &database, SecureStore &secureStore, QString supp
     m_listRefresh.setSingleShot(true);
     m_listRefresh.setInterval(kListRefreshDelayMs);
     connect(&m_listRefresh, &QTimer::timeout, this, &AppState::refreshWhenDue);
+    connect(&m_search, &RecordSearch::storeMatchesChanged, this, &AppState::changed);
 }
 
 QCoro::Task<> AppState::refreshWhenDue()
@@ -98,6 +94,7 @@ void AppState::resetPreferences()
     m_continuousNotebook = false;
     m_fontScale = 1.0;
     m_defaultCurrency = CurrencyOption::sdg().code;
+    m_customerOrder = CustomerOrder::LastMovement;
     m_fontFamily = kDefaultFontFamily;
     m_customFontPath.reset();
     m_storeDescription.clear();
@@ -128,13 +125,11 @@ QColor AppState::inkColor() const
 
 QList<NotebookRecord> AppState::visibleNotebooks() const
 {
-    const QString needle = m_searchText.trimmed().toLower();
-    if (needle.isEmpty())
+    if (m_search.needle().isEmpty())
         return m_notebooks;
     QList<NotebookRecord> found;
     for (const auto &notebook : m_notebooks) {
-        if (containsFolded(
-                {notebook.title, notebook.phone, notebook.notes, notebook.customerName.value_or(QString())}, needle))
+        if (m_search.matches(notebook))
             found.append(notebook);
     }
     return found;
@@ -142,12 +137,11 @@ QList<NotebookRecord> AppState::visibleNotebooks() const
 
 QList<CustomerRecord> AppState::visibleCustomers() const
 {
-    const QString needle = m_searchText.trimmed().toLower();
-    if (needle.isEmpty())
+    if (m_search.needle().isEmpty())
         return m_customers;
     QList<CustomerRecord> found;
     for (const auto &customer : m_customers) {
-        if (containsFolded({customer.name, customer.phone, customer.notes}, needle))
+        if (m_search.matches(customer))
             found.append(customer);
     }
     return found;
@@ -156,6 +150,7 @@ QList<CustomerRecord> AppState::visibleCustomers() const
 void AppState::setSearchText(const QString &text)
 {
     m_searchText = text;
+    m_search.setText(text, *m_database);
     Q_EMIT changed();
 }
 
@@ -163,6 +158,7 @@ void AppState::setTab(int index)
 {
     m_tab = index;
     m_searchText.clear();
+    m_search.setText({}, *m_database);
     Q_EMIT changed();
 }
 
@@ -177,6 +173,7 @@ QCoro::Task<> AppState::refresh()
     op.check();
     m_notebooks = std::move(notebooks);
     m_customers = std::move(customers);
+    m_search.listsReloaded(db);
     Q_EMIT changed();
     Q_EMIT listsRefreshed();
 }
@@ -413,6 +410,15 @@ QCoro::Task<> AppState::setDefaultCurrency(QString code)
     Q_EMIT changed();
 }
 
+QCoro::Task<> AppState::setCustomerOrder(CustomerOrder order)
+{
+    const Running op = running();
+    m_customerOrder = order;
+    co_await store(QStringLiteral("customer_list_order"), customerOrderSetting(order));
+    op.check();
+    Q_EMIT changed();
+}
+
 QCoro::Task<> AppState::storeCustomCurrencies()
 {
     const Running op = running();
@@ -558,6 +564,7 @@ void AppState::readSettings()
     const double scale = text("font_scale").toDouble(&ok);
     m_fontScale = ok && std::isfinite(scale) ? std::clamp(scale, kMinFontScale, kMaxFontScale) : 1.0;
     m_defaultCurrency = defaultCurrencyFrom(m_settings);
+    m_customerOrder = customerOrderFromSetting(m_settings.value(QStringLiteral("customer_list_order")));
     const QString family = text("font_family");
     // Every stored family is read back as itself, the bundled Naskh face too: reading that one as
     // the default lost the user's choice at every start.
@@ -592,6 +599,7 @@ QCoro::Task<> AppState::initialize()
     resetPreferences();
     CurrencyOption::setCustom({});
     m_searchText.clear();
+    m_search.setText({}, *m_database);
     m_tab = 0;
 
     auto settings = co_await m_database->settings();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_state/customer_order.h"
+#include "app_state/record_search.h"
 #include "async/operation_tracker.h"
 #include "async/serial_queue.h"
 #include "data/app_database.h"
@@ -62,6 +64,7 @@ public:
     bool continuousNotebook() const { return m_continuousNotebook; }
     double fontScale() const { return m_fontScale; }
     const QString &defaultCurrency() const { return m_defaultCurrency; }
+    CustomerOrder customerOrder() const { return m_customerOrder; }
     const QString &fontFamily() const { return m_fontFamily; }
     const std::optional<QString> &customFontPath() const { return m_customFontPath; }
     const QString &storeDescription() const { return m_storeDescription; }
@@ -129,6 +132,7 @@ public:
     QCoro::Task<> setSystemFont(QString family);
     QCoro::Task<> importFontBytes(QByteArray bytes, QString extension);
     QCoro::Task<> setDefaultCurrency(QString code);
+    QCoro::Task<> setCustomerOrder(CustomerOrder order);
     QCoro::Task<bool> addCurrency(CurrencyOption currency);
     // The refusal's text, or none when the currency was removed.
     QCoro::Task<std::optional<QString>> removeCurrency(QString code);
@@ -191,6 +195,7 @@ private:
     bool m_continuousNotebook = false;
     double m_fontScale = 1.0;
     QString m_defaultCurrency;
+    CustomerOrder m_customerOrder = CustomerOrder::LastMovement;
     QString m_fontFamily;
     std::optional<QString> m_customFontPath;
     QString m_storeDescription, m_storePhone, m_storeCountry;
@@ -204,6 +209,7 @@ private:
     QTimer m_listRefresh;
     SerialQueue m_selections;
     OperationTracker m_operations;
+    RecordSearch m_search{m_operations}; // after the tracker it holds tokens of
 };
 
 } // namespace varnelo

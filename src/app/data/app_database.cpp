@@ -365,6 +365,11 @@ QCoro::Task<ReportOverview> AppDatabase::reportOverview(
         [=](SqliteConnection &db) { return queries::reportOverview(db, from, to, movementLimit, balanceLimit); });
 }
 
+QCoro::Task<StoreSearchMatches> AppDatabase::searchMatches(QString foldedNeedle)
+{
+    return run([=](SqliteConnection &db) { return queries::searchMatches(db, foldedNeedle); });
+}
+
 QCoro::Task<QMap<QString, QString>> AppDatabase::settings()
 {
     return run([](SqliteConnection &db) { return queries::settings(db); });

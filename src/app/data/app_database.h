@@ -5,6 +5,7 @@
 #include "data/database_worker.h"
 #include "data/ledger_queries.h"
 #include "data/report_overview.h"
+#include "data/search_queries.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -99,6 +100,9 @@ public:
     QCoro::Task<QList<ReportMovement>> reportMovements(std::optional<QString> from, std::optional<QString> to);
     QCoro::Task<ReportOverview> reportOverview(
         std::optional<QString> from, std::optional<QString> to, int movementLimit, int balanceLimit);
+
+    // Search inside movements and notebook rows (the needle folded by foldedForSearch)
+    QCoro::Task<StoreSearchMatches> searchMatches(QString foldedNeedle);
 
     // Settings and the rest
     QCoro::Task<QMap<QString, QString>> settings();

@@ -101,16 +101,6 @@ QList<CustomerBalance> balancesFrom(SqliteConnection &db, const QString &sql, co
     return balances;
 }
 
-// LIKE treats % and _ as wildcards; a trader searching for "50%" means the text itself.
-QString likePattern(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
 } // namespace
 
 // ---- Customers
@@ -390,10 +380,12 @@ QList<FinancialMovement> transactionsForCustomer(SqliteConnection &db, qint64 cu
         ? db.query(QStringLiteral("SELECT * FROM financial_transactions WHERE customer_id = ? "
                                   "ORDER BY date DESC, id DESC"),
             {customerId})
+        // Compared as every search compares (varnelo_search_match folds both sides): literal text, no
+        // wildcards, the spelling of hamza, taa marbuta and diacritics set aside.
         : db.query(QStringLiteral("SELECT * FROM financial_transactions WHERE customer_id = ? AND "
-                                  "(description LIKE ?2 ESCAPE '\\' OR notes LIKE ?2 ESCAPE '\\' "
-                                  "OR currency_code LIKE ?2 ESCAPE '\\') ORDER BY date DESC, id DESC"),
-            {customerId, likePattern(query)});
+                                  "(varnelo_search_match(description, ?2) OR varnelo_search_match(notes, ?2) "
+                                  "OR varnelo_search_match(currency_code, ?2)) ORDER BY date DESC, id DESC"),
+            {customerId, query});
     QList<FinancialMovement> movements;
     movements.reserve(rows.size());
     for (const auto &row : rows)

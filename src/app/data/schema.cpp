@@ -99,6 +99,11 @@ const QStringList &performanceIndexes()
         // the latest change of each notebook's rows, for the order of the notebook list
         QStringLiteral(
             "CREATE INDEX IF NOT EXISTS idx_entries_notebook_updated ON ledger_entries(notebook_id, updated_at)"),
+        // the search inside movements and rows reads the texts from the index alone, in text
+        // order, so that a text shared by many movements or rows is folded once
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_description "
+                       "ON financial_transactions(description, customer_id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_entries_item ON ledger_entries(item_name, notebook_id)"),
     };
     return statements;
 }

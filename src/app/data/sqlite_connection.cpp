@@ -1,5 +1,6 @@
 #include "data/sqlite_connection.h"
 
+#include "data/search_function.h"
 #include "models/app_error.h"
 #include "models/timestamp.h"
 #include "platform/clock.h"
@@ -258,6 +259,12 @@ void SqliteConnection::open(const QString &path, Access access)
     sqlite3_extended_result_codes(db, 1);
     // Another program holding the file briefly should not fail a save at once.
     sqlite3_busy_timeout(db, 5000);
+    try {
+        registerSearchFunction(db);
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
     m_db = db;
     m_path = path;
 }

@@ -8,6 +8,8 @@
 #include "models/money.h"
 #include "platform/reduced_motion.h"
 #include "screens/customer_detail_screen.h"
+#include "screens/customer_list_model.h"
+#include "screens/customer_tile_delegate.h"
 #include "ui/dialogs.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
@@ -19,18 +21,18 @@
 #include "widgets/record_form_dialog.h"
 #include "widgets/record_list_view.h"
 
-#include <QAbstractListModel>
+#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QCoroFuture>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,128 +43,17 @@ namespace {
 
 constexpr int kCardHeight = 194;
 constexpr int kCompactCardHeight = 150;
-constexpr int kTileHeight = 76;
-constexpr int kTileGap = 8;
 const QString kChooseCustomer = QStringLiteral("اختر عميلاً لعرض أرصدته وحركاته");
 
-} // namespace
-
-// The listed customers, one tile each.
-class CustomerListModel : public QAbstractListModel {
-public:
-    using QAbstractListModel::QAbstractListModel;
-    enum Role { IdRole = Qt::UserRole + 1, PhoneRole };
-
-    void setCustomers(QList<CustomerRecord> customers)
-    {
-        beginResetModel();
-        m_customers = std::move(customers);
-        endResetModel();
+QString orderLabel(CustomerOrder order)
+{
+    switch (order) {
+    case CustomerOrder::Name: return QStringLiteral("الاسم");
+    case CustomerOrder::Balance: return QStringLiteral("الرصيد");
+    case CustomerOrder::LastMovement: break;
     }
-    // The balance rows of the customers, which a screen reader says after each tile; the text is
-    // made only when it is asked for.
-    void setBalances(const QList<CustomerCurrencyBalance> &rows)
-    {
-        m_balances.clear();
-        for (const CustomerCurrencyBalance &row : rows)
-            m_balances[row.customerId].append(row);
-        if (!m_customers.isEmpty())
-            Q_EMIT dataChanged(index(0), index(int(m_customers.size()) - 1), {Qt::AccessibleTextRole});
-    }
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_customers.size());
-    }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= rowCount())
-            return {};
-        const CustomerRecord &c = m_customers.at(index.row());
-        switch (role) {
-        case Qt::DisplayRole: return c.name;
-        case PhoneRole: return c.phone;
-        case IdRole: return c.id;
-        // A screen reader reads the whole tile.
-        case Qt::AccessibleTextRole: {
-            QStringList parts{c.name, phoneLineText(c.phone)};
-            for (const CustomerCurrencyBalance &b : m_balances.value(c.id))
-                parts.append(QStringLiteral("الصافي ") + formatMinor(b.net(), b.currencyCode));
-            return parts.join(QStringLiteral("، "));
-        }
-        default: return {};
-        }
-    }
-
-private:
-    QList<CustomerRecord> m_customers;
-    QHash<qint64, QList<CustomerCurrencyBalance>> m_balances;
-};
-
-namespace {
-
-// A customer tile: book icon in a tinted pill, name, phone (left to right) or "لا يوجد رقم هاتف",
-// and a chevron at the end.
-class CustomerTileDelegate : public QStyledItemDelegate {
-public:
-    explicit CustomerTileDelegate(QObject *parent) : QStyledItemDelegate(parent) { }
-    void setTheme(const Theme &theme) { m_theme = theme; }
-    std::optional<qint64> selected;
-
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        return {200, kTileHeight + kTileGap};
-    }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        const QRect card = option.rect.adjusted(2, kTileGap / 2, -2, -kTileGap / 2);
-        const bool isSelected = selected && *selected == index.data(CustomerListModel::IdRole).toLongLong();
-        QColor fill = m_theme.card;
-        if (isSelected) {
-            QColor tint = m_theme.primary;
-            tint.setAlphaF(0.10);
-            painter->setBrush(fill);
-            painter->setPen(Qt::NoPen);
-            painter->drawRoundedRect(card, Radius::tile, Radius::tile);
-            fill = tint;
-        }
-        painter->setBrush(fill);
-        painter->setPen(Qt::NoPen);
-        painter->drawRoundedRect(card, Radius::tile, Radius::tile);
-
-        // Positions are computed for right to left: the pill at the right, the chevron at the left.
-        const QRect pill(card.right() - 14 - 42, card.center().y() - 21, 42, 42);
-        QColor pillFill = m_theme.primary;
-        pillFill.setAlphaF(0.11);
-        painter->setBrush(pillFill);
-        painter->drawRoundedRect(pill, Radius::pill, Radius::pill);
-        painter->drawPixmap(pill.center().x() - 10, pill.center().y() - 10,
-            tintedIcon(QStringLiteral(":/icons/accounts/book.svg"), m_theme.primary, 40).pixmap(20, 20));
-        painter->drawPixmap(card.left() + 14, card.center().y() - 9,
-            tintedIcon(QStringLiteral(":/icons/accounts/chevron.svg"), m_theme.hint, 36).pixmap(18, 18));
-
-        const QRect text(card.left() + 44, card.top() + 12, pill.left() - 12 - (card.left() + 44), card.height() - 24);
-        painter->setPen(m_theme.onSurface);
-        painter->setFont(m_theme.font(TypeScale::emphasis, true));
-        drawLeadingText(*painter, QRect(text.left(), text.top(), text.width(), text.height() / 2),
-            index.data(Qt::DisplayRole).toString());
-        const QString phone = index.data(CustomerListModel::PhoneRole).toString();
-        painter->setPen(m_theme.hint);
-        painter->setFont(m_theme.font(TypeScale::small));
-        const QRect second(text.left(), text.top() + text.height() / 2, text.width(), text.height() / 2);
-        if (phone.isEmpty()) {
-            drawLeadingText(*painter, second, phoneLineText(phone));
-        } else {
-            drawLeftToRightText(*painter, second, phone); // a phone number reads left to right
-        }
-        painter->restore();
-    }
-
-private:
-    Theme m_theme = Theme::startup();
-};
+    return QStringLiteral("آخر حركة");
+}
 
 } // namespace
 
@@ -170,8 +61,9 @@ AccountsScreen::AccountsScreen(const ScreenContext &context, QWidget *parent)
     : MasterDetailScreen(
         context, new RecordListView(CustomerListModel::IdRole), QStringLiteral(":/icons/tabs/accounts.svg"), parent),
       m_card(new BalanceOverviewCard(listPane())), m_heading(new QLabel(QStringLiteral("العملاء"), listPane())),
-      m_count(new QLabel(listPane())), m_add(new QPushButton(QStringLiteral("إضافة عميل"), listPane())),
-      m_model(new CustomerListModel(this)), m_detailText(new QLabel(kChooseCustomer))
+      m_count(new QLabel(listPane())), m_order(new QToolButton(listPane())),
+      m_add(new QPushButton(QStringLiteral("إضافة عميل"), listPane())), m_model(new CustomerListModel(this)),
+      m_detailText(new QLabel(kChooseCustomer))
 {
     auto *list = static_cast<RecordListView *>(listView());
     list->setModel(m_model);
@@ -188,6 +80,12 @@ AccountsScreen::AccountsScreen(const ScreenContext &context, QWidget *parent)
     m_add->setIcon(QIcon());
     header->addWidget(m_add);
     listLayout()->insertLayout(1, header);
+    // The order under the title: beside it the add button would not keep its words at 370 px.
+    setUpOrderButton();
+    auto *orderRow = new QHBoxLayout;
+    orderRow->addWidget(m_order);
+    orderRow->addStretch();
+    listLayout()->insertLayout(2, orderRow);
     m_detailText->setAlignment(Qt::AlignCenter);
     m_detailText->setWordWrap(true);
     setPlaceholder(m_detailText);
@@ -209,6 +107,46 @@ AccountsScreen::AccountsScreen(const ScreenContext &context, QWidget *parent)
     applyTheme(m_context.theme.theme());
     rebuild();
     reloadBalances();
+}
+
+void AccountsScreen::setUpOrderButton()
+{
+    m_order->setObjectName(QStringLiteral("customerOrder"));
+    m_order->setToolTip(QStringLiteral("ترتيب العملاء"));
+    m_order->setPopupMode(QToolButton::InstantPopup);
+    m_order->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_order->setFocusPolicy(Qt::StrongFocus);
+    auto *menu = new QMenu(m_order);
+    auto *group = new QActionGroup(menu);
+    for (const CustomerOrder order : {CustomerOrder::LastMovement, CustomerOrder::Name, CustomerOrder::Balance}) {
+        QAction *action = menu->addAction(orderLabel(order));
+        action->setCheckable(true);
+        action->setData(int(order));
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, order] { chooseOrder(order); });
+    }
+    m_order->setMenu(menu);
+}
+
+QCoro::Task<> AccountsScreen::chooseOrder(CustomerOrder order)
+{
+    QPointer<AccountsScreen> self(this);
+    try {
+        auto store = m_context.state.setCustomerOrder(order); // the list follows the state's change
+        co_await std::move(store);
+    } catch (const AppError &error) {
+        if (self)
+            m_context.messages.showMessage(QStringLiteral("تعذر حفظ ترتيب العملاء: ") + error.message());
+    }
+}
+
+void AccountsScreen::showOrder(CustomerOrder order)
+{
+    const QString label = orderLabel(order);
+    m_order->setText(QStringLiteral("الترتيب: ") + label);
+    m_order->setAccessibleName(QStringLiteral("ترتيب العملاء: ") + label);
+    for (QAction *action : m_order->menu()->actions())
+        action->setChecked(action->data().toInt() == int(order));
 }
 
 QList<CustomerBalance> AccountsScreen::cards() const
@@ -257,8 +195,11 @@ QCoro::Task<> AccountsScreen::reloadBalances()
         if (!self)
             co_return;
         m_balances = queries::balancesByCurrency(rows);
-        m_model->setBalances(rows);
+        m_rows = rows;
+        m_model->setBalances(rows, m_context.state.defaultCurrency());
         updateCard();
+        if (m_context.state.customerOrder() == CustomerOrder::Balance)
+            rebuild(); // the new figures may change the order
     } catch (const AppError &) {
         // the zero card stays; the next reload tries again
     }
@@ -284,6 +225,7 @@ void AccountsScreen::showNextCard()
 void AccountsScreen::toggleBalancesHidden()
 {
     m_hidden = !m_hidden;
+    m_model->setHidden(m_hidden);
     updateCard();
 }
 
@@ -292,8 +234,12 @@ void AccountsScreen::rebuild()
     if (m_context.state.defaultCurrency() != m_lastDefaultCurrency) {
         m_lastDefaultCurrency = m_context.state.defaultCurrency();
         m_page = 0; // the new default currency's card comes first
+        m_model->setBalances(m_rows, m_lastDefaultCurrency); // the tiles show the new currency first
     }
-    const QList<CustomerRecord> customers = m_context.state.visibleCustomers();
+    const CustomerOrder order = m_context.state.customerOrder();
+    showOrder(order);
+    const QList<CustomerRecord> customers
+        = orderedCustomers(m_context.state.visibleCustomers(), order, m_model->netsInDefaultCurrency());
     m_model->setCustomers(customers);
     m_count->setText(countedText(customers.size(), Counted::Customer));
     if (m_context.state.searchText().trimmed().isEmpty())
@@ -321,6 +267,18 @@ void AccountsScreen::applyTheme(const Theme &theme)
                                .arg(pill.name(QColor::HexArgb), theme.primary.name())
                                .arg(Radius::chip));
     styleCapsuleButton(m_add, theme);
+    m_order->setFont(theme.font(TypeScale::caption, true));
+    m_order->setIcon(tintedIcon(QStringLiteral(":/icons/form/drop_down.svg"), theme.primary));
+    m_order->setIconSize(QSize(16, 16));
+    m_order->setStyleSheet(
+        QStringLiteral("QToolButton#customerOrder { color: %1; background: transparent; border: none;"
+                       " border-radius: %2px; padding: 3px 6px; }"
+                       "QToolButton#customerOrder:hover, QToolButton#customerOrder:focus"
+                       " { background: %3; }"
+                       "QToolButton#customerOrder::menu-indicator { image: none; }")
+            .arg(theme.primary.name())
+            .arg(Radius::chip)
+            .arg(pill.name(QColor::HexArgb)));
     m_detailText->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
     QFont detail = theme.font(TypeScale::display, true);
     m_detailText->setFont(detail);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_state/customer_order.h"
+#include "data/ledger_queries.h"
 #include "models/records.h"
 #include "screens/master_detail_screen.h"
 #include "ui/theme.h"
@@ -13,6 +15,7 @@ class QLabel;
 class QListView;
 class QPushButton;
 class QStackedWidget;
+class QToolButton;
 
 namespace varnelo {
 
@@ -41,6 +44,7 @@ public:
     QCoro::Task<> openCustomer(qint64 customerId);
     void showNextCard();
     void toggleBalancesHidden();
+    QCoro::Task<> chooseOrder(CustomerOrder order);
 
     // What a user sees, for tests.
     BalanceOverviewCard *overviewCard() const { return m_card; }
@@ -50,6 +54,7 @@ public:
     std::optional<qint64> selectedCustomerId() const { return selectedId(); }
     QList<CustomerBalance> cards() const;
     int balancePage() const { return m_page; }
+    QToolButton *orderButton() const { return m_order; }
 
 protected:
     int listPaneWidth(int) const override { return kListPaneWidth; }
@@ -64,14 +69,18 @@ private:
     void rebuild();
     void applyTheme(const Theme &theme);
     void updateCard();
+    void setUpOrderButton();
+    void showOrder(CustomerOrder order);
 
     std::optional<QList<CustomerBalance>> m_balances; // none until the query finished
+    QList<CustomerCurrencyBalance> m_rows; // every customer's balances, from the same reading
     int m_page = 0;
     bool m_hidden = false;
     QString m_lastDefaultCurrency;
 
     BalanceOverviewCard *m_card;
     QLabel *m_heading, *m_count;
+    QToolButton *m_order; // the list's order: last movement, name or balance
     QPushButton *m_add;
     CustomerListModel *m_model;
     QLabel *m_detailText; // the placeholder beside the list

@@ -12,14 +12,28 @@ void drawLeadingText(QPainter &painter, const QRectF &rect, const QString &text)
     painter.drawText(rect, Qt::AlignLeading | Qt::AlignVCenter, shown);
 }
 
-void drawLeftToRightText(QPainter &painter, const QRectF &rect, const QString &text)
+namespace {
+
+// Absolute alignment: the option's own direction is left to right, the row's is right to left.
+void drawLeftToRightAt(QPainter &painter, const QRectF &rect, const QString &text, bool leading)
 {
     const QString shown = QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, rect.width());
-    // Absolute: the option's own direction is left to right, the row's is right to left.
-    QTextOption option((painter.layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)
-        | Qt::AlignAbsolute | Qt::AlignVCenter);
+    const bool right = (painter.layoutDirection() == Qt::RightToLeft) == leading;
+    QTextOption option((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
     option.setTextDirection(Qt::LeftToRight);
     painter.drawText(rect, shown, option);
+}
+
+} // namespace
+
+void drawLeftToRightText(QPainter &painter, const QRectF &rect, const QString &text)
+{
+    drawLeftToRightAt(painter, rect, text, true);
+}
+
+void drawTrailingLeftToRightText(QPainter &painter, const QRectF &rect, const QString &text)
+{
+    drawLeftToRightAt(painter, rect, text, false);
 }
 
 } // namespace varnelo

@@ -16,5 +16,8 @@ void drawLeadingText(QPainter &painter, const QRectF &rect, const QString &text)
 // A left-to-right text (a phone number) at the leading side of `rect`, where a right-to-left
 // line would begin; cut at its end when it does not fit.
 void drawLeftToRightText(QPainter &painter, const QRectF &rect, const QString &text);
+// A left-to-right text (an amount) at the trailing side of `rect`, where a right-to-left line
+// ends; cut at its end when it does not fit.
+void drawTrailingLeftToRightText(QPainter &painter, const QRectF &rect, const QString &text);
 
 } // namespace varnelo

@@ -37,17 +37,24 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     QVBoxLayout *layout = nullptr;
     QPointer<QDialog> dialog = createFormDialog(parent, theme, title, kFormWidth, layout);
 
-    // Kind buttons: the selected one tinted with its colour and a stronger border.
-    int kind = existing ? existing->kind : 1;
-    auto *kinds = new QHBoxLayout;
-    QList<QPushButton *> kindButtons;
-    for (const int k : {1, 2}) {
-        auto *button = new QPushButton(movementKindLabel(k), dialog);
-        button->setObjectName(QStringLiteral("kind%1").arg(k));
-        button->setAutoDefault(false); // Enter saves; it never switches the kind
-        button->setMinimumHeight(44);
-        kinds->addWidget(button);
-        kindButtons.append(button);
+    // Kind buttons, the debts first (the usual entry) and the payments under them, each in its
+    // colour with its icon; the selected one tinted with a stronger border.
+    int kind = existing && isValidMovementKind(existing->kind) ? existing->kind : 1;
+    QList<QPushButton *> kindButtons; // index k - 1 holds kind k
+    for (const QList<int> &rowKinds : {QList<int>{1, 2}, QList<int>{3, 4}}) {
+        auto *kinds = new QHBoxLayout;
+        for (const int k : rowKinds) {
+            auto *button = new QPushButton(movementKindLabel(k), dialog);
+            button->setObjectName(QStringLiteral("kind%1").arg(k));
+            button->setAutoDefault(false); // Enter saves; it never switches the kind
+            button->setCheckable(true);
+            button->setMinimumHeight(k <= 2 ? 44 : 38);
+            button->setIcon(tintedIcon(
+                QStringLiteral(":/icons/accounts/%1.svg").arg(movementKindIconName(k)), movementKindColor(k), 20));
+            kinds->addWidget(button);
+            kindButtons.append(button);
+        }
+        layout->addLayout(kinds);
     }
     auto paintKinds = [kindButtons, &kind] {
         for (int i = 0; i < kindButtons.size(); ++i) {
@@ -64,6 +71,7 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
                                      " border-radius: %2px; color: %1;")
                           .arg(color.name())
                           .arg(Radius::pill));
+            kindButtons[i]->setChecked(kind == k); // what a screen reader tells of the choice
         }
     };
     for (int i = 0; i < kindButtons.size(); ++i)
@@ -72,7 +80,6 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
             paintKinds();
         });
     paintKinds();
-    layout->addLayout(kinds);
 
     auto label = [&](const QString &text) {
         auto *l = new QLabel(text, dialog);

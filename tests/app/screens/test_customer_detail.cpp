@@ -1,6 +1,7 @@
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
 #include "data/sqlite_connection.h"
+#include "models/movement_kind.h"
 #include "platform/url_launcher.h"
 #include "screens/customer_detail_screen.h"
 #include "support/dialogs.h"
@@ -223,22 +224,32 @@ private Q_SLOTS:
         QCOMPARE(detail.countText(), QStringLiteral("حركة واحدة"));
     }
 
-    // Enter saves with the kind the user chose, from the amount, the description or the date.
+    // Enter saves with the kind the user chose, from the amount, the description or the date: the
+    // two debts in the first row, the two payments under them.
     void enterSavesWithTheChosenKind_data()
     {
         QTest::addColumn<QString>("field");
-        QTest::newRow("amount") << "amount";
-        QTest::newRow("description") << "description";
+        QTest::addColumn<int>("kind");
+        QTest::newRow("amount, a debt against us") << "amount" << 2;
+        QTest::newRow("description, a payment received") << "description" << 3;
+        QTest::newRow("amount, a payment made") << "amount" << 4;
     }
     void enterSavesWithTheChosenKind()
     {
         QFETCH(QString, field);
+        QFETCH(int, kind);
         CustomerDetailScreen &detail = screen();
         QTRY_VERIFY(!detail.loading());
         auto adding = detail.newMovement();
         QDialog *form = openDialog();
         QVERIFY(form);
-        QTest::mouseClick(form->findChild<QPushButton *>("kind2"), Qt::LeftButton);
+        auto *chosen = form->findChild<QPushButton *>(QStringLiteral("kind%1").arg(kind));
+        QVERIFY(chosen);
+        QVERIFY(!chosen->isChecked());
+        QCOMPARE(chosen->text(), movementKindLabel(kind));
+        QTest::mouseClick(chosen, Qt::LeftButton);
+        QVERIFY(chosen->isChecked());
+        QVERIFY(!form->findChild<QPushButton *>(QStringLiteral("kind1"))->isChecked());
         auto *amount = form->findChild<QLineEdit *>("amount");
         amount->setFocus();
         QTest::keyClicks(amount, "75");
@@ -247,7 +258,7 @@ private Q_SLOTS:
         QTest::keyClick(target, Qt::Key_Return);
         blockingWait(std::move(adding));
         QCOMPARE(detail.movements().size(), 1);
-        QCOMPARE(detail.movements().first().kind, 2);
+        QCOMPARE(detail.movements().first().kind, kind);
         QCOMPARE(detail.movements().first().amountMinor, 7500);
     }
 

@@ -2,11 +2,14 @@
 
 #include "app_state/app_state.h"
 #include "app_state/notebook_session.h"
+#include "data/notebook_link_customer.h"
 #include "models/app_error.h"
 #include "ui/dialogs.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme_controller.h"
+#include "widgets/link_customer_dialog.h"
+#include "widgets/movement_form_dialog.h"
 
 #include <QCoroFuture>
 #include <QWidget>
@@ -103,20 +106,69 @@ QCoro::Task<> NotebookLinkFlow::startLink()
         co_return;
     }
     const NotebookRecord notebook = *m_session.notebook();
+    const QString title = notebook.title.trimmed();
     QPointer<NotebookLinkFlow> self(this);
-    auto bridge = m_context.state.database().bridgeCustomer(notebook);
-    const qint64 customerId = co_await std::move(bridge);
+    auto refresh = m_context.state.refresh(); // the customers as they are now
+    co_await std::move(refresh);
+    if (!self || !m_host)
+        co_return;
+    CustomerDetailArguments arguments;
+    arguments.linkNotebookId = notebook.id;
+    arguments.linkAmountMinor = total;
+    arguments.linkDescription = title + QStringLiteral(" • ") + QStringLiteral("المجموع الكلي للدفتر");
+
+    // The customer named exactly like the notebook (the oldest of them) takes the total; without
+    // one the user says whom, and a new customer is made only with the link itself.
+    const QList<CustomerRecord> customers = m_context.state.customers();
+    std::optional<qint64> namesake;
+    for (const CustomerRecord &customer : customers)
+        if (customer.name.trimmed() == title && (!namesake || customer.id < *namesake))
+            namesake = customer.id;
+    if (!namesake) {
+        auto asking = chooseLinkCustomer(m_host, m_context.theme.theme(), customers, title);
+        const std::optional<LinkCustomerChoice> choice = co_await std::move(asking);
+        if (!self || !choice || !m_host)
+            co_return;
+        if (!choice->customerId) {
+            auto linking = linkWithNewCustomer(arguments);
+            co_await std::move(linking);
+            co_return;
+        }
+        namesake = choice->customerId;
+    }
+    arguments.customerId = *namesake;
+    auto account = openCustomerAccount(arguments);
+    co_await std::move(account);
+}
+
+QCoro::Task<> NotebookLinkFlow::linkWithNewCustomer(CustomerDetailArguments arguments)
+{
+    // The link form over the notebook: the customer and the linked movement are written together
+    // once it is saved, so a cancel leaves nothing.
+    QPointer<NotebookLinkFlow> self(this);
+    const NotebookRecord notebook = *m_session.notebook();
+    auto form = showMovementForm(m_host, m_context.theme.theme(), std::nullopt, m_context.state.defaultCurrency(),
+        MovementLink{arguments.linkAmountMinor, arguments.linkDescription});
+    const std::optional<MovementFormData> data = co_await std::move(form);
+    if (!self || !data)
+        co_return;
+    auto linking = varnelo::linkToNewCustomer(
+        m_context.state.database(), notebook, data->currencyCode, data->description, data->kind);
+    arguments.customerId = co_await std::move(linking);
     if (!self)
         co_return;
-    auto refresh = m_context.state.refresh(); // the customer may be new
+    auto refresh = m_context.state.refresh();
     co_await std::move(refresh);
     if (!self)
         co_return;
-    CustomerDetailArguments arguments{customerId};
-    arguments.linkNotebookId = notebook.id;
-    arguments.linkAmountMinor = total;
-    arguments.linkDescription
-        = notebook.title.trimmed() + QStringLiteral(" • ") + QStringLiteral("المجموع الكلي للدفتر");
+    auto reload = m_session.reloadLinks();
+    co_await std::move(reload);
+    if (!self)
+        co_return;
+    Q_EMIT linksChanged();
+    if (const auto link = shownLink())
+        arguments.revealMovementId = link->movementId;
+    arguments.linkNotebookId.reset(); // linked already: the account only shows it
     auto account = openCustomerAccount(arguments);
     co_await std::move(account);
 }

@@ -44,6 +44,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<> startLink();
     QCoro::Task<> manageLink(NotebookLink link);
+    // The link form over the notebook, then the new customer and its linked movement together.
+    QCoro::Task<> linkWithNewCustomer(CustomerDetailArguments arguments);
     // Pushes a customer's account and finishes when it is closed.
     QCoro::Task<> openCustomerAccount(CustomerDetailArguments arguments);
 

@@ -14,6 +14,8 @@
 #include "widgets/linked_total_row.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -109,18 +111,67 @@ private Q_SLOTS:
         QCOMPARE(balanceOf(customer), 30000 + 250000);
     }
 
-    void anArchivedNamesakeIsNotMatched()
+    // Without a customer of the notebook's name (an archived one does not count) the user says
+    // whom: a customer found in the chooser's search takes the total through its account; a new
+    // one is made only when the link form is saved; a cancel anywhere leaves nothing behind.
+    void withoutANamesakeTheUserChooses_data()
     {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("answers"); // the chooser's button, then the link form's
+        QTest::addColumn<QString>("linkedTo"); // empty: nothing linked
+        QTest::newRow("the chooser cancelled") << QString() << QStringList{"إلغاء"} << QString();
+        QTest::newRow("a new customer, the form cancelled") << QString() << QStringList{"متابعة", "إلغاء"} << QString();
+        QTest::newRow("a new customer, saved") << QString() << QStringList{"متابعة", "حفظ الحركة"} << "سعاد";
+        QTest::newRow("a customer found by phone") << "0912 777" << QStringList{"متابعة", "حفظ الحركة"} << "منى";
+    }
+    void withoutANamesakeTheUserChooses()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, answers);
+        QFETCH(QString, linkedTo);
         const qint64 archived = blockingWait(m_state->createCustomer(QStringLiteral("سعاد"), QString()));
         blockingWait(m_state->archiveCustomer(archived));
+        blockingWait(m_state->createCustomer(QStringLiteral("منى"), QStringLiteral("0912777888")));
+        blockingWait(m_state->createCustomer(QStringLiteral("سعاد أحمد"), QString()));
+        const qsizetype before = blockingWait(m_db->customers()).size();
         NotebookEditorPage *editor = open(notebook(QStringLiteral("سعاد"), 5000));
         QVERIFY(editor);
-        linkThroughTheCustomerAccount(editor);
-        const qint64 created = editor->shownLink()->customerId;
-        QVERIFY(created != archived);
-        const auto customer = blockingWait(m_db->customer(created));
-        QCOMPARE(customer->name, QStringLiteral("سعاد"));
-        QCOMPARE(customer->phone, QStringLiteral("0912000000"));
+        auto pressing = editor->onLinkPressed();
+        QDialog *chooser = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (chooser = visibleDialog()) && chooser->findChild<QListWidget *>("customers"); }, 3000));
+        auto *list = chooser->findChild<QListWidget *>("customers");
+        QCOMPARE(list->item(0)->text(), QStringLiteral("عميل جديد باسم الدفتر: «سعاد»"));
+        QCOMPARE(list->count(), 3); // the new one, منى and سعاد أحمد; never the archived سعاد
+        if (!search.isEmpty()) {
+            QTest::keyClicks(chooser->findChild<QLineEdit *>("search"), search);
+            QVERIFY(list->currentItem()->text().startsWith(QStringLiteral("منى")));
+        }
+        answerDialogs(this, answers);
+        if (!linkedTo.isEmpty()) {
+            // The account shows the linked movement; going back ends the flow.
+            CustomerDetailScreen *account = nullptr;
+            QTRY_VERIFY((account = qobject_cast<CustomerDetailScreen *>(m_navigator->currentWidget())) != nullptr);
+            QTRY_COMPARE(account->movements().size(), 1);
+            m_navigator->pop();
+        }
+        blockingWait(std::move(pressing));
+        const auto customers = blockingWait(m_db->customers());
+        const auto links = blockingWait(m_db->notebookLinks(editor->notebookId()));
+        if (linkedTo.isEmpty()) {
+            QCOMPARE(customers.size(), before);
+            QVERIFY(links.isEmpty());
+            return;
+        }
+        QCOMPARE(links.size(), 1);
+        const auto customer = blockingWait(m_db->customer(links.first().customerId));
+        QCOMPARE(customer->name, linkedTo);
+        QVERIFY(customer->id != archived);
+        QCOMPARE(balanceOf(customer->id), 5000);
+        QCOMPARE(customers.size(), before + (linkedTo == QStringLiteral("سعاد") ? 1 : 0));
+        if (linkedTo == QStringLiteral("سعاد"))
+            QCOMPARE(customer->phone, QStringLiteral("0912000000")); // the notebook's phone
+        QCOMPARE(editor->linkStatus(), LedgerLinkStatus::Linked);
     }
 
     void aDeletedMovementBreaksTheLinkAndUnlinkingClearsIt()

@@ -19,6 +19,8 @@ NounForms formsOf(Counted noun)
     case Counted::Movement: return {u"حركة", u"واحدة", u"حركتان", u"حركات", u"حركة"};
     case Counted::Page: return {u"صفحة", u"واحدة", u"صفحتان", u"صفحات", u"صفحة"};
     case Counted::SavedNotebook: return {u"دفتر محفوظ", u"واحد", u"دفتران محفوظان", u"دفاتر محفوظة", u"دفتراً محفوظاً"};
+    case Counted::MatchingNotebook:
+        return {u"دفتر مطابق", u"واحد", u"دفتران مطابقان", u"دفاتر مطابقة", u"دفتراً مطابقاً"};
     case Counted::Record: return {u"سجل", u"واحد", u"سجلان", u"سجلات", u"سجلاً"};
     case Counted::WrittenRow: return {u"سطر مكتوب", u"واحد", u"سطران مكتوبان", u"أسطر مكتوبة", u"سطراً مكتوباً"};
     case Counted::Notebook: break;

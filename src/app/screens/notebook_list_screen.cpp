@@ -250,8 +250,10 @@ void NotebookListScreen::rebuild()
 {
     const QList<NotebookRecord> notebooks = m_context.state.visibleNotebooks();
     m_model->setNotebooks(notebooks);
-    m_card->setCount(int(notebooks.size()));
-    if (m_context.state.searchText().trimmed().isEmpty())
+    const bool searching = !m_context.state.searchText().trimmed().isEmpty();
+    // While searching, the pill says how many notebooks the search found, not how many are saved.
+    m_card->setCount(int(notebooks.size()), searching ? Counted::MatchingNotebook : Counted::SavedNotebook);
+    if (!searching)
         showRecords(!notebooks.isEmpty(), QStringLiteral("ابدأ بدفترك الأول"),
             QStringLiteral("أنشئ دفترًا للشخص أو المحل، ثم أضف الأصناف والأسعار مباشرة في الجدول."));
     else

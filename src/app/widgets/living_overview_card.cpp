@@ -28,13 +28,14 @@ LivingOverviewCard::LivingOverviewCard(QWidget *parent) : QWidget(parent)
 
 QString LivingOverviewCard::countText() const
 {
-    return countedText(m_count, Counted::SavedNotebook);
+    return countedText(m_count, m_noun);
 }
 
-void LivingOverviewCard::setCount(int notebooks)
+void LivingOverviewCard::setCount(int notebooks, Counted noun)
 {
-    if (notebooks != m_count) {
+    if (notebooks != m_count || noun != m_noun) {
         m_count = notebooks;
+        m_noun = noun;
         update();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/counted_noun.h"
 #include "ui/theme.h"
 
 #include <QVariantAnimation>
@@ -19,7 +20,8 @@ public:
     static constexpr int kCompactHeight = 138;
 
     explicit LivingOverviewCard(QWidget *parent = nullptr);
-    void setCount(int notebooks);
+    // The number in the pill, said with its noun: the saved notebooks, or those a search found.
+    void setCount(int notebooks, Counted noun = Counted::SavedNotebook);
     void setCompact(bool compact);
     void applyTheme(const Theme &theme);
     void setAnimated(bool on);
@@ -33,6 +35,7 @@ private:
     void paintPaper(QPainter &painter, const QRectF &area);
 
     int m_count = 0;
+    Counted m_noun = Counted::SavedNotebook;
     bool m_compact = false;
     double m_phase = 0;
     Theme m_theme = Theme::startup();

@@ -1,4 +1,6 @@
 #include "app_state/app_state.h"
+#include "app_state/customer_order.h"
+#include "app_state/customer_tile_net.h"
 #include "async/blocking_wait.h"
 #include "models/color_setting.h"
 #include "platform/app_paths.h"
@@ -135,6 +137,18 @@ private Q_SLOTS:
                                           << "USD"
                                           << "currency"
                                           << "USD";
+        QTest::newRow("customers by balance") << "customer_list_order"
+                                              << "balance"
+                                              << "order"
+                                              << "balance";
+        QTest::newRow("customers by name") << "customer_list_order"
+                                           << "name"
+                                           << "order"
+                                           << "name";
+        QTest::newRow("unknown order") << "customer_list_order"
+                                       << "size"
+                                       << "order"
+                                       << "last_movement";
     }
     void readingRules()
     {
@@ -151,6 +165,7 @@ private Q_SLOTS:
             {"store", state.storeDescription()},
             {"primary", colorToSetting(state.primaryColor())},
             {"currency", state.defaultCurrency()},
+            {"order", customerOrderSetting(state.customerOrder())},
         };
         QCOMPARE(fields.value(field), expected);
     }
@@ -303,6 +318,121 @@ private Q_SLOTS:
         QCOMPARE(state.searchText(), QString());
         blockingWait(state.initialize());
         QCOMPARE(state.tab(), 0);
+    }
+
+    void searchFoldsTheSpellingOfNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("hamza and alef maqsura") << "أم سلمى"
+                                                << "ام سلمي";
+        QTest::newRow("taa marbuta") << "فاطمة"
+                                     << "فاطمه";
+        QTest::newRow("diacritics") << "مُحَمَّد"
+                                    << "محمد";
+    }
+    void searchFoldsTheSpellingOfNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        AppState &state = loaded();
+        blockingWait(state.createCustomer(name, ""));
+        blockingWait(state.createCustomer("حسن", ""));
+        const qint64 n = blockingWait(state.createNotebook(name, ""));
+        state.setSearchText(typed);
+        QCOMPARE(names(state.visibleCustomers()), QStringList({name}));
+        QCOMPARE(state.visibleNotebooks().size(), 1);
+        QCOMPARE(state.visibleNotebooks().first().id, n);
+    }
+
+    // What is found inside movements and rows arrives from the store after the lists' own fields;
+    // it counts only for the text it was found for, and follows the data.
+    void searchLooksIntoMovementsAndRows()
+    {
+        AppState &state = loaded();
+        const qint64 osman = blockingWait(state.createCustomer("عثمان", ""));
+        const qint64 maryam = blockingWait(state.createCustomer("مريم", "", "فاتورة قديمة في الملاحظات"));
+        blockingWait(
+            state.database().createTransaction(osman, QDateTime::currentDateTime(), "فاتورة الأسبوع", 100, "SDG", 1));
+        const qint64 shop = blockingWait(state.createNotebook("دفتر المحل", ""));
+        blockingWait(state.createNotebook("دفتر البيت", ""));
+        blockingWait(state.saveEntry(shop, 1, 0, "سكّر ناعم", 2, 500, ""));
+        blockingWait(state.refresh());
+
+        state.setSearchText("فاتوره الاسبوع");
+        QTRY_COMPARE(names(state.visibleCustomers()), QStringList({"عثمان"}));
+        state.setSearchText("سكر");
+        QVERIFY(state.visibleCustomers().isEmpty()); // not a moment with the last text's matches
+        QTRY_COMPARE(state.visibleNotebooks().size(), 1);
+        QCOMPARE(state.visibleNotebooks().first().id, shop);
+
+        // A movement written while the search stays open is found once the lists are read again.
+        blockingWait(state.database().createTransaction(maryam, QDateTime::currentDateTime(), "سُكَّر", 100, "SDG", 1));
+        blockingWait(state.refresh());
+        QTRY_COMPARE(names(state.visibleCustomers()), QStringList({"مريم"}));
+
+        state.setTab(1); // a tab change ends the search
+        QCOMPARE(state.visibleNotebooks().size(), 2);
+        QCOMPARE(state.visibleCustomers().size(), 2);
+    }
+
+    void customerOrderIsKeptInTheAccount()
+    {
+        AppState &state = loaded();
+        QCOMPARE(state.customerOrder(), CustomerOrder::LastMovement);
+        blockingWait(state.setCustomerOrder(CustomerOrder::Balance));
+        QCOMPARE(state.customerOrder(), CustomerOrder::Balance);
+        QCOMPARE(stored("customer_list_order"), QStringLiteral("balance"));
+    }
+
+    void customersInOrder_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("expected");
+        // The store's order (last activity first): ياسر, أحمد, محل 10, محل 2, بكري.
+        QTest::newRow("last movement") << int(CustomerOrder::LastMovement)
+                                       << QStringList{"ياسر", "أحمد", "محل 10", "محل 2", "بكري"};
+        QTest::newRow("name, Arabic and numbers as Arabic sorts them")
+            << int(CustomerOrder::Name) << QStringList{"أحمد", "بكري", "محل 2", "محل 10", "ياسر"};
+        // Nets: ياسر 0 (none), أحمد +500, محل 10 −900, محل 2 +500, بكري +50.
+        QTest::newRow("balance, either side, ties as the store")
+            << int(CustomerOrder::Balance) << QStringList{"محل 10", "أحمد", "محل 2", "بكري", "ياسر"};
+    }
+    void customersInOrder()
+    {
+        QFETCH(int, order);
+        QFETCH(QStringList, expected);
+        const QList<CustomerRecord> listed{
+            {1, "ياسر", "", ""}, {2, "أحمد", "", ""}, {3, "محل 10", "", ""}, {4, "محل 2", "", ""}, {5, "بكري", "", ""}};
+        const QHash<qint64, MinorUnits> nets{{2, 500}, {3, -900}, {4, 500}, {5, 50}};
+        QCOMPARE(names(orderedCustomers(listed, CustomerOrder(order), nets)), expected);
+    }
+
+    void tileNet_data()
+    {
+        QTest::addColumn<QStringList>("balances"); // currency:receivable:payable, largest net first
+        QTest::addColumn<QString>("shown"); // currency:net:more, or empty for no figure
+        QTest::newRow("no movements") << QStringList{} << "";
+        QTest::newRow("the default currency") << QStringList{"SDG:500:200"} << "SDG:300:0";
+        QTest::newRow("the default first, others counted")
+            << QStringList{"USD:9000:0", "EUR:0:40", "SDG:100:0"} << "SDG:100:2";
+        QTest::newRow("settled currencies not counted") << QStringList{"SDG:100:0", "USD:50:50"} << "SDG:100:0";
+        QTest::newRow("the default settled, still shown") << QStringList{"USD:0:700", "SDG:30:30"} << "SDG:0:1";
+        QTest::newRow("without the default, the largest") << QStringList{"USD:0:700", "EUR:10:0"} << "USD:-700:1";
+    }
+    void tileNet()
+    {
+        QFETCH(QStringList, balances);
+        QFETCH(QString, shown);
+        QList<CustomerCurrencyBalance> rows;
+        for (const QString &balance : balances) {
+            const QStringList parts = balance.split(':');
+            rows.append({7, "عثمان", parts[0], parts[1].toLongLong(), parts[2].toLongLong()});
+        }
+        const auto tile = customerTileNet(rows, "SDG");
+        QCOMPARE(tile ? QStringLiteral("%1:%2:%3").arg(tile->currencyCode).arg(tile->net).arg(tile->moreCurrencies)
+                      : QString(),
+            shown);
     }
 
     void notebookSearchIncludesTheCustomer()

@@ -1,6 +1,8 @@
 #include "data/ledger_queries.h"
+#include "data/search_queries.h"
 #include "data/sqlite_connection.h"
 #include "models/app_error.h"
+#include "models/search_text.h"
 #include "models/timestamp.h"
 #include "support/test_database.h"
 
@@ -299,6 +301,75 @@ private Q_SLOTS:
         QVERIFY(q::deleteNotebookPage(db, n, 2, true));
         QVERIFY(q::notebookLinks(db, n).isEmpty());
         QVERIFY(q::transactionsForCustomer(db, c).isEmpty());
+    }
+
+    // The store folds the stored side of a search as the typed side is folded: a customer is found
+    // by the description of a movement, a notebook by the item of a row, however either was
+    // spelled.
+    void searchInsideMovementsAndRows_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("as written") << "فاتورة الأسبوع"
+                                    << "فاتورة الأسبوع" << true;
+        QTest::newRow("hamza, taa marbuta") << "فاتورة الأسبوع"
+                                            << "فاتوره الاسبوع" << true;
+        QTest::newRow("diacritics and tatweel") << "سُكَّر نـــاعم"
+                                                << "سكر ناعم" << true;
+        QTest::newRow("alef maqsura") << "حلوى"
+                                      << "حلوي" << true;
+        QTest::newRow("Latin case") << "Rice"
+                                    << "rICE" << true;
+        QTest::newRow("Arabic-Indic digits") << "كيس 50 كيلو"
+                                             << "٥٠" << true;
+        QTest::newRow("another word") << "فاتورة الأسبوع"
+                                      << "سلفة" << false;
+        QTest::newRow("no wildcard") << "سكر"
+                                     << "%" << false;
+    }
+    void searchInsideMovementsAndRows()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, found);
+        TestDatabase t;
+        auto &db = t.db();
+        const qint64 customer = q::createCustomer(db, "عثمان", "", "");
+        q::createTransaction(db, customer, kDay, stored, 100, "SDG", 1);
+        const qint64 notebook = q::createNotebook(db, "دفتر المحل", "", "");
+        q::saveLedgerEntry(db, notebook, 1, 0, stored, 1, 100, {});
+        const StoreSearchMatches matches = q::searchMatches(db, foldedForSearch(typed));
+        QCOMPARE(matches.customerIds.contains(customer), found);
+        QCOMPARE(matches.notebookIds.contains(notebook), found);
+        // The movements of one customer are searched the same way.
+        QCOMPARE(q::transactionsForCustomer(db, customer, typed).size(), found ? 1 : 0);
+    }
+
+    // Many movements share a text and are read one after another; each answer still belongs to its
+    // own text, and a new search on the same connection is not answered from the last one.
+    void searchAnswersEveryTextAndEverySearchAfresh()
+    {
+        TestDatabase t;
+        auto &db = t.db();
+        QSet<qint64> withInvoice, withAdvance;
+        for (int i = 0; i < 6; ++i) {
+            const qint64 c = q::createCustomer(db, QStringLiteral("عميل %1").arg(i), "", "");
+            const bool invoice = i % 2 == 0;
+            for (int m = 0; m < 3; ++m)
+                q::createTransaction(db, c, kDay, invoice ? "فاتورة الأسبوع" : "سلفة", 100, "SDG", 1);
+            (invoice ? withInvoice : withAdvance).insert(c);
+        }
+        const qint64 archived = q::createCustomer(db, "قديم", "", "");
+        q::createTransaction(db, archived, kDay, "سلفة", 100, "SDG", 1);
+        q::archiveCustomer(db, archived);
+        withAdvance.insert(archived); // the lists hold no archived customer; the store need not filter
+
+        QCOMPARE(q::searchMatches(db, foldedForSearch(u"فاتوره")).customerIds, withInvoice);
+        QCOMPARE(q::searchMatches(db, foldedForSearch(u"سلفه")).customerIds, withAdvance);
+        QCOMPARE(q::searchMatches(db, foldedForSearch(u"الاسبوع")).customerIds, withInvoice);
+        QVERIFY(q::searchMatches(db, foldedForSearch(u"بضاعة")).customerIds.isEmpty());
+        QVERIFY(q::searchMatches(db, QString()).customerIds.isEmpty()); // nothing typed searches nothing
     }
 
     void movementsSearchAndOrder()

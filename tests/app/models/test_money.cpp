@@ -273,6 +273,7 @@ private Q_SLOTS:
         QTest::newRow("pages") << 3LL << int(Counted::Page) << "3 صفحات";
         QTest::newRow("notebooks") << 12LL << int(Counted::Notebook) << "12 دفتراً";
         QTest::newRow("with its adjective") << 4LL << int(Counted::SavedNotebook) << "4 دفاتر محفوظة";
+        QTest::newRow("found by a search") << 11LL << int(Counted::MatchingNotebook) << "11 دفتراً مطابقاً";
         QTest::newRow("records") << 9LL << int(Counted::Record) << "9 سجلات";
         QTest::newRow("written rows") << 2LL << int(Counted::WrittenRow) << "سطران مكتوبان";
     }

@@ -3,15 +3,19 @@
 #include "platform/url_launcher.h"
 #include "screens/accounts_screen.h"
 #include "screens/customer_detail_screen.h"
+#include "screens/customer_list_model.h"
 #include "support/screen_context.h"
 #include "support/state_fixture.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
+#include "ui/theme_controller.h"
 #include "widgets/balance_overview_card.h"
 
 #include <QListView>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace varnelo;
 using namespace varnelo::test;
@@ -43,12 +47,55 @@ class TestAccountsScreen : public QObject {
     }
 
     qint64 customerWith(const QString &name, const QList<std::pair<QString, int>> &movements, const QString &phone = {},
-        const QString &notes = {})
+        const QString &notes = {}, MinorUnits amount = 10000)
     {
         const qint64 id = blockingWait(m_state->createCustomer(name, phone, notes));
         for (const auto &[code, kind] : movements)
-            blockingWait(m_db->createTransaction(id, QDateTime::currentDateTime(), "", 10000, code, kind));
+            blockingWait(m_db->createTransaction(id, QDateTime::currentDateTime(), "", amount, code, kind));
         return id;
+    }
+
+    static QStringList listedNames(AccountsScreen &accounts)
+    {
+        QStringList names;
+        const QAbstractItemModel *model = accounts.customerList()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            names.append(model->index(row, 0).data().toString());
+        return names;
+    }
+
+    // What the tile of the customer named `name` shows beside the name: net, side, "+n".
+    static QString tileOf(AccountsScreen &accounts, const QString &name)
+    {
+        const QAbstractItemModel *model = accounts.customerList()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (index.data().toString() == name)
+                return QStringList{index.data(CustomerListModel::NetTextRole).toString(),
+                    index.data(CustomerListModel::SideRole).toString(),
+                    index.data(CustomerListModel::MoreCurrenciesRole).toString()}
+                    .join('|');
+        }
+        return QStringLiteral("not listed");
+    }
+
+    // Pixels of exactly `colour` painted in the tile of the first listed customer.
+    static int pixelsOf(AccountsScreen &accounts, const QColor &colour)
+    {
+        QListView *list = accounts.customerList();
+        const QImage image = list->viewport()->grab(list->visualRect(list->model()->index(0, 0))).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y).rgb() == colour.rgb();
+        return count;
+    }
+
+    static void chooseOrder(AccountsScreen &accounts, const QString &label)
+    {
+        for (QAction *action : accounts.orderButton()->menu()->actions())
+            if (action->text() == label)
+                action->trigger();
     }
 
 private Q_SLOTS:
@@ -142,6 +189,77 @@ private Q_SLOTS:
         QCOMPARE(accounts.customerList()->model()->index(0, 0).data().toString(), QStringLiteral("حسن"));
         m_state->setSearchText("أقمشة");
         QCOMPARE(accounts.customerList()->model()->index(0, 0).data().toString(), QStringLiteral("مريم"));
+    }
+
+    // Each tile shows its customer's net in the default currency, by side and in its colour, and
+    // counts the further currencies that hold a balance.
+    void tilesShowTheNetInTheDefaultCurrency()
+    {
+        customerWith("حسن", {{"SDG", 1}, {"USD", 2}});
+        customerWith("مريم", {{"SDG", 2}});
+        customerWith("عثمان", {{"USD", 1}, {"USD", 2}}); // settled
+        customerWith("بكري", {});
+        AccountsScreen &accounts = screen(1200);
+        QTRY_COMPARE(tileOf(accounts, "حسن"), QStringLiteral("100 ج.س|لنا|+1"));
+        QCOMPARE(tileOf(accounts, "مريم"), QStringLiteral("100 ج.س|علينا|"));
+        QCOMPARE(tileOf(accounts, "عثمان"), QStringLiteral("0 $||"));
+        QCOMPARE(tileOf(accounts, "بكري"), QStringLiteral("||"));
+
+        blockingWait(m_state->setDefaultCurrency("USD"));
+        QCOMPARE(tileOf(accounts, "حسن"), QStringLiteral("100 $|علينا|+1"));
+        QCOMPARE(tileOf(accounts, "مريم"), QStringLiteral("100 ج.س|علينا|"));
+
+        // Hidden balances are hidden on the tiles too, for the eye and for a screen reader.
+        accounts.toggleBalancesHidden();
+        QCOMPARE(tileOf(accounts, "حسن"), BalanceOverviewCard::kMask + QStringLiteral("||+1"));
+        const QModelIndex first = accounts.customerList()->model()->index(0, 0);
+        QVERIFY(!first.data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("الصافي")));
+    }
+
+    // The net is painted in the trader's colours: what the customer owes us in the favour colour,
+    // what we owe him in the other.
+    void theNetTakesTheColourOfItsSide_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("inFavour");
+        QTest::newRow("he owes us") << 1 << true;
+        QTest::newRow("we owe him") << 2 << false;
+    }
+    void theNetTakesTheColourOfItsSide()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, inFavour);
+        customerWith("حسن", {{"SDG", kind}}, "", "", 123456789);
+        AccountsScreen &accounts = screen(1200);
+        QTRY_VERIFY(!tileOf(accounts, "حسن").startsWith('|'));
+        const Theme theme = m_window->context().theme.theme();
+        QCOMPARE(pixelsOf(accounts, theme.inFavour) > 0, inFavour);
+        QCOMPARE(pixelsOf(accounts, theme.against) > 0, !inFavour);
+    }
+
+    // The order is chosen in the list's header, applies at once, and is kept for the next start.
+    void theListSortsByNameBalanceOrLastMovement()
+    {
+        customerWith("بكري", {{"SDG", 1}}, "", "", 5000); // +50
+        customerWith("ياسر", {{"SDG", 2}}, "", "", 90000); // −900
+        customerWith("أحمد", {{"SDG", 1}}, "", "", 20000); // +200, the latest
+        AccountsScreen &accounts = screen(1200);
+        QVERIFY(accounts.orderButton()->focusPolicy() & Qt::TabFocus); // reached with Tab
+        QCOMPARE(accounts.orderButton()->text(), QStringLiteral("الترتيب: آخر حركة"));
+        QCOMPARE(listedNames(accounts), QStringList({"أحمد", "ياسر", "بكري"}));
+
+        chooseOrder(accounts, "الاسم");
+        QTRY_COMPARE(listedNames(accounts), QStringList({"أحمد", "بكري", "ياسر"}));
+        chooseOrder(accounts, "الرصيد");
+        QTRY_COMPARE(listedNames(accounts), QStringList({"ياسر", "أحمد", "بكري"}));
+        QCOMPARE(blockingWait(m_db->settings()).value("customer_list_order"), QStringLiteral("balance"));
+
+        // A new screen over the same account sorts by balance as soon as it has read the balances.
+        m_window.reset();
+        blockingWait(m_state->initialize());
+        AccountsScreen &again = screen(1200);
+        QCOMPARE(again.orderButton()->text(), QStringLiteral("الترتيب: الرصيد"));
+        QTRY_COMPARE(listedNames(again), QStringList({"ياسر", "أحمد", "بكري"}));
     }
 
     void narrowLayoutPushesTheAccountAndReloadsAfter()

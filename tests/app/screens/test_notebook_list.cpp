@@ -92,6 +92,27 @@ private Q_SLOTS:
         QCOMPARE(list.notebookList()->model()->rowCount(), 1);
     }
 
+    // While searching, the header card counts what the search found; a notebook is found by the
+    // items written in its rows too.
+    void theHeaderCountsWhatTheSearchFound()
+    {
+        const qint64 shop = blockingWait(m_state->createNotebook(QStringLiteral("دفتر المحل"), QString()));
+        blockingWait(m_state->createNotebook(QStringLiteral("دفتر البيت"), QString()));
+        blockingWait(m_state->createNotebook(QStringLiteral("دفتر الحاج"), QString()));
+        blockingWait(m_state->saveEntry(shop, 1, 3, QStringLiteral("أرز بسمتي"), 2, 1500, QString()));
+        NotebookListScreen &list = screen();
+        QCOMPARE(list.overviewCard()->countText(), QStringLiteral("3 دفاتر محفوظة"));
+
+        m_state->setSearchText(QStringLiteral("ارز"));
+        QTRY_COMPARE(list.notebookList()->model()->rowCount(), 1);
+        QCOMPARE(list.notebookList()->model()->index(0, 0).data().toString(), QStringLiteral("دفتر المحل"));
+        QCOMPARE(list.overviewCard()->countText(), QStringLiteral("دفتر مطابق واحد"));
+        m_state->setSearchText(QStringLiteral("لا شيء"));
+        QCOMPARE(list.overviewCard()->countText(), QStringLiteral("0 دفتر مطابق"));
+        m_state->setSearchText(QString());
+        QCOMPARE(list.overviewCard()->countText(), QStringLiteral("3 دفاتر محفوظة"));
+    }
+
     void cardTextsStandAtTheLeadingSide()
     {
         // A short title and the no-phone label begin at the right, beside the book icon, not at the

@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <vector>
 
 namespace varnelo {
 
@@ -35,8 +36,17 @@ QList<CustomerRecord> orderedCustomers(
         QCollator collator{QLocale(QLocale::Arabic)};
         collator.setNumericMode(true); // "محل 2" before "محل 10"
         collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::stable_sort(customers.begin(), customers.end(),
-            [&](const CustomerRecord &a, const CustomerRecord &b) { return collator.compare(a.name, b.name) < 0; });
+        // One key per name, compared cheaply: thousands of customers sort on every keystroke of a
+        // search.
+        std::vector<std::pair<QCollatorSortKey, CustomerRecord>> keyed;
+        keyed.reserve(customers.size());
+        for (CustomerRecord &c : customers)
+            keyed.emplace_back(collator.sortKey(c.name), std::move(c));
+        std::stable_sort(
+            keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+        customers.clear();
+        for (auto &entry : keyed)
+            customers.append(std::move(entry.second));
         break;
     }
     case CustomerOrder::Balance: {

@@ -23,6 +23,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/common.h"
+#include "widgets/fitted_label.h"
 #include "widgets/movement_form_dialog.h"
 #include "widgets/record_form_dialog.h"
 #include "widgets/statement_options_dialog.h"
@@ -383,13 +384,13 @@ void CustomerDetailScreen::rebuild()
         auto *grid = new QVBoxLayout(card);
         auto *name = new QLabel(CurrencyOption::byCode(balance.currencyCode).name, card);
         name->setFont(theme.font(TypeScale::label, true));
-        auto *net = new QLabel(QStringLiteral("الصافي ") + formatMinor(balance.net(), balance.currencyCode), card);
+        auto *net = new FittedLabel(QStringLiteral("الصافي ") + formatMinor(balance.net(), balance.currencyCode), card);
         net->setFont(theme.font(TypeScale::title, true));
         auto *row = new QHBoxLayout;
         row->addWidget(
-            new QLabel(QStringLiteral("لنا عليه ") + formatMinor(balance.receivable, balance.currencyCode), card));
+            new FittedLabel(QStringLiteral("لنا عليه ") + formatMinor(balance.receivable, balance.currencyCode), card));
         row->addWidget(
-            new QLabel(QStringLiteral("علينا له ") + formatMinor(balance.payable, balance.currencyCode), card));
+            new FittedLabel(QStringLiteral("علينا له ") + formatMinor(balance.payable, balance.currencyCode), card));
         grid->addWidget(name);
         grid->addWidget(net);
         grid->addLayout(row);
@@ -455,7 +456,7 @@ void CustomerDetailScreen::rebuild()
         texts->addWidget(titleLabel);
         texts->addWidget(subtitle);
         row->addLayout(texts, 1);
-        auto *amount = new QLabel(formatMinor(movement.amountMinor, movement.currencyCode), tile);
+        auto *amount = new FittedLabel(formatMinor(movement.amountMinor, movement.currencyCode), tile);
         amount->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(color.name()));
         row->addWidget(amount);
         // A screen reader reads the whole movement.

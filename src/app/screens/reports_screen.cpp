@@ -14,6 +14,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/common.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/fitted_label.h"
 #include "widgets/open_row.h"
 
 #include <QContextMenuEvent>
@@ -55,9 +56,10 @@ QString tileStyle(const Theme &theme)
         .arg(theme.primary.name());
 }
 
-QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent, bool figure = false)
 {
-    auto *l = new QLabel(text, parent);
+    // A figure draws itself smaller rather than be cut where its box is narrow.
+    auto *l = figure ? new FittedLabel(text, parent) : new QLabel(text, parent);
     l->setFont(font);
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
     return l;
@@ -96,7 +98,7 @@ OpenRow *recordTile(const Theme &theme, const QString &icon, const QColor &iconC
     subtitleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(subtitleLabel);
     row->addLayout(texts, 1);
-    row->addWidget(label(amount, theme.font(TypeScale::bodyStrong, true), amountColor, tile));
+    row->addWidget(label(amount, theme.font(TypeScale::bodyStrong, true), amountColor, tile, true));
     tile->setAccessibleName(QStringList{title, subtitle, amount}.join(QStringLiteral("، ")));
     return tile;
 }
@@ -466,16 +468,16 @@ void ReportsScreen::addTotals(const Theme &theme)
         layout->addLayout(top);
         // A right-to-left mark keeps "6,873 $" at the start side like the Arabic lines around it.
         auto *net = label(QChar(0x200F) + formatMinor(totals.net(), totals.currencyCode),
-            theme.font(TypeScale::figure, true), theme.primary, card);
+            theme.font(TypeScale::figure, true), theme.primary, card, true);
         net->setObjectName(QStringLiteral("net"));
         layout->addWidget(net);
         auto *sums = new QHBoxLayout;
         sums->addWidget(label((ranged ? QStringLiteral("حركات لنا ") : QStringLiteral("لنا على العملاء "))
                 + formatMinor(totals.receivable, totals.currencyCode),
-            theme.font(TypeScale::small, true), movementKindColor(1), card));
+            theme.font(TypeScale::small, true), movementKindColor(1), card, true));
         sums->addWidget(label((ranged ? QStringLiteral("حركات علينا ") : QStringLiteral("علينا للعملاء "))
                 + formatMinor(totals.payable, totals.currencyCode),
-            theme.font(TypeScale::small, true), movementKindColor(2), card));
+            theme.font(TypeScale::small, true), movementKindColor(2), card, true));
         sums->addStretch();
         layout->addLayout(sums);
         m_layout->addWidget(card);

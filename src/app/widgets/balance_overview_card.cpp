@@ -3,6 +3,7 @@
 #include "models/currency_option.h"
 #include "models/money.h"
 #include "ui/theme.h"
+#include "widgets/fitted_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,8 +23,8 @@ constexpr QRgb kBandTint = 0xFFFFE3A5;
 } // namespace
 
 BalanceOverviewCard::BalanceOverviewCard(QWidget *parent)
-    : QWidget(parent), m_title(new QLabel(QStringLiteral("صافي كل الحسابات"), this)), m_net(new QLabel(this)),
-      m_receivable(new QLabel(this)), m_payable(new QLabel(this)),
+    : QWidget(parent), m_title(new QLabel(QStringLiteral("صافي كل الحسابات"), this)), m_net(new FittedLabel({}, this)),
+      m_receivable(new FittedLabel({}, this)), m_payable(new FittedLabel({}, this)),
       m_receivableLabel(new QLabel(QStringLiteral("لنا"), this)),
       m_payableLabel(new QLabel(QStringLiteral("علينا"), this)), m_eye(new QToolButton(this)),
       m_currency(new QToolButton(this))
@@ -137,11 +138,7 @@ void BalanceOverviewCard::fitNet()
 {
     const bool compact = height() < kCompactBelow;
     QFont netFont = m_net->font();
-    netFont.setPixelSize(compact ? 30 : 35);
-    // Scaled down until the net fits its row.
-    const int room = m_net->width();
-    while (room > 40 && netFont.pixelSize() > 14 && QFontMetrics(netFont).horizontalAdvance(m_net->text()) > room)
-        netFont.setPixelSize(netFont.pixelSize() - 1);
+    netFont.setPixelSize(compact ? 30 : 35); // a label of its own draws it smaller where it must
     m_net->setFont(netFont);
 }
 

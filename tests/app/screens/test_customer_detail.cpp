@@ -5,6 +5,7 @@
 #include "platform/url_launcher.h"
 #include "screens/customer_detail_screen.h"
 #include "support/dialogs.h"
+#include "support/figures_fit.h"
 #include "support/screen_context.h"
 #include "support/state_fixture.h"
 #include "ui/message_bar.h"
@@ -186,6 +187,23 @@ private Q_SLOTS:
             QStringLiteral("تعذّر تجهيز الكشف. أعد المحاولة أو اختر فترة أقصر.")));
         QVERIFY2(
             m_window->messages().text().contains(QStringLiteral("«أمس»")), qPrintable(m_window->messages().text()));
+    }
+
+    // Long figures in two currencies are never cut in a narrow account: the balance cards and the
+    // movements' amounts shrink to their boxes.
+    void figuresAreNeverCut()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        blockingWait(m_db->createTransaction(m_customer, now, "بضاعة", 987'654'321'098'765, "SDG", 1));
+        blockingWait(m_db->createTransaction(m_customer, now, "سداد", 123'456'789'012'345, "SDG", 2));
+        blockingWait(m_db->createTransaction(m_customer, now, "دولار", 55'555'555'555'555, "USD", 1));
+        CustomerDetailScreen &detail = screen();
+        detail.resize(420, 800);
+        m_window->resize(420, 800);
+        QTRY_COMPARE(detail.movements().size(), 3);
+        QApplication::processEvents();
+        const QStringList cut = cutFigures(&detail);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
     }
 
     void customerWithoutMovements()

@@ -5,6 +5,7 @@
 #include "screens/customer_detail_screen.h"
 #include "screens/reports_screen.h"
 #include "support/dialogs.h"
+#include "support/figures_fit.h"
 #include "support/screen_context.h"
 #include "support/state_fixture.h"
 
@@ -126,6 +127,29 @@ private Q_SLOTS:
         QVERIFY(shows(reports, QString::number(movements) + QStringLiteral(" حركة")));
         QCOMPARE(rows(reports, "balance").size(), 8);
         QVERIFY(shows(reports, QStringLiteral("9 سجلات")));
+    }
+
+    // Long figures in two currencies are never cut, in a narrow window or a wide one.
+    void figuresAreNeverCut_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("1280") << 1280;
+    }
+    void figuresAreNeverCut()
+    {
+        QFETCH(int, width);
+        const qint64 id = blockingWait(m_state->createCustomer(QStringLiteral("أم سلمى بنت عبد الرحمن"), "", ""));
+        AppDatabase &db = m_state->database();
+        const QDateTime now = QDateTime::currentDateTime();
+        blockingWait(db.createTransaction(id, now, QStringLiteral("بضاعة"), 987'654'321'098'765, "SDG", 1));
+        blockingWait(db.createTransaction(id, now, QStringLiteral("سداد"), 123'456'789'012'345, "SDG", 2));
+        blockingWait(db.createTransaction(id, now, QStringLiteral("دولار"), 55'555'555'555'555, "USD", 1));
+        ReportsScreen &reports = screen(width);
+        QTRY_VERIFY(!reports.loading());
+        QApplication::processEvents();
+        const QStringList cut = cutFigures(&reports);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
     }
 
     // The currency of the newest movement comes first; a period changes titles and labels, and

@@ -1,10 +1,12 @@
 #include "async/blocking_wait.h"
 #include "support/dialogs.h"
+#include "support/figures_fit.h"
 #include "ui/await_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/message_bar.h"
 #include "ui/theme.h"
 #include "widgets/animated_header_icon_button.h"
+#include "widgets/balance_overview_card.h"
 #include "widgets/celebration.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/record_form_dialog.h"
@@ -203,6 +205,37 @@ private Q_SLOTS:
         QCOMPARE(data->name, QStringLiteral("حسن"));
         QCOMPARE(data->phone, QStringLiteral("0912"));
         QCOMPARE(data->notes, notes);
+    }
+
+    // The balance card never cuts a figure: the net, the receivable and the payable shrink to their
+    // boxes at every width the card is shown at, with the currency button beside them.
+    void theBalanceCardNeverCutsAFigure_data()
+    {
+        QTest::addColumn<int>("width");
+        for (const int width : {300, 390, 520, 760, 1280})
+            QTest::newRow(qPrintable(QString::number(width))) << width;
+    }
+    void theBalanceCardNeverCutsAFigure()
+    {
+        QFETCH(int, width);
+        QWidget host;
+        host.resize(width, 200);
+        auto *card = new BalanceOverviewCard(&host);
+        card->applyTheme(Theme::startup());
+        card->setCards({CustomerBalance{QStringLiteral("SDG"), 1'234'567'890'125, 15'000'00},
+                           CustomerBalance{QStringLiteral("USD"), 2'050, 98'765'432'109'876}},
+            0);
+        card->setGeometry(0, 0, width, 200);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        for (const int page : {0, 1}) {
+            card->setCards({CustomerBalance{QStringLiteral("SDG"), 1'234'567'890'125, 15'000'00},
+                               CustomerBalance{QStringLiteral("USD"), 2'050, 98'765'432'109'876}},
+                page);
+            QApplication::processEvents();
+            const QStringList cut = test::cutFigures(card);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
+        }
     }
 
     // The trader's week in the date picker: it starts on Saturday, Friday and Saturday are the

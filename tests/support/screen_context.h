@@ -8,6 +8,7 @@
 #include "support/memory_secure_store.h"
 #include "support/scripted_file_picker.h"
 #include "support/stepping_clock.h"
+#include "ui/form_keys.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme_controller.h"
@@ -100,6 +101,7 @@ public:
         : m_navigator(new Navigator(this)), m_messages(new MessageBar(this)),
           m_context(contextFor(*this, state, *m_navigator, *m_messages, launcher, cloud))
     {
+        pressFocusedButtonOnEnter(this); // as the program's window does
     }
     Navigator &navigator() const { return *m_navigator; }
     MessageBar &messages() const { return *m_messages; }

@@ -9,6 +9,7 @@
 #include "screens/home_shell.h"
 #include "screens/screen_context.h"
 #include "screens/varnelo_entry.h"
+#include "ui/form_keys.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -28,6 +29,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_root(new QStack
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setCentralWidget(m_root);
     m_messages = new MessageBar(this);
+    pressFocusedButtonOnEnter(this);
 }
 
 MainWindow::~MainWindow()

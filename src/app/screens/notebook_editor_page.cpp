@@ -40,7 +40,7 @@ QToolButton *toolButton(const QString &tooltip, QWidget *parent)
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
     button->setIconSize(QSize(22, 22));
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus); // Tab reaches it; a click never takes the focus from a cell
     return button;
 }
 
@@ -175,7 +175,7 @@ void NotebookEditorPage::buildSpread()
         h.remove = new QToolButton(h.box);
         h.remove->setText(QStringLiteral("حذف"));
         h.remove->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        h.remove->setFocusPolicy(Qt::NoFocus);
+        h.remove->setFocusPolicy(Qt::TabFocus);
         heading->addWidget(h.heading, 1);
         heading->addWidget(h.remove);
         column->addLayout(heading);

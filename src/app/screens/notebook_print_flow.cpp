@@ -38,7 +38,7 @@ QToolButton *menuButton(const QString &tooltip, const char *name, QWidget *host)
     button->setAccessibleName(tooltip);
     button->setIconSize(QSize(kButtonIcon, kButtonIcon));
     button->setPopupMode(QToolButton::InstantPopup);
-    button->setFocusPolicy(Qt::NoFocus); // the cell being typed into keeps the focus
+    button->setFocusPolicy(Qt::TabFocus); // Tab reaches it; a click leaves the cell being typed into
     button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     return button;
 }

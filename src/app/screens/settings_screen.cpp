@@ -515,18 +515,6 @@ void SettingsScreen::buildSidePanel()
     m_sidePanel->hide();
 }
 
-void SettingsScreen::keyPressEvent(QKeyEvent *event)
-{
-    // A button on the page is no dialog's default, so Qt hands Enter on to its parent: here.
-    auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && button && isAncestorOf(button)
-        && button->isEnabled()) {
-        button->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void SettingsScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

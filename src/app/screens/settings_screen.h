@@ -48,7 +48,6 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     // Enter presses the focused button or switch, as Space does.
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     struct TintedIcon {

@@ -1,6 +1,7 @@
 #include "ui/form_keys.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -79,6 +80,35 @@ void setUpFormKeys(QDialog *dialog, std::initializer_list<QWidget *> fields, QAb
             kept.emplace_back(field);
     }
     new FormKeys(dialog, std::move(kept), submit);
+}
+
+namespace {
+
+class EnterPressesButtons : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!isEnter(key) || key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        if (!button || !button->isEnabled() || !button->isVisible())
+            return false;
+        button->click();
+        return true;
+    }
+};
+
+} // namespace
+
+void pressFocusedButtonOnEnter(QWidget *window)
+{
+    window->installEventFilter(new EnterPressesButtons(window));
 }
 
 } // namespace varnelo

@@ -17,4 +17,9 @@ namespace varnelo {
 // The submit button becomes the dialog's default button.
 void setUpFormKeys(QDialog *dialog, std::initializer_list<QWidget *> fields, QAbstractButton *submit);
 
+// Enter presses the focused button anywhere in `window` (a tool button, a push button outside a
+// dialog, a row's action): Qt's buttons outside dialogs take only Space, and hand Enter on to
+// their parents, up to the window, where it is caught. A widget that uses Enter itself keeps it.
+void pressFocusedButtonOnEnter(QWidget *window);
+
 } // namespace varnelo

@@ -54,7 +54,7 @@ QString LedgerLinkButton::tooltipFor(LedgerLinkStatus status)
 LedgerLinkButton::LedgerLinkButton(QWidget *parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus); // Tab reaches it; a click leaves the cell being typed into
     setStatus(LedgerLinkStatus::Unlinked);
     m_introDelay.setSingleShot(true);
     m_introDelay.setInterval(kIntroDelayMs);

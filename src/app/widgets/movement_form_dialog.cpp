@@ -89,6 +89,7 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     label(QStringLiteral("البيان"));
     auto *description = new QLineEdit(existing ? existing->description : link ? link->description : QString(), dialog);
     description->setObjectName(QStringLiteral("description"));
+    description->setAccessibleName(QStringLiteral("البيان"));
     layout->addWidget(description);
 
     label(QStringLiteral("المبلغ"));
@@ -99,6 +100,7 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
         dialog);
     amount->setReadOnly(link.has_value()); // a linked movement carries the notebook's total
     amount->setObjectName(QStringLiteral("amount"));
+    amount->setAccessibleName(QStringLiteral("المبلغ"));
     amount->setLayoutDirection(Qt::LeftToRight);
     amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     auto *currency = new QComboBox(dialog);
@@ -128,6 +130,7 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
         : QDateTime::currentDateTime();
     auto *date = new QDateEdit(dialog);
     date->setObjectName(QStringLiteral("date"));
+    date->setAccessibleName(QStringLiteral("التاريخ"));
     date->setCalendarPopup(true);
     date->calendarWidget()->setMinimumWidth(setUpShopCalendar(date->calendarWidget(), theme));
     // Wide enough for every date a converted or restored file may hold, so that none is clamped.
@@ -144,6 +147,7 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     layout->addWidget(notesLabel);
     auto *notes = new QPlainTextEdit(existing ? existing->notes : QString(), dialog);
     notes->setObjectName(QStringLiteral("notes"));
+    notes->setAccessibleName(QStringLiteral("ملاحظات"));
     const int line = notes->fontMetrics().lineSpacing();
     notes->setMinimumHeight(line + 20);
     notes->setMaximumHeight(line * 3 + 20);

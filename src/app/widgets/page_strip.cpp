@@ -1,7 +1,10 @@
 #include "widgets/page_strip.h"
 
+#include "widgets/common.h"
+
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -108,14 +111,17 @@ void PageStrip::setPages(const QList<int> &pages, int currentIndex)
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         chip->setIconSize(QSize(16, 16));
         chip->setToolTip(QStringLiteral("اضغط مطولاً لحذف الصفحة"));
-        chip->setFocusPolicy(Qt::NoFocus);
+        chip->setAccessibleDescription(QStringLiteral("اضغط Delete لحذف الصفحة"));
+        chip->setFocusPolicy(Qt::TabFocus); // a click never takes the focus from a cell
         chip->installEventFilter(this);
         m_row->layout()->addWidget(chip);
         chip->show(); // children added to a shown strip are hidden until shown
         m_chips.append(chip);
     }
-    for (int i = 0; i < pages.size(); ++i)
+    for (int i = 0; i < pages.size(); ++i) {
         m_chips[i]->setText(QStringLiteral("صفحة ") + QString::number(pages[i]));
+        m_chips[i]->setAccessibleName(m_chips[i]->text()); // not the long-press hint of its tooltip
+    }
     m_current = currentIndex;
     restyle();
     fitRow();
@@ -238,6 +244,19 @@ bool PageStrip::eventFilter(QObject *watched, QEvent *event)
             m_pressed = -1;
         }
         break;
+    case QEvent::KeyPress: {
+        // From the keyboard: Enter or Space opens the page, Delete asks to delete it.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (activatesItem(key)) {
+            Q_EMIT pageSelected(index);
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            Q_EMIT deleteRequested(index);
+            return true;
+        }
+        break;
+    }
     case QEvent::ContextMenu: Q_EMIT deleteRequested(index); return true;
     default: break;
     }

@@ -11,6 +11,7 @@
 #include "support/state_fixture.h"
 #include "support/test_platform.h"
 #include "widgets/ledger_cell.h"
+#include "widgets/ledger_link_button.h"
 #include "widgets/record_list_view.h"
 
 #include <QApplication>
@@ -240,6 +241,23 @@ private Q_SLOTS:
         };
         QTRY_COMPARE(storedRows(), (QStringList{"1/0 Rice 3 1250", "1/1 Sugar 2 4000", "1/2 Tea 0.5 800"}));
         QCOMPARE(blockingWait(db.notebookTotal(notebookId)), MinorUnits(3750 + 8000 + 400));
+
+        // The notebook's own buttons are reached by Tab too, and Enter presses the one in focus:
+        // the link to the customer's account, print, share, and adding a page.
+        QVERIFY(tabTo([&]() -> QWidget * {
+            for (auto *link : editor->findChildren<LedgerLinkButton *>())
+                if (link->isVisible())
+                    return link;
+            return nullptr;
+        }));
+        QVERIFY(tabToNamed(QStringLiteral("printNotebook")));
+        QVERIFY(tabToNamed(QStringLiteral("shareNotebook")));
+        QVERIFY(tabTo([&]() -> QWidget * {
+            QWidget *now = focused(m_window.get());
+            return now->isVisible() && now->accessibleName() == QStringLiteral("إضافة صفحة") ? now : nullptr;
+        }));
+        press(Qt::Key_Return);
+        QTRY_COMPARE(editor->pages().pages(), (QList<int>{1, 2}));
     }
 };
 

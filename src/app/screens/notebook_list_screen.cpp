@@ -109,6 +109,7 @@ public:
             painter->setPen(QPen(m_theme.primary, 1.6));
         }
         painter->drawRoundedRect(card, Radius::tile, Radius::tile);
+        drawFocusRing(*painter, option, card, Radius::tile, m_theme.primary);
 
         // Right to left: the pill at the right, the chevron at the left. Narrow cards (the list beside
         // an open notebook) get a smaller pill so that the phone keeps its room.

@@ -132,6 +132,7 @@ QCoro::Task<int> showActionSheet(
         const QColor color = action.destructive ? theme.error : theme.onSurface;
         // A flat button holding its icon, label and optional explanation laid out right to left.
         auto *button = new QPushButton(&sheet);
+        button->setObjectName(QStringLiteral("sheetAction")); // the theme draws its focus ring
         button->setFlat(true);
         button->setAccessibleName(action.label);
         button->setMinimumHeight(action.detail.isEmpty() ? 48 : 62);

@@ -2,6 +2,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTextOption>
 
 namespace varnelo {
@@ -34,6 +37,18 @@ void drawLeftToRightText(QPainter &painter, const QRectF &rect, const QString &t
 void drawTrailingLeftToRightText(QPainter &painter, const QRectF &rect, const QString &text)
 {
     drawLeftToRightAt(painter, rect, text, false);
+}
+
+void drawFocusRing(
+    QPainter &painter, const QStyleOptionViewItem &option, const QRectF &card, double radius, const QColor &color)
+{
+    if (!(option.state & QStyle::State_HasFocus))
+        return;
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, 2));
+    painter.drawRoundedRect(card.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+    painter.restore();
 }
 
 } // namespace varnelo

@@ -2,8 +2,10 @@
 
 #include <QString>
 
+class QColor;
 class QPainter;
 class QRectF;
+class QStyleOptionViewItem;
 
 namespace varnelo {
 
@@ -19,5 +21,10 @@ void drawLeftToRightText(QPainter &painter, const QRectF &rect, const QString &t
 // A left-to-right text (an amount) at the trailing side of `rect`, where a right-to-left line
 // ends; cut at its end when it does not fit.
 void drawTrailingLeftToRightText(QPainter &painter, const QRectF &rect, const QString &text);
+
+// The ring a list card draws while it holds the keyboard's focus (the list has the focus and the
+// card is its current item): a line in `color` just inside the card's rounded edge.
+void drawFocusRing(
+    QPainter &painter, const QStyleOptionViewItem &option, const QRectF &card, double radius, const QColor &color);
 
 } // namespace varnelo

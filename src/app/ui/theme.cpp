@@ -120,6 +120,11 @@ QString Theme::styleSheet() const
         "QPushButton#filled:disabled { background: %6; color: %7; }"
         "QToolButton { border: none; border-radius: %12px; padding: 6px; color: %2; }"
         "QToolButton:hover { background: %8; }"
+        // What the keyboard is on shows: a ring on tool buttons and on the rows of an action sheet.
+        "QToolButton:focus { border: 1.5px solid %4; }"
+        "QPushButton#sheetAction { border: 1.5px solid transparent; border-radius: %10px; background: transparent; }"
+        "QPushButton#sheetAction:hover { background: %8; }"
+        "QPushButton#sheetAction:focus { border: 1.5px solid %4; }"
         "QToolTip { color: %2; background: %9; border: 1px solid %6; }"
         // Thin scroll bars without arrows: a rounded thumb on a clear track, stronger under the pointer.
         "QScrollBar:vertical { background: transparent; width: %13px; margin: 2px 1px; }"

@@ -1,5 +1,7 @@
 #include "widgets/record_list_view.h"
 
+#include "widgets/common.h"
+
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -54,7 +56,8 @@ void RecordListView::contextMenuEvent(QContextMenuEvent *event)
 
 void RecordListView::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid() && onOpen) {
+    // Enter or Space opens the card in focus, as a click does.
+    if (activatesItem(event) && currentIndex().isValid() && onOpen) {
         onOpen(idOf(currentIndex()));
         return;
     }

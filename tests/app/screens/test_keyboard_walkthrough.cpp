@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -79,15 +80,29 @@ class TestKeyboardWalkthrough : public QObject {
     {
         return QTest::qWaitFor([] { return visibleDialog() == nullptr; }, 2000);
     }
-    // Opens the first record of the tab's list from the keyboard.
-    bool openFirstRecord(int tab)
+    // Opens the first record of the tab's list from the keyboard, with Enter or Space.
+    bool openFirstRecord(int tab, int key = Qt::Key_Return)
     {
         auto *list = m_shell->tabScreen(tab)->findChild<RecordListView *>();
         if (!list || !tabTo([&] { return list; }))
             return false;
         press(Qt::Key_Home);
-        press(Qt::Key_Return);
+        press(key);
         return true;
+    }
+    // Pixels of the theme's primary colour on the first card of a list, as drawn now.
+    int primaryPixelsOnFirstCard(RecordListView *list)
+    {
+        const QRect card = list->visualRect(list->model()->index(0, 0));
+        const QImage drawn = list->viewport()->grab(card).toImage();
+        const QRgb primary = QApplication::palette().color(QPalette::Highlight).rgb(); // the theme's primary
+        int count = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                count += qAbs(qRed(drawn.pixel(x, y)) - qRed(primary)) < 24
+                    && qAbs(qGreen(drawn.pixel(x, y)) - qGreen(primary)) < 24
+                    && qAbs(qBlue(drawn.pixel(x, y)) - qBlue(primary)) < 24;
+        return count;
     }
 
 private Q_SLOTS:
@@ -130,10 +145,16 @@ private Q_SLOTS:
         QCOMPARE(customer.phone, QStringLiteral("0912345678"));
         QCOMPARE(customer.notes, QStringLiteral("by the mill"));
 
-        // The account, opened from the list; movements of both kinds the form offers, through its
-        // "+" button.
+        // The account, opened from the list with Space; the card in focus shows a ring first.
         QApplication::setActiveWindow(m_window.get());
-        QVERIFY(openFirstRecord(1));
+        auto *customers = m_shell->tabScreen(1)->findChild<RecordListView *>();
+        QVERIFY(customers);
+        const int unfocused = primaryPixelsOnFirstCard(customers);
+        QVERIFY(tabTo([&] { return customers; }));
+        press(Qt::Key_Home);
+        const int focusedRing = primaryPixelsOnFirstCard(customers);
+        QVERIFY2(focusedRing > unfocused + 200, qPrintable(QStringLiteral("%1 → %2").arg(unfocused).arg(focusedRing)));
+        QVERIFY(openFirstRecord(1, Qt::Key_Space));
         const QList<std::pair<int, const char *>> typed = {{1, "1,250.50"}, {2, "300"}, {2, "75.25"}, {1, "10"}};
         for (const auto &[kind, amount] : typed) {
             QApplication::setActiveWindow(m_window.get());

@@ -230,12 +230,6 @@ QCoro::Task<> AppDatabase::archiveNotebook(qint64 id, bool deleteMovements)
     return run([=](SqliteConnection &db) { queries::archiveNotebook(db, id, deleteMovements); });
 }
 
-QCoro::Task<qint64> AppDatabase::bridgeCustomer(NotebookRecord notebook)
-{
-    return run(
-        [notebook = std::move(notebook)](SqliteConnection &db) { return queries::bridgeCustomer(db, notebook); });
-}
-
 QCoro::Task<QList<int>> AppDatabase::pageNumbers(qint64 notebookId)
 {
     return run([=](SqliteConnection &db) { return queries::pageNumbers(db, notebookId); });

@@ -63,7 +63,6 @@ public:
     QCoro::Task<> updateNotebook(qint64 id, QString title, QString phone, QString notes);
     QCoro::Task<> linkNotebookToCustomer(qint64 notebookId, qint64 customerId);
     QCoro::Task<> archiveNotebook(qint64 id, bool deleteMovements);
-    QCoro::Task<qint64> bridgeCustomer(NotebookRecord notebook);
     QCoro::Task<QList<int>> pageNumbers(qint64 notebookId);
     QCoro::Task<int> addNotebookPage(qint64 notebookId);
     QCoro::Task<bool> deleteNotebookPage(qint64 notebookId, int pageNumber, bool deleteMovements);

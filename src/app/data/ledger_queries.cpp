@@ -214,26 +214,6 @@ void archiveNotebook(SqliteConnection &db, qint64 id, bool deleteMovements)
     });
 }
 
-qint64 bridgeCustomer(SqliteConnection &db, const NotebookRecord &notebook)
-{
-    qint64 id = 0;
-    db.transaction([&] {
-        const QString name = notebook.title.trimmed();
-        const QVariant found
-            = db.scalar(QStringLiteral("SELECT id FROM customers WHERE archived = 0 AND trim(name) = ? "
-                                       "ORDER BY id LIMIT 1"),
-                {name});
-        if (!found.isNull()) {
-            id = found.toLongLong();
-            return;
-        }
-        db.execute(QStringLiteral("INSERT INTO customers(name, phone, notes, created_at) VALUES (?, ?, '', ?)"),
-            {name, notebook.phone, db.nowText()});
-        id = db.lastInsertId();
-    });
-    return id;
-}
-
 QList<int> pageNumbers(SqliteConnection &db, qint64 notebookId)
 {
     QList<int> numbers;

@@ -78,7 +78,6 @@ qint64 createNotebook(SqliteConnection &db, const QString &title, const QString 
 void updateNotebook(SqliteConnection &db, qint64 id, const QString &title, const QString &phone, const QString &notes);
 void linkNotebookToCustomer(SqliteConnection &db, qint64 notebookId, qint64 customerId);
 void archiveNotebook(SqliteConnection &db, qint64 id, bool deleteMovements);
-qint64 bridgeCustomer(SqliteConnection &db, const NotebookRecord &notebook);
 QList<int> pageNumbers(SqliteConnection &db, qint64 notebookId);
 int addNotebookPage(SqliteConnection &db, qint64 notebookId);
 bool deleteNotebookPage(SqliteConnection &db, qint64 notebookId, int pageNumber, bool deleteMovements);

@@ -99,6 +99,16 @@ QString formatMinor(MinorUnits minor, const QString &currencyCode)
     return formatMinorNumber(minor) + QLatin1Char(' ') + CurrencyOption::byCode(currencyCode).symbol;
 }
 
+bool isNumberText(const QString &text)
+{
+    QString plain = asciiDigits(text);
+    plain.replace(kArabicDecimal, QLatin1Char('.'));
+    plain.replace(kArabicThousands, QLatin1Char(','));
+    plain.replace(kMinusSign, QLatin1Char('-'));
+    static const QRegularExpression number(QStringLiteral("^-?[0-9,]*(\\.[0-9]*)?$"));
+    return number.match(plain.trimmed()).hasMatch();
+}
+
 MinorUnits parseMoneyMinor(const QString &text)
 {
     QString kept;

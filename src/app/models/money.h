@@ -42,6 +42,11 @@ QString tooLargeText();
 // else stays. Every number typed goes through it: an Arabic keyboard types those digits.
 QString asciiDigits(const QString &text);
 
+// Whether a number field may hold the text while it is typed: digits of the three scripts,
+// grouping commas, one decimal point (or the Arabic one) and a leading minus, nothing else. What
+// it refuses would read as 0 under a field still showing it.
+bool isNumberText(const QString &text);
+
 // Reads typed money text (Arabic-Indic and Persian digits as well); never fails (unusable text
 // gives 0).
 MinorUnits parseMoneyMinor(const QString &text);

@@ -1,14 +1,28 @@
 #include "widgets/ledger_cell.h"
 
+#include "models/money.h"
 #include "ui/theme.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QValidator>
 
 #include <utility>
 
 namespace varnelo {
+
+namespace {
+
+// A quantity or price cell takes only what reads as a number, so it never shows letters over a
+// stored 0; a paste that holds anything else is refused whole.
+class NumberValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override { return isNumberText(input) ? Acceptable : Invalid; }
+};
+
+} // namespace
 
 LedgerCell::LedgerCell(bool numeric, QWidget *parent) : QLineEdit(parent)
 {
@@ -21,6 +35,7 @@ LedgerCell::LedgerCell(bool numeric, QWidget *parent) : QLineEdit(parent)
         setAlignment(Qt::AlignCenter);
         setLayoutDirection(Qt::LeftToRight);
         setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        setValidator(new NumberValidator(this));
     } else {
         setAlignment(Qt::AlignLeading | Qt::AlignVCenter); // the start of the line: the right
     }

@@ -1,6 +1,7 @@
 #include "widgets/link_customer_dialog.h"
 
 #include "models/phone.h"
+#include "models/search_text.h"
 #include "ui/await_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/theme.h"
@@ -94,14 +95,14 @@ QCoro::Task<std::optional<LinkCustomerChoice>> chooseLinkCustomer(
     search->installEventFilter(new ListKeys(list, dialog));
 
     // The new-customer entry stays whatever is typed; a customer shows while its name or phone
-    // holds what was typed.
+    // holds what was typed, however the name's hamzas and vowels are written.
     QObject::connect(search, &QLineEdit::textChanged, dialog, [list](const QString &typed) {
-        const QString needle = typed.trimmed();
-        const QString digits = digitsOf(needle);
+        const QString needle = foldedForSearch(typed);
+        const QString digits = digitsOf(typed);
         int firstShown = -1;
         for (int row = 0; row < list->count(); ++row) {
             QListWidgetItem *item = list->item(row);
-            const bool shown = row == 0 || needle.isEmpty() || item->text().contains(needle, Qt::CaseInsensitive)
+            const bool shown = row == 0 || needle.isEmpty() || matchesFolded(item->text(), needle)
                 || (!digits.isEmpty() && item->data(Qt::UserRole + 1).toString().contains(digits));
             item->setHidden(!shown);
             if (shown && row > 0 && firstShown < 0)

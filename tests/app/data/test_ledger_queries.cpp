@@ -438,21 +438,6 @@ private Q_SLOTS:
         QCOMPARE(q::reportMovements(db, QStringLiteral("2026-05-06"), std::nullopt).size(), 0);
     }
 
-    void bridgeCustomer()
-    {
-        TestDatabase t;
-        auto &db = t.db();
-        const qint64 archived = q::createCustomer(db, "سارة", "", "");
-        q::archiveCustomer(db, archived);
-        const qint64 n = q::createNotebook(db, "سارة", "0911", "");
-        NotebookRecord notebook = *q::notebook(db, n);
-        notebook.title = QStringLiteral("  سارة  ");
-        const qint64 created = q::bridgeCustomer(db, notebook); // archived ones are not matched
-        QVERIFY(created != archived);
-        QCOMPARE(q::customer(db, created)->phone, QStringLiteral("0911"));
-        QCOMPARE(q::bridgeCustomer(db, notebook), created);
-    }
-
     void settingsAndBusinessData()
     {
         TestDatabase t;

@@ -94,6 +94,30 @@ private Q_SLOTS:
         QCOMPARE(varnelo::parseMoneyMinor(text), minor);
     }
 
+    // What a number field may hold as it is typed: what would read as 0 under the text is refused.
+    void isNumberText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("number");
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("grouped with a fraction") << "1,250.50" << true;
+        QTest::newRow("a point still being typed") << "12." << true;
+        QTest::newRow("Arabic-Indic with the Arabic decimal") << "١٫٥" << true;
+        QTest::newRow("Persian digits, Arabic grouping") << "۸٬۰۰۰" << true;
+        QTest::newRow("a minus") << "-3" << true;
+        QTest::newRow("letters") << "abc" << false;
+        QTest::newRow("a unit after the number") << "3 kg" << false;
+        QTest::newRow("Arabic letters") << "ثلاثة" << false;
+        QTest::newRow("two points") << "1.2.3" << false;
+        QTest::newRow("a minus inside") << "3-2" << false;
+    }
+    void isNumberText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, number);
+        QCOMPARE(varnelo::isNumberText(text), number);
+    }
+
     void parseQuantity_data()
     {
         QTest::addColumn<QString>("text");

@@ -176,7 +176,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("price of 1e16") << int(LedgerField::Price) << "10000000000000000";
         QTest::newRow("row total beyond the bound") << int(LedgerField::Price) << "200000000000";
-        QTest::newRow("quantity beyond the bound") << int(LedgerField::Quantity) << "1e15";
+        QTest::newRow("quantity beyond the bound") << int(LedgerField::Quantity) << "1000000000000000";
     }
     void absurdNumbersAreRefused()
     {
@@ -220,13 +220,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("price");
         QTest::addColumn<double>("storedQuantity");
         QTest::addColumn<qint64>("storedPrice");
+        QTest::addColumn<QString>("shownQuantity");
         // Arabic-Indic and Persian digits are the digits they stand for.
-        QTest::newRow("arabic-indic") << QStringLiteral("٣") << QStringLiteral("1٢5") << 3.0 << qint64(12500);
+        QTest::newRow("arabic-indic") << QStringLiteral("٣") << QStringLiteral("1٢5") << 3.0 << qint64(12500)
+                                      << QStringLiteral("٣");
         QTest::newRow("arabic-indic fraction and thousands")
-            << QStringLiteral("١٫٥") << QStringLiteral("٨٠٠٠") << 1.5 << qint64(800000);
-        QTest::newRow("persian") << QStringLiteral("۲") << QStringLiteral("۱۵") << 2.0 << qint64(1500);
-        QTest::newRow("arabic decimal point") << QStringLiteral("2٫5") << QStringLiteral("10٫5") << 2.5 << qint64(1050);
-        QTest::newRow("no arithmetic") << QStringLiteral("2*3") << QStringLiteral("1,200") << 0.0 << qint64(120000);
+            << QStringLiteral("١٫٥") << QStringLiteral("٨٠٠٠") << 1.5 << qint64(800000) << QStringLiteral("١٫٥");
+        QTest::newRow("persian") << QStringLiteral("۲") << QStringLiteral("۱۵") << 2.0 << qint64(1500)
+                                 << QStringLiteral("۲");
+        QTest::newRow("arabic decimal point")
+            << QStringLiteral("2٫5") << QStringLiteral("10٫5") << 2.5 << qint64(1050) << QStringLiteral("2٫5");
+        // A key that is no part of a number is not taken: the cell shows what it stores.
+        QTest::newRow("no arithmetic") << QStringLiteral("2*3") << QStringLiteral("1,200") << 23.0 << qint64(120000)
+                                       << QStringLiteral("23");
+        QTest::newRow("no units") << QStringLiteral("3kg") << QStringLiteral("ج 50") << 3.0 << qint64(5000)
+                                  << QStringLiteral("3");
     }
     void cellsTakePlainNumbersOnly()
     {
@@ -234,6 +242,7 @@ private Q_SLOTS:
         QFETCH(QString, price);
         QFETCH(double, storedQuantity);
         QFETCH(qint64, storedPrice);
+        QFETCH(QString, shownQuantity);
         const qint64 id = notebookWith({});
         NotebookEditorPage *editor = open(id);
         QVERIFY(editor);
@@ -244,8 +253,9 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].quantity, storedQuantity);
         QCOMPARE(rows[0].unitPriceMinor, storedPrice);
-        // What was typed stays in the cell as typed.
-        QCOMPARE(editor->cell({1, 0}, LedgerField::Quantity)->text(), quantity);
+        // The cell shows what it stores, in the digits it was typed in.
+        QCOMPARE(editor->cell({1, 0}, LedgerField::Quantity)->text(), shownQuantity);
+        QCOMPARE(parseQuantity(shownQuantity), storedQuantity);
     }
 
     void pageAndNotebookTotalsOnTheirPages()

@@ -1,5 +1,7 @@
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
+#include "data/notebook_link_customer.h"
+#include "models/app_error.h"
 #include "screens/customer_detail_screen.h"
 #include "screens/notebook_editor_page.h"
 #include "support/dialogs.h"
@@ -123,6 +125,8 @@ private Q_SLOTS:
         QTest::newRow("a new customer, the form cancelled") << QString() << QStringList{"متابعة", "إلغاء"} << QString();
         QTest::newRow("a new customer, saved") << QString() << QStringList{"متابعة", "حفظ الحركة"} << "سعاد";
         QTest::newRow("a customer found by phone") << "0912 777" << QStringList{"متابعة", "حفظ الحركة"} << "منى";
+        QTest::newRow("a customer found by a name written otherwise")
+            << "مني" << QStringList{"متابعة", "حفظ الحركة"} << "منى";
     }
     void withoutANamesakeTheUserChooses()
     {
@@ -144,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(list->item(0)->text(), QStringLiteral("عميل جديد باسم الدفتر: «سعاد»"));
         QCOMPARE(list->count(), 3); // the new one, منى and سعاد أحمد; never the archived سعاد
         if (!search.isEmpty()) {
-            QTest::keyClicks(chooser->findChild<QLineEdit *>("search"), search);
+            chooser->findChild<QLineEdit *>("search")->insert(search);
             QVERIFY(list->currentItem()->text().startsWith(QStringLiteral("منى")));
         }
         answerDialogs(this, answers);
@@ -172,6 +176,21 @@ private Q_SLOTS:
         if (linkedTo == QStringLiteral("سعاد"))
             QCOMPARE(customer->phone, QStringLiteral("0912000000")); // the notebook's phone
         QCOMPARE(editor->linkStatus(), LedgerLinkStatus::Linked);
+    }
+
+    // The new customer and its linked movement are one write: a notebook linked meanwhile makes
+    // the second link fail, and it leaves no customer behind.
+    void aFailedLinkLeavesNoNewCustomer()
+    {
+        const qint64 id = notebook(QStringLiteral("سعاد"), 5000);
+        const NotebookRecord record = *blockingWait(m_db->notebook(id));
+        const qint64 first = blockingWait(linkToNewCustomer(*m_db, record, "SDG", QStringLiteral("الأول"), 1));
+        const qsizetype customers = blockingWait(m_db->customers()).size();
+        QVERIFY_THROWS_EXCEPTION(
+            StateError, blockingWait(linkToNewCustomer(*m_db, record, "SDG", QStringLiteral("الثاني"), 1)));
+        QCOMPARE(blockingWait(m_db->customers()).size(), customers);
+        QCOMPARE(blockingWait(m_db->notebookLinks(id)).first().customerId, first);
+        QCOMPARE(balanceOf(first), 5000);
     }
 
     void aDeletedMovementBreaksTheLinkAndUnlinkingClearsIt()

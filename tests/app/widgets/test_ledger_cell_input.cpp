@@ -210,6 +210,22 @@ private Q_SLOTS:
         QCOMPARE(field->text().size(), 2);
     }
 
+    // A quantity or price cell takes digits of any script and nothing that would read as 0.
+    void aNumberCellTakesOnlyNumbers()
+    {
+        m_page = std::make_unique<QWidget>();
+        m_page->show();
+        auto *field = new LedgerCellInput(true, m_page.get());
+        field->show();
+        field->setFocus();
+        for (const QString &typed : {QStringLiteral("١٫٥"), QStringLiteral("k"), QStringLiteral("g")})
+            field->insert(typed); // as keys and pastes arrive: through the validator
+        QCOMPARE(field->text(), QStringLiteral("١٫٥"));
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("2*3x"));
+        QCOMPARE(field->text(), QStringLiteral("23"));
+    }
+
     void theOldestOf513KeysIsDropped()
     {
         LedgerCellInput *field = cell(QString());

@@ -41,36 +41,55 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     // colour with its icon; the selected one tinted with a stronger border.
     int kind = existing && isValidMovementKind(existing->kind) ? existing->kind : 1;
     QList<QPushButton *> kindButtons; // index k - 1 holds kind k
+    QList<QLabel *> kindLabels;
     for (const QList<int> &rowKinds : {QList<int>{1, 2}, QList<int>{3, 4}}) {
         auto *kinds = new QHBoxLayout;
         for (const int k : rowKinds) {
-            auto *button = new QPushButton(movementKindLabel(k), dialog);
+            // The icon and the label are laid out inside the button: the style's own icon placement
+            // pushed right-to-left labels out of the button's left edge.
+            auto *button = new QPushButton(dialog);
             button->setObjectName(QStringLiteral("kind%1").arg(k));
+            button->setAccessibleName(movementKindLabel(k));
             button->setAutoDefault(false); // Enter saves; it never switches the kind
             button->setCheckable(true);
             button->setMinimumHeight(k <= 2 ? 44 : 38);
-            button->setIcon(tintedIcon(
-                QStringLiteral(":/icons/accounts/%1.svg").arg(movementKindIconName(k)), movementKindColor(k), 20));
+            auto *content = new QHBoxLayout(button);
+            content->setContentsMargins(Spacing::m, 0, Spacing::m, 0);
+            content->setSpacing(Spacing::s);
+            auto *icon = new QLabel(button);
+            icon->setPixmap(tintedIcon(
+                QStringLiteral(":/icons/accounts/%1.svg").arg(movementKindIconName(k)), movementKindColor(k), 40)
+                                .pixmap(20, 20));
+            auto *text = new QLabel(movementKindLabel(k), button);
+            for (QLabel *part : {icon, text})
+                part->setAttribute(Qt::WA_TransparentForMouseEvents);
+            content->addStretch();
+            content->addWidget(icon);
+            content->addWidget(text);
+            content->addStretch();
+            button->setMinimumWidth(content->sizeHint().width());
             kinds->addWidget(button);
             kindButtons.append(button);
+            kindLabels.append(text);
         }
         layout->addLayout(kinds);
     }
-    auto paintKinds = [kindButtons, &kind] {
+    auto paintKinds = [kindButtons, kindLabels, &kind, &theme] {
         for (int i = 0; i < kindButtons.size(); ++i) {
             const int k = i + 1;
             QColor color = movementKindColor(k);
             QColor tint = color;
             tint.setAlphaF(0.12);
             kindButtons[i]->setStyleSheet(kind == k
-                    ? QStringLiteral("border: 1.5px solid %1; background: %2; color: %1;"
-                                     " border-radius: %3px; font-weight: bold;")
+                    ? QStringLiteral("QPushButton { border: 1.5px solid %1; background: %2; border-radius: %3px; }")
                           .arg(color.name(), tint.name(QColor::HexArgb))
                           .arg(Radius::pill)
-                    : QStringLiteral("border: 1px solid %1; background: transparent;"
-                                     " border-radius: %2px; color: %1;")
+                    : QStringLiteral("QPushButton { border: 1px solid %1; background: transparent;"
+                                     " border-radius: %2px; }")
                           .arg(color.name())
                           .arg(Radius::pill));
+            kindLabels[i]->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+            kindLabels[i]->setFont(theme.font(TypeScale::body, kind == k));
             kindButtons[i]->setChecked(kind == k); // what a screen reader tells of the choice
         }
     };

@@ -264,7 +264,7 @@ private Q_SLOTS:
         auto *chosen = form->findChild<QPushButton *>(QStringLiteral("kind%1").arg(kind));
         QVERIFY(chosen);
         QVERIFY(!chosen->isChecked());
-        QCOMPARE(chosen->text(), movementKindLabel(kind));
+        QCOMPARE(chosen->accessibleName(), movementKindLabel(kind));
         QTest::mouseClick(chosen, Qt::LeftButton);
         QVERIFY(chosen->isChecked());
         QVERIFY(!form->findChild<QPushButton *>(QStringLiteral("kind1"))->isChecked());

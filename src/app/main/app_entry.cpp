@@ -8,6 +8,7 @@
 #include "data/app_database.h"
 #include "main/main_window.h"
 #include "main/screenshot_tool.h"
+#include "main/window_setup.h"
 #include "models/app_error.h"
 #include "platform/app_paths.h"
 #include "platform/biometric_service.h"
@@ -43,19 +44,6 @@ void loadBundledFonts()
     QDirIterator fonts(QStringLiteral(":/fonts"), {QStringLiteral("*.ttf")});
     while (fonts.hasNext())
         QFontDatabase::addApplicationFont(fonts.next());
-}
-
-// Minimum size, centred on the screen under the mouse, maximised, shown and focused, in that order.
-void setUpWindow(MainWindow &window, WindowManager &manager, bool maximise)
-{
-    window.createWinId();
-    QWindow &handle = *window.windowHandle();
-    manager.setMinimumSize(handle, QSize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight));
-    manager.centreOnPointerScreen(handle);
-    if (maximise)
-        manager.maximise(handle);
-    manager.show(handle);
-    manager.focus(handle);
 }
 
 } // namespace
@@ -131,8 +119,13 @@ int runVarneloApp(int argc, char **argv)
             throw DatabaseError(QStringLiteral("تعذر إنشاء مجلد قواعد البيانات: ") + paths.databasesFolder);
         co_return;
     };
-    ops.setUpWindow = [&window, &platform, rendering]() -> QCoro::Task<> {
-        setUpWindow(window, platform.windowManager, !rendering);
+    // The window opens where it was left; pictures and start-time runs use a fixed size and keep
+    // nothing.
+    const bool keepsPlacement = !rendering && !measuring;
+    const QString placementFile = windowPlacementFile(paths.supportFolder);
+    ops.setUpWindow = [&window, &platform, rendering, keepsPlacement, placementFile]() -> QCoro::Task<> {
+        setUpWindow(window, platform.windowManager, keepsPlacement ? readWindowPlacement(placementFile) : std::nullopt,
+            !rendering);
         co_return;
     };
     ops.initializeBackend = [&saas] { return saas.initialize(); };
@@ -182,6 +175,8 @@ int runVarneloApp(int argc, char **argv)
     // The first pass starts after the gate's first frame.
     QTimer::singleShot(0, gate, &AppStartupGate::startPass);
     const int status = QApplication::exec();
+    if (keepsPlacement)
+        keepWindowPlacement(window, placementFile);
     // Rows typed just before the window closed are written before the files close, and the
     // screens go before the state they show.
     if (AppState *state = startup.state())

@@ -25,6 +25,14 @@ void QtWindowManager::centreOnPointerScreen(QWindow &window)
     window.setFramePosition(frame.topLeft());
 }
 
+QList<QRect> QtWindowManager::availableAreas() const
+{
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    return areas;
+}
+
 void QtWindowManager::maximise(QWindow &window)
 {
     window.setWindowStates(window.windowStates() | Qt::WindowMaximized);

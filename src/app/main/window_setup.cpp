@@ -1,0 +1,61 @@
+#include "main/window_setup.h"
+
+#include "main/main_window.h"
+#include "models/app_error.h"
+#include "platform/window_manager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QWidget>
+#include <QWindow>
+
+namespace varnelo {
+
+QString windowPlacementFile(const QString &supportFolder)
+{
+    return QDir(supportFolder).filePath(QStringLiteral("window_placement.json"));
+}
+
+void setUpWindow(
+    QWidget &window, WindowManager &manager, const std::optional<WindowPlacement> &saved, bool maximiseFirst)
+{
+    window.createWinId();
+    QWindow &handle = *window.windowHandle();
+    manager.setMinimumSize(handle, QSize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight));
+    const std::optional<QRect> placed
+        = saved ? placedOnScreens(saved->geometry, manager.availableAreas()) : std::nullopt;
+    if (placed) {
+        // Through the widget, which would otherwise give the window its own size when shown; it
+        // is also the size the window returns to from the maximised state.
+        window.setGeometry(*placed);
+        if (saved->maximised)
+            manager.maximise(handle);
+    } else {
+        manager.centreOnPointerScreen(handle);
+        if (maximiseFirst)
+            manager.maximise(handle);
+    }
+    manager.show(handle);
+    manager.focus(handle);
+}
+
+WindowPlacement placementOf(const QWidget &window)
+{
+    // normalGeometry() is the size and place the window returns to when it leaves the maximised
+    // state; while it is neither maximised nor full screen, it is the geometry itself.
+    const bool maximised = window.windowState() & Qt::WindowMaximized;
+    const QRect normal = window.normalGeometry();
+    return WindowPlacement{maximised && normal.isValid() ? normal : window.geometry(), maximised};
+}
+
+void keepWindowPlacement(const QWidget &window, const QString &file)
+{
+    try {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        writeWindowPlacement(file, placementOf(window));
+    } catch (const FileError &error) {
+        qWarning().noquote() << "the window's placement was not kept:" << error.message();
+    }
+}
+
+} // namespace varnelo

@@ -1,0 +1,195 @@
+#include "main/main_window.h"
+#include "main/window_setup.h"
+#include "platform/atomic_file.h"
+#include "platform/window_manager.h"
+#include "platform/window_placement.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace varnelo;
+
+namespace {
+
+// A window as the program's start sets it up, over the placement kept in `file`.
+std::unique_ptr<MainWindow> startWindow(const QString &file)
+{
+    QtWindowManager manager;
+    auto window = std::make_unique<MainWindow>();
+    setUpWindow(*window, manager, readWindowPlacement(file));
+    return window;
+}
+
+// A window manager that notes what it is asked, and where the widget stands when it is
+// maximised over a size of its own.
+struct RecordingWindowManager final : WindowManager {
+    explicit RecordingWindowManager(QWidget &widget) : widget(widget) { }
+    QWidget &widget;
+    QStringList steps;
+
+    void setMinimumSize(QWindow &, QSize) override { steps.append(QStringLiteral("minimum size")); }
+    void centreOnPointerScreen(QWindow &) override { steps.append(QStringLiteral("centre")); }
+    QList<QRect> availableAreas() const override { return {QRect(0, 0, 1280, 800), QRect(1280, 0, 1280, 800)}; }
+    void maximise(QWindow &) override
+    {
+        const QRect at = widget.geometry();
+        steps.append(widget.testAttribute(Qt::WA_Moved)
+                ? QStringLiteral("maximise at %1,%2 %3x%4").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())
+                : QStringLiteral("maximise"));
+    }
+    void show(QWindow &) override { steps.append(QStringLiteral("show")); }
+    void focus(QWindow &) override { steps.append(QStringLiteral("focus")); }
+};
+
+} // namespace
+
+class TestWindowPlacement : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase() { QCOMPARE(QGuiApplication::screens().size(), 2); }
+
+    // Two screens side by side, the second with its task bar at the bottom.
+    void placedOnScreens_data()
+    {
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<QRect>("placed"); // empty: opens as on the first start
+        QTest::newRow("inside the first screen") << QRect(100, 80, 900, 700) << QRect(100, 80, 900, 700);
+        QTest::newRow("on the second screen") << QRect(2000, 50, 800, 900) << QRect(2000, 50, 800, 900);
+        QTest::newRow("right of every screen") << QRect(4000, 100, 800, 700) << QRect();
+        QTest::newRow("screen unplugged, far below") << QRect(100, 3000, 800, 700) << QRect();
+        QTest::newRow("title bar above every screen") << QRect(100, -400, 800, 700) << QRect();
+        QTest::newRow("only a sliver on screen") << QRect(-760, 100, 800, 700) << QRect();
+        QTest::newRow("half off the left edge") << QRect(-300, 100, 800, 700) << QRect(0, 100, 800, 700);
+        QTest::newRow("larger than its screen") << QRect(0, 0, 2500, 1400) << QRect(0, 0, 1920, 1080);
+        QTest::newRow("across both, mostly the second") << QRect(1700, 100, 900, 600) << QRect(1920, 100, 900, 600);
+        QTest::newRow("into the second screen's task bar") << QRect(2000, 700, 800, 800) << QRect(2000, 240, 800, 800);
+        QTest::newRow("nothing kept") << QRect() << QRect();
+    }
+    void placedOnScreens()
+    {
+        QFETCH(QRect, saved);
+        QFETCH(QRect, placed);
+        const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1040)};
+        QCOMPARE(varnelo::placedOnScreens(saved, screens).value_or(QRect()), placed);
+    }
+
+    // The kept file reads back as written; a missing, damaged or foreign one reads as nothing.
+    void keptFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // empty: no file
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("no file") << QByteArray() << false;
+        QTest::newRow("not JSON") << QByteArray("x=1") << false;
+        QTest::newRow("a field missing") << QByteArray("{\"x\":1,\"y\":2,\"width\":800}") << false;
+        QTest::newRow("a field of text") << QByteArray("{\"x\":\"1\",\"y\":2,\"width\":800,\"height\":600}") << false;
+        QTest::newRow("empty size") << QByteArray("{\"x\":1,\"y\":2,\"width\":0,\"height\":600}") << false;
+        QTest::newRow("too large to be ours") << QByteArray(5000, ' ') + "{}" << false;
+        QTest::newRow("whole") << QByteArray("{\"x\":1,\"y\":2,\"width\":800,\"height\":600,\"maximised\":true}")
+                               << true;
+    }
+    void keptFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, reads);
+        const QString file = m_dir.filePath(QStringLiteral("kept.json"));
+        QFile::remove(file);
+        if (!bytes.isEmpty())
+            writeFileAtomically(file, bytes);
+        const std::optional<WindowPlacement> read = readWindowPlacement(file);
+        QCOMPARE(read.has_value(), reads);
+        if (reads) {
+            QCOMPARE(*read, (WindowPlacement{QRect(1, 2, 800, 600), true}));
+            writeWindowPlacement(file, WindowPlacement{QRect(-5, 7, 640, 610), false});
+            QCOMPARE(readWindowPlacement(file), (WindowPlacement{QRect(-5, 7, 640, 610), false}));
+        }
+    }
+
+    // The first start opens maximised; a start after the user left the window somewhere opens it
+    // there; a place since gone off every screen opens as the first start.
+    void restartsWhereTheWindowWasLeft_data()
+    {
+        QTest::addColumn<QRect>("left"); // where the user left it, empty: the first start
+        QTest::addColumn<QRect>("opens"); // empty: maximised on its screen
+        QTest::newRow("first start") << QRect() << QRect();
+        QTest::newRow("left at a size and place") << QRect(40, 30, 620, 640) << QRect(40, 30, 620, 640);
+        QTest::newRow("left on the second screen") << QRect(1500, 60, 700, 700) << QRect(1500, 60, 700, 700);
+        QTest::newRow("left on a screen since gone") << QRect(5000, 30, 620, 640) << QRect();
+    }
+    void restartsWhereTheWindowWasLeft()
+    {
+        QFETCH(QRect, left);
+        QFETCH(QRect, opens);
+        const QString file = windowPlacementFile(m_dir.filePath(QStringLiteral("support")));
+        QFile::remove(file);
+        if (left.isValid()) {
+            // The run before: the user moves and sizes the window, and quits.
+            std::unique_ptr<MainWindow> before = startWindow(file);
+            QVERIFY(QTest::qWaitForWindowExposed(before.get()));
+            before->showNormal();
+            before->setGeometry(left);
+            QTRY_COMPARE(before->geometry(), left);
+            before->close();
+            keepWindowPlacement(*before, file);
+        }
+        std::unique_ptr<MainWindow> window = startWindow(file);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        if (opens.isValid()) {
+            QTRY_COMPARE(window->geometry(), opens);
+            QVERIFY(!window->isMaximized());
+            return;
+        }
+        QTRY_VERIFY(window->isMaximized());
+        QTRY_COMPARE(window->geometry(), window->screen()->availableGeometry());
+    }
+
+    // A window left maximised opens maximised over the size and place it was left at (the one
+    // it returns to); left maximised on a screen since gone, it opens as on the first start. The
+    // steps are read from the window manager, since the offscreen platform does not keep a
+    // maximised window's normal size.
+    void maximisedWindowOpensMaximised_data()
+    {
+        QTest::addColumn<QRect>("left");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("on a screen") << QRect(30, 20, 500, 650)
+                                     << QStringList{"minimum size", "maximise at 30,20 500x650", "show", "focus"};
+        QTest::newRow("on a screen since gone")
+            << QRect(5000, 20, 500, 650) << QStringList{"minimum size", "centre", "maximise", "show", "focus"};
+    }
+    void maximisedWindowOpensMaximised()
+    {
+        QFETCH(QRect, left);
+        QFETCH(QStringList, steps);
+        const QString file = m_dir.filePath(QStringLiteral("maximised.json"));
+        writeWindowPlacement(file, WindowPlacement{left, true});
+        MainWindow window;
+        RecordingWindowManager manager(window);
+        setUpWindow(window, manager, readWindowPlacement(file));
+        QCOMPARE(manager.steps, steps);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // Two screens of 1280 × 800 side by side, and windows without frames, so that places compare
+    // exactly.
+    QTemporaryDir config;
+    writeFileAtomically(config.filePath(QStringLiteral("screens.json")),
+        "{\"windowFrameMargins\": false, \"screens\": ["
+        "{\"name\": \"first\", \"x\": 0, \"y\": 0, \"width\": 1280, \"height\": 800},"
+        "{\"name\": \"second\", \"x\": 1280, \"y\": 0, \"width\": 1280, \"height\": 800}]}");
+    qputenv("QT_QPA_PLATFORM",
+        "offscreen:configfile=" + QFile::encodeName(config.filePath(QStringLiteral("screens.json"))));
+    QApplication app(argc, argv);
+    QTEST_DISABLE_KEYPAD_NAVIGATION
+    TestWindowPlacement test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_window_placement.moc"

@@ -1,0 +1,193 @@
+#include "app_state/app_state.h"
+#include "async/blocking_wait.h"
+#include "data/app_database.h"
+#include "data/demo_data.h"
+#include "main/main_window.h"
+#include "screens/accounts_screen.h"
+#include "screens/customer_detail_screen.h"
+#include "screens/home_shell.h"
+#include "screens/notebook_editor_page.h"
+#include "screens/notebook_list_screen.h"
+#include "support/state_fixture.h"
+#include "support/test_platform.h"
+#include "ui/navigator.h"
+#include "widgets/page_strip.h"
+
+#include <QAbstractScrollArea>
+#include <QFrame>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+
+using namespace varnelo;
+using namespace varnelo::test;
+
+namespace {
+
+constexpr int kNarrowWidth = 420;
+
+// The scroll areas on screen that could be scrolled sideways, named by the class of the widget
+// they belong to.
+QStringList sidewaysScrolling(QWidget *window)
+{
+    QStringList found;
+    for (QAbstractScrollArea *area : window->findChildren<QAbstractScrollArea *>()) {
+        // The notebook's page tabs are a row of their own that scrolls sideways by design.
+        if (!area->isVisibleTo(window) || area->horizontalScrollBar()->maximum() == 0
+            || qobject_cast<PageStrip *>(area))
+            continue;
+        QString owner;
+        for (QWidget *up = area; up && up != window; up = up->parentWidget())
+            if (!up->objectName().isEmpty() || up == area)
+                owner += QStringLiteral(" < %1#%2").arg(QLatin1String(up->metaObject()->className()), up->objectName());
+        found.append(
+            QStringLiteral("%1 by %2%3").arg(area->horizontalScrollBar()->maximum()).arg(area->width()).arg(owner));
+    }
+    return found;
+}
+
+// Widgets on screen that reach past the window's sides, outside any scroll area (whose content
+// the first check covers).
+QStringList cutAtTheSides(QWidget *window)
+{
+    QStringList found;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(window) || widget->isWindow())
+            continue;
+        bool scrolled = false;
+        for (QWidget *up = widget->parentWidget(); up && up != window && !scrolled; up = up->parentWidget())
+            scrolled = qobject_cast<QAbstractScrollArea *>(up) != nullptr;
+        if (scrolled)
+            continue;
+        const QRect rect(widget->mapTo(window, QPoint()), widget->size());
+        if (rect.left() < 0 || rect.right() >= window->width())
+            found.append(QStringLiteral("%1#%2 %3..%4")
+                             .arg(QLatin1String(widget->metaObject()->className()), widget->objectName())
+                             .arg(rect.left())
+                             .arg(rect.right()));
+    }
+    return found;
+}
+
+} // namespace
+
+class TestNarrowWindow : public QObject {
+    Q_OBJECT
+
+    StateFixture m_fixture;
+    std::unique_ptr<TestPlatform> m_platform;
+    std::unique_ptr<MainWindow> m_window;
+    HomeShell *m_shell = nullptr;
+
+    qint64 m_customer = 0;
+
+    AppState &state() { return *m_fixture.state; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_fixture.reset();
+        blockingWait(m_fixture.db->run([](SqliteConnection &db) { seedDemoData(db, 1); }));
+        // The account opened first: the longest name and the largest amounts a shop may write.
+        const qint64 customer = m_customer = blockingWait(state().createCustomer(
+            QStringLiteral("عبدالرحمن عبدالله محمد الحسن أبوبكر التجاني للمواد الغذائية والتموينات"),
+            QStringLiteral("+249912345678"), QStringLiteral("عميل منذ سنين")));
+        const QDateTime now = QDateTime::currentDateTime();
+        blockingWait(state().database().createTransaction(customer, now, QStringLiteral("بضاعة الشهر كاملة مع الترحيل"),
+            99'999'999'999'99LL, QStringLiteral("SDG"), 1));
+        blockingWait(state().database().createTransaction(
+            customer, now.addSecs(60), QStringLiteral("دفعة"), 88'888'888'888'88LL, QStringLiteral("SDG"), 4));
+        blockingWait(state().database().createTransaction(
+            customer, now.addSecs(120), QString(), 77'777'777'777LL, QStringLiteral("USD"), 2));
+        blockingWait(state().initialize());
+    }
+    void init()
+    {
+        m_platform = std::make_unique<TestPlatform>(m_fixture.secureStore);
+        m_window = std::make_unique<MainWindow>();
+        m_window->resize(kNarrowWidth, 800);
+        m_shell = m_window->showHome(state(), m_platform->platform());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_platform.reset();
+    }
+
+    // At 420 px nothing scrolls sideways: the tabs, an account, a notebook page by page and as
+    // one sheet, and the information pages.
+    void nothingScrollsSideways_data()
+    {
+        QTest::addColumn<QString>("view");
+        for (const char *view : {"notebooks", "accounts", "reports", "settings", "account", "notebook paged",
+                 "notebook continuous", "terms", "privacy", "about", "contact", "developer"})
+            QTest::newRow(view) << QString::fromLatin1(view);
+    }
+    void nothingScrollsSideways()
+    {
+        QFETCH(QString, view);
+        blockingWait(state().setContinuousNotebook(view == QLatin1String("notebook continuous")));
+        const QStringList tabs{"notebooks", "accounts", "reports", "settings"};
+        const QStringList pages{"terms", "privacy", "about", "contact", "developer"};
+        if (tabs.contains(view)) {
+            state().setTab(int(tabs.indexOf(view)));
+        } else if (view == QLatin1String("account")) {
+            state().setTab(1);
+            auto *accounts = qobject_cast<AccountsScreen *>(m_shell->tabScreen(1));
+            accounts->openCustomer(m_customer); // finishes when the page closes
+        } else if (view.startsWith(QLatin1String("notebook "))) {
+            state().setTab(0);
+            auto *list = qobject_cast<NotebookListScreen *>(m_shell->tabScreen(0));
+            list->openNotebook(state().notebooks().first().id); // finishes when the page closes
+        } else {
+            const ScreenContext &context = *m_window->screenContext();
+            context.navigator.openPage(context.routes.informationPage(InformationPage(pages.indexOf(view))));
+        }
+        QTest::qWait(300);
+        const QStringList sideways = sidewaysScrolling(m_window.get());
+        QVERIFY2(sideways.isEmpty(), qPrintable(sideways.join(QStringLiteral("; "))));
+        const QStringList cut = cutAtTheSides(m_window.get());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
+
+    // Scrolled to its end, an account pushed over the narrow window shows its last movement clear
+    // of the floating add button.
+    void theAddButtonLeavesTheLastAmountInSight()
+    {
+        state().setTab(1);
+        auto *accounts = qobject_cast<AccountsScreen *>(m_shell->tabScreen(1));
+        accounts->openCustomer(state().customers().last().id); // finishes when the page closes
+        const auto pushed
+            = [this] { return qobject_cast<CustomerDetailScreen *>(m_window->navigator()->currentWidget()); };
+        QTRY_VERIFY(pushed() && !pushed()->loading());
+        CustomerDetailScreen *account = pushed();
+        QVERIFY(account->movements().size() > 10);
+        auto *scroll = account->findChild<QScrollArea *>();
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTest::qWait(50);
+        const QList<QFrame *> tiles = account->findChildren<QFrame *>(QStringLiteral("movement"));
+        QFrame *lowest = *std::max_element(tiles.begin(), tiles.end(), [](QFrame *a, QFrame *b) {
+            return a->mapTo(a->window(), QPoint()).y() < b->mapTo(b->window(), QPoint()).y();
+        });
+        auto *add = account->findChild<QToolButton *>(QStringLiteral("addMovement"));
+        const QRect tile(lowest->mapTo(m_window.get(), QPoint()), lowest->size());
+        const QRect button(add->mapTo(m_window.get(), QPoint()), add->size());
+        QCOMPARE(m_window->width(), kNarrowWidth);
+        QVERIFY(add->isVisible());
+        QVERIFY2(!tile.intersects(button),
+            qPrintable(QStringLiteral("tile %1..%2, button %3..%4")
+                           .arg(tile.top())
+                           .arg(tile.bottom())
+                           .arg(button.top())
+                           .arg(button.bottom())));
+    }
+};
+
+QTEST_MAIN(TestNarrowWindow)
+#include "test_narrow_window.moc"

@@ -23,6 +23,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/common.h"
+#include "widgets/elided_label.h"
 #include "widgets/fitted_label.h"
 #include "widgets/movement_form_dialog.h"
 #include "widgets/record_form_dialog.h"
@@ -445,7 +446,7 @@ void CustomerDetailScreen::rebuild()
                 .pixmap(20, 20));
         row->addWidget(icon);
         auto *texts = new QVBoxLayout;
-        auto *titleLabel = new QLabel(
+        auto *titleLabel = new ElidedLabel(
             movement.description.isEmpty() ? movementKindLabel(movement.kind) : movement.description, tile);
         titleLabel->setFont(theme.font(TypeScale::bodyStrong, true));
         const QDateTime when = parseTimestampText(movement.date);

@@ -8,7 +8,9 @@
 namespace varnelo {
 
 namespace {
-constexpr int kMinimumShownPixels = 24; // what the layout may squeeze the box to
+// What the layout may squeeze the box to: the text at this share of its size, so that a long
+// name beside the figure gives way before the figure becomes too small to read.
+constexpr double kSmallestScale = 0.6;
 } // namespace
 
 FittedLabel::FittedLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
@@ -44,7 +46,7 @@ QFont FittedLabel::fittedFont() const
 QSize FittedLabel::minimumSizeHint() const
 {
     QSize hint = QLabel::minimumSizeHint();
-    hint.setWidth(std::min(hint.width(), kMinimumShownPixels));
+    hint.setWidth(std::min(hint.width(), int(std::ceil(hint.width() * kSmallestScale))));
     return hint;
 }
 

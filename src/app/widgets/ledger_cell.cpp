@@ -4,10 +4,13 @@
 #include "ui/theme.h"
 
 #include <QFocusEvent>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QValidator>
 
+#include <cmath>
 #include <utility>
 
 namespace varnelo {
@@ -24,7 +27,7 @@ public:
 
 } // namespace
 
-LedgerCell::LedgerCell(bool numeric, QWidget *parent) : QLineEdit(parent)
+LedgerCell::LedgerCell(bool numeric, QWidget *parent) : QLineEdit(parent), m_numeric(numeric)
 {
     setObjectName(QStringLiteral("ledgerCell"));
     setFrame(false);
@@ -40,6 +43,10 @@ LedgerCell::LedgerCell(bool numeric, QWidget *parent) : QLineEdit(parent)
         setAlignment(Qt::AlignLeading | Qt::AlignVCenter); // the start of the line: the right
     }
     connect(this, &QLineEdit::textEdited, this, &LedgerCell::edited);
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!hasFocus())
+            fitNumber();
+    });
     connect(this, &QLineEdit::returnPressed, this, &LedgerCell::submitted);
 }
 
@@ -62,8 +69,42 @@ void LedgerCell::setPlace(int column, int row, int page)
 
 void LedgerCell::setCellFont(const QFont &font)
 {
-    if (this->font() != font)
+    m_cellFont = font;
+    if (m_numeric)
+        fitNumber();
+    else if (this->font() != font)
         setFont(font);
+}
+
+void LedgerCell::fitNumber()
+{
+    if (!m_numeric || m_cellFont == QFont())
+        return;
+    QFont fitted = m_cellFont;
+    const QMargins margins = textMargins();
+    const double room = contentsRect().width() - margins.left() - margins.right() - 4; // the frame's own inset
+    const double wide = QFontMetricsF(fitted).horizontalAdvance(text());
+    if (room > 0 && wide > room) {
+        const double pixels = fitted.pixelSize() > 0 ? fitted.pixelSize() : QFontInfo(fitted).pixelSize();
+        fitted.setPixelSize(std::max(1, int(std::floor(pixels * room / wide))));
+    }
+    if (font() != fitted)
+        setFont(fitted);
+    if (!hasFocus())
+        setCursorPosition(0); // the number from its start, whatever was typed last
+}
+
+void LedgerCell::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    fitNumber();
+}
+
+void LedgerCell::resizeEvent(QResizeEvent *event)
+{
+    QLineEdit::resizeEvent(event);
+    if (!hasFocus())
+        fitNumber();
 }
 
 void LedgerCell::focusInEvent(QFocusEvent *event)

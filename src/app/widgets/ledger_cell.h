@@ -36,9 +36,17 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // A number wider than its cell is drawn smaller rather than scrolled, so that no digits are
+    // hidden and the cell never reads as a different number; the size is kept while it is typed in.
+    void fitNumber();
+
+    bool m_numeric = false;
+    QFont m_cellFont;
     // The click that brought the focus selects the whole value, as Tab does, so typing replaces
     // it; a click into the cell being typed in places the caret.
     bool m_selectOnPress = false;

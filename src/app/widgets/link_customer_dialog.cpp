@@ -1,5 +1,6 @@
 #include "widgets/link_customer_dialog.h"
 
+#include "models/bidi_text.h"
 #include "models/phone.h"
 #include "models/search_text.h"
 #include "ui/await_dialog.h"
@@ -86,7 +87,7 @@ QCoro::Task<std::optional<LinkCustomerChoice>> chooseLinkCustomer(
     for (const CustomerRecord &customer : std::as_const(customers)) {
         const QString phone = customer.phone.trimmed();
         auto *item = new QListWidgetItem(
-            phone.isEmpty() ? customer.name : customer.name + QStringLiteral(" • ") + phone, list);
+            phone.isEmpty() ? customer.name : customer.name + QStringLiteral(" • ") + leftToRight(phone), list);
         item->setData(Qt::UserRole, customer.id);
         item->setData(Qt::UserRole + 1, digitsOf(phone));
     }

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,17 @@ namespace varnelo {
 
 namespace {
 constexpr int kFormWidth = 440;
+
+class WheelOnlyWithFocus final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        return event->type() == QEvent::Wheel && widget && !widget->hasFocus();
+    }
+};
+
 const QString kInvalidAmount = QStringLiteral("أدخل مبلغًا صحيحًا");
 } // namespace
 
@@ -156,6 +168,11 @@ QCoro::Task<std::optional<MovementFormData>> showMovementForm(QWidget *parent, c
     date->setDateRange(QDate(1800, 1, 1), QDate(2400, 12, 31));
     date->setLayoutDirection(Qt::LeftToRight);
     date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    // The date changes only through the calendar or typed keys: the spin box's hidden step buttons
+    // turned a click in the lower half of the field into a day or a year later, and a wheel
+    // turned over the form into a different date.
+    date->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    date->installEventFilter(new WheelOnlyWithFocus(date));
     date->setDate(initialDate.date());
     bool dateTouched = false;
     QObject::connect(date, &QDateEdit::dateChanged, dialog, [&dateTouched] { dateTouched = true; });

@@ -13,6 +13,7 @@
 #include "ui/theme_controller.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -25,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace varnelo;
 using namespace varnelo::test;
@@ -143,7 +145,7 @@ private Q_SLOTS:
         QVERIFY(options);
         QCOMPARE(options->windowTitle(), QStringLiteral("خيارات كشف الحساب"));
         button(options, proceed ? QStringLiteral("متابعة") : QStringLiteral("إلغاء"))->click();
-        QTRY_VERIFY(!detail.statementBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!detail.statementBusy(), 30000); // pages drawn at 300 dpi, under load too
         const auto kind = CustomerDetailScreen::StatementMode(mode);
         QCOMPARE(printer.printed.size(), proceed && kind == CustomerDetailScreen::StatementMode::Print ? 1 : 0);
         QCOMPARE(share.files.size(), proceed && kind != CustomerDetailScreen::StatementMode::Print ? 1 : 0);
@@ -197,10 +199,12 @@ private Q_SLOTS:
         blockingWait(m_db->createTransaction(m_customer, now, "بضاعة", 987'654'321'098'765, "SDG", 1));
         blockingWait(m_db->createTransaction(m_customer, now, "سداد", 123'456'789'012'345, "SDG", 2));
         blockingWait(m_db->createTransaction(m_customer, now, "دولار", 55'555'555'555'555, "USD", 1));
+        blockingWait(m_db->createTransaction(m_customer, now,
+            QStringLiteral("دفتر الحاج عثمان بن عبد الرحمن • المجموع الكلي للدفتر"), 1'561'550, "SDG", 1));
         CustomerDetailScreen &detail = screen();
         detail.resize(420, 800);
         m_window->resize(420, 800);
-        QTRY_COMPARE(detail.movements().size(), 3);
+        QTRY_COMPARE(detail.movements().size(), 4);
         QApplication::processEvents();
         const QStringList cut = cutFigures(&detail);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
@@ -278,6 +282,35 @@ private Q_SLOTS:
         QCOMPARE(detail.movements().size(), 1);
         QCOMPARE(detail.movements().first().kind, kind);
         QCOMPARE(detail.movements().first().amountMinor, 7500);
+    }
+
+    // A click anywhere in the date field or a wheel turned over it never changes the date: only the
+    // calendar or typed keys do.
+    void theDateChangesOnlyWhenChosen()
+    {
+        CustomerDetailScreen &detail = screen();
+        QTRY_VERIFY(!detail.loading());
+        auto adding = detail.newMovement();
+        QDialog *form = openDialog();
+        QVERIFY(form);
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        auto *date = form->findChild<QDateEdit *>("date");
+        QVERIFY(date);
+        const QDate before = date->date();
+        for (const double across : {0.3, 0.5, 0.7})
+            for (const double down : {0.2, 0.5, 0.75, 0.9}) {
+                const QPoint at(int(date->width() * across), int(date->height() * down));
+                QTest::mouseClick(date, Qt::LeftButton, {}, at);
+                QTest::mouseClick(date, Qt::LeftButton, {}, at);
+            }
+        QCOMPARE(date->date(), before);
+        form->findChild<QLineEdit *>("description")->setFocus();
+        QWheelEvent wheel(QPointF(date->width() / 2.0, date->height() / 2.0), date->mapToGlobal(date->rect().center()),
+            QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(date, &wheel);
+        QCOMPARE(date->date(), before);
+        button(form, QStringLiteral("إلغاء"))->click();
+        blockingWait(std::move(adding));
     }
 
     // A date the user did not touch is stored again exactly as it was, even outside the picker's

@@ -12,6 +12,7 @@
 #include "support/test_platform.h"
 #include "widgets/ledger_cell.h"
 #include "widgets/ledger_link_button.h"
+#include "widgets/link_spotlight.h"
 #include "widgets/record_list_view.h"
 
 #include <QApplication>
@@ -51,13 +52,14 @@ class TestKeyboardWalkthrough : public QObject {
         QTest::qWait(10);
     }
     void type(const char *text) { QTest::keyClicks(focused(m_window.get()), QString::fromLatin1(text)); }
-    // Presses Tab until `target` holds the focus (at most 80 times).
+    // Presses Tab until `target` holds the focus (at most 120 times). The link's spotlight, which
+    // shows once after a pause and takes the keys, is dismissed with Escape as a user would.
     bool tabTo(const std::function<QWidget *()> &target)
     {
-        for (int i = 0; i < 80; ++i) {
+        for (int i = 0; i < 120; ++i) {
             if (target() && focused(m_window.get()) == target())
                 return true;
-            press(Qt::Key_Tab);
+            press(qobject_cast<LinkSpotlight *>(focused(m_window.get())) ? Qt::Key_Escape : Qt::Key_Tab);
         }
         return false;
     }

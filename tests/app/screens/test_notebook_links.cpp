@@ -150,6 +150,8 @@ private Q_SLOTS:
         if (!search.isEmpty()) {
             chooser->findChild<QLineEdit *>("search")->insert(search);
             QVERIFY(list->currentItem()->text().startsWith(QStringLiteral("منى")));
+            // The phone reads left to right inside the Arabic line.
+            QVERIFY(list->currentItem()->text().endsWith(QStringLiteral("\u202A0912777888\u202C")));
         }
         answerDialogs(this, answers);
         if (!linkedTo.isEmpty()) {

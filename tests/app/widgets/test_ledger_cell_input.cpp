@@ -3,6 +3,7 @@
 #include "widgets/ledger_glyph_metrics.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -224,6 +225,27 @@ private Q_SLOTS:
         field->clear();
         QTest::keyClicks(field, QStringLiteral("2*3x"));
         QCOMPARE(field->text(), QStringLiteral("23"));
+    }
+
+    // A price wider than its cell is drawn smaller, never scrolled to hide its first digits.
+    void aLongNumberIsDrawnWhole()
+    {
+        m_page = std::make_unique<QWidget>();
+        m_page->resize(400, 200);
+        m_page->show();
+        auto *field = new LedgerCellInput(true, m_page.get());
+        field->setCellFont(ledgerCellFont(Theme::startup(), 13));
+        field->setArea(QRect(0, 40, 70, 24));
+        field->show();
+        field->setText(QStringLiteral("1,234,567.89"));
+        const QMargins margins = field->textMargins();
+        const double room = field->contentsRect().width() - margins.left() - margins.right();
+        QVERIFY2(QFontMetricsF(field->font()).horizontalAdvance(field->text()) <= room,
+            qPrintable(QString::number(QFontMetricsF(field->font()).horizontalAdvance(field->text()))));
+        QCOMPARE(field->cursorPosition(), 0);
+        // A short one keeps the cells' size.
+        field->setText(QStringLiteral("12"));
+        QCOMPARE(field->font().pixelSize(), ledgerCellFont(Theme::startup(), 13).pixelSize());
     }
 
     void theOldestOf513KeysIsDropped()

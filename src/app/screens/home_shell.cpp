@@ -322,9 +322,12 @@ void HomeShell::applyTheme(const Theme &theme)
     logo.setDevicePixelRatio(2);
     m_railLogo->setPixmap(logo);
     m_railAdd->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/add.svg"), theme.onPrimary));
-    m_railAdd->setStyleSheet(QStringLiteral("QToolButton#railAdd { background: %1; border-radius: %2px; }")
+    // On its primary ground the focus ring is drawn in the text colour, which stands out from both.
+    m_railAdd->setStyleSheet(QStringLiteral("QToolButton#railAdd { background: %1; border-radius: %2px; }"
+                                            "QToolButton#railAdd:focus { border: 2px solid %3; }")
                                  .arg(theme.primary.name())
-                                 .arg(Radius::tile));
+                                 .arg(Radius::tile)
+                                 .arg(theme.onSurface.name()));
     m_railName->setFont(theme.font(TypeScale::micro));
     m_railName->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
     m_title->setFont(theme.font(TypeScale::displayLarge, true));

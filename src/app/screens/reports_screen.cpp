@@ -65,6 +65,30 @@ QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidg
     return l;
 }
 
+// The two sums of a currency card side by side while both fit at their size, one under the other
+// when the card is narrower, so that large figures keep a size that reads.
+class StackWhenNarrow final : public QObject {
+public:
+    StackWhenNarrow(QBoxLayout *row, QWidget *card) : QObject(card), m_row(row), m_card(card) { }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            int wanted = m_row->spacing() * (m_row->count() - 1);
+            for (int i = 0; i < m_row->count(); ++i)
+                if (QWidget *part = m_row->itemAt(i)->widget())
+                    wanted += part->sizeHint().width();
+            const QMargins margins = m_card->layout()->contentsMargins();
+            const int room = m_card->width() - margins.left() - margins.right();
+            m_row->setDirection(wanted > room ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        }
+        return false;
+    }
+
+private:
+    QBoxLayout *m_row;
+    QWidget *m_card;
+};
+
 // An icon in a circle tinted with its colour.
 QLabel *roundIcon(const QString &resource, const QColor &color, QWidget *parent)
 {
@@ -471,7 +495,7 @@ void ReportsScreen::addTotals(const Theme &theme)
             theme.font(TypeScale::figure, true), theme.primary, card, true);
         net->setObjectName(QStringLiteral("net"));
         layout->addWidget(net);
-        auto *sums = new QHBoxLayout;
+        auto *sums = new QBoxLayout(QBoxLayout::LeftToRight);
         sums->addWidget(label((ranged ? QStringLiteral("حركات لنا ") : QStringLiteral("لنا على العملاء "))
                 + formatMinor(totals.receivable, totals.currencyCode),
             theme.font(TypeScale::small, true), movementKindColor(1), card, true));
@@ -480,6 +504,7 @@ void ReportsScreen::addTotals(const Theme &theme)
             theme.font(TypeScale::small, true), movementKindColor(2), card, true));
         sums->addStretch();
         layout->addLayout(sums);
+        card->installEventFilter(new StackWhenNarrow(sums, card));
         m_layout->addWidget(card);
     }
 }

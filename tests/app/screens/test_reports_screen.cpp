@@ -147,9 +147,8 @@ private Q_SLOTS:
         blockingWait(db.createTransaction(id, now, QStringLiteral("دولار"), 55'555'555'555'555, "USD", 1));
         ReportsScreen &reports = screen(width);
         QTRY_VERIFY(!reports.loading());
-        QApplication::processEvents();
-        const QStringList cut = cutFigures(&reports);
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
+        QStringList cut;
+        QTRY_VERIFY2((cut = cutFigures(&reports)).isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
     }
 
     // The currency of the newest movement comes first; a period changes titles and labels, and

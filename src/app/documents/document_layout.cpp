@@ -1,5 +1,7 @@
 #include "documents/document_layout.h"
 
+#include "models/bidi_text.h"
+
 #include <QBuffer>
 #include <QPageSize>
 #include <QPainter>
@@ -331,7 +333,7 @@ QString leftToRightRuns(const QString &text)
         out += QStringView(text).mid(from, match.capturedStart() - from);
         // Embedded left to right: its digits then take the embedding's direction, and so do the
         // spaces between them.
-        out += QChar(0x202A) + found + QChar(0x202C);
+        out += leftToRight(found);
         from = match.capturedEnd();
     }
     out += QStringView(text).mid(from);

@@ -44,7 +44,8 @@ QString cleanedAccountId(const QString &accountId)
 } // namespace
 
 AppState::AppState(AppDatabase &database, SecureStore &secureStore, QString supportFolder, QObject *parent)
-    : QObject(parent), m_database(&database), m_secureStore(secureStore), m_supportFolder(std::move(supportFolder))
+    : QObject(parent), m_database(&database), m_secureStore(secureStore), m_supportFolder(std::move(supportFolder)),
+      m_cloudSync(new CloudSync(*this))
 {
     resetPreferences();
     m_listRefresh.setSingleShot(true);
@@ -606,7 +607,8 @@ QCoro::Task<> AppState::initialize()
     op.check();
     m_settings = std::move(settings);
     const auto revision = m_settings.constFind(QStringLiteral("__cloud_revision"));
-    lastSeenCloudRevision = revision != m_settings.cend() ? std::optional<QString>(*revision) : std::nullopt;
+    m_cloudSync->lastSeenCloudRevision
+        = revision != m_settings.cend() ? std::optional<QString>(*revision) : std::nullopt;
     readSettings();
     co_await loadAppLock();
     op.check();
@@ -664,7 +666,14 @@ void AppState::setCommercialProfile(const std::optional<QVariantMap> &profile)
     m_hasAccountProfile = profile.has_value();
     const QVariant autoSync = profile ? profile->value(QStringLiteral("auto_sync_enabled")) : QVariant();
     m_automaticSyncEnabled = !(autoSync.typeId() == QMetaType::Bool && !autoSync.toBool());
+    m_cloudSync->profileApplied();
     Q_EMIT changed();
+}
+
+bool AppState::hasAutomaticCloudSync() const
+{
+    const bool openBeingDeleted = pendingDeletedAccountId && m_activeAccountId == pendingDeletedAccountId;
+    return !accountDeletionInProgress && !openBeingDeleted && m_hasAccountProfile && m_automaticSyncEnabled;
 }
 
 } // namespace varnelo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_state/cloud_sync.h"
 #include "app_state/customer_order.h"
 #include "app_state/record_search.h"
 #include "async/operation_tracker.h"
@@ -81,14 +82,18 @@ public:
     bool appLockUnreadable() const { return m_lockUnreadable; }
     bool hasAccountProfile() const { return m_hasAccountProfile; }
     bool automaticSyncEnabled() const { return m_automaticSyncEnabled; }
+    // The account's switch as the backend now holds it (the cloud sync screen changed it).
+    void setAutomaticSyncFlag(bool enabled) { m_automaticSyncEnabled = enabled; }
+    // The program's own folder of this computer (imported fonts, local copies of the data).
+    const QString &supportFolder() const { return m_supportFolder; }
 
-    // Fields of the automatic cloud backup and of account deletion; their behaviour lives with
-    // the cloud service.
-    std::optional<QString> lastSeenCloudRevision;
-    QString cloudSyncStatus = QStringLiteral("idle");
-    bool cloudSyncRunning = false;
-    bool cloudSyncQueued = false;
-    int cloudSyncTickCount = 0;
+    // Automatic cloud sync of the open account (its status, passes and the cloud sync screen's
+    // operations).
+    CloudSync &cloudSync() const { return *m_cloudSync; }
+    // Sync may run: a profile with sync on is applied and the open account is not being deleted.
+    bool hasAutomaticCloudSync() const;
+
+    // Fields of account deletion; their behaviour lives with the cloud service.
     bool accountDeletionInProgress = false;
     std::optional<QString> pendingDeletedAccountId;
     QSet<QString> deletedAccountIds;
@@ -207,6 +212,7 @@ private:
     bool m_automaticSyncEnabled = true;
 
     QTimer m_listRefresh;
+    CloudSync *m_cloudSync; // a child: passes check it after every await
     SerialQueue m_selections;
     OperationTracker m_operations;
     RecordSearch m_search{m_operations}; // after the tracker it holds tokens of

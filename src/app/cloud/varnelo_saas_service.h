@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_state/cloud_snapshot_backend.h"
 #include "async/serial_queue.h"
 #include "saas/auth_session.h"
 
@@ -23,8 +24,9 @@ class VarneloSaas;
 class WindowsOAuthCallbacks;
 
 // The program's cloud account: Google sign-in through the system browser and the callback that
-// finishes it, the current user, their profile (and its cache in the secure store), sign-out.
-class VarneloSaasService : public QObject {
+// finishes it, the current user, their profile (and its cache in the secure store), sign-out, and
+// the cloud snapshot of the user's data (cloud_snapshots.cpp).
+class VarneloSaasService : public QObject, public CloudSnapshotBackend {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds kSignInTimeout{180};
@@ -41,7 +43,7 @@ public:
     // The user of the current session; none without a ready backend or a session.
     std::optional<AuthUser> currentUser() const;
     // The user's row of `profiles`, or none (no user, no row).
-    QCoro::Task<std::optional<QVariantMap>> loadProfile();
+    QCoro::Task<std::optional<QVariantMap>> loadProfile() override;
 
     // Opens Google's consent in the browser and ends when the callback signed the user in. A second
     // call while one is open joins it. Fails with the texts the welcome screen shows.
@@ -76,6 +78,19 @@ public:
     // Tests shorten the wait for the browser's return.
     void setSignInTimeout(std::chrono::milliseconds timeout) { m_signInTimeout = timeout; }
 
+    // ---- the cloud snapshot
+    static constexpr const char *kSnapshotBucket = "user-backups";
+    std::optional<QString> cloudUserId() const override;
+    QCoro::Task<std::optional<CloudSnapshotRow>> loadCloudSnapshotMetadata() override;
+    QCoro::Task<QByteArray> downloadCloudSnapshot(CloudSnapshotRow row) override;
+    QCoro::Task<bool> publishAutomaticCloudSnapshot(
+        QByteArray gzip, QString newHash, std::optional<QString> expectedHash) override;
+    QCoro::Task<> deleteCloudSnapshot() override;
+    QCoro::Task<> setAutomaticCloudSyncEnabled(bool enabled) override;
+    void subscribeToCloudSyncChanges(
+        QString userId, std::function<void(bool deleted, QString rowId)> onChange) override;
+    void removeCloudSyncSubscription() override;
+
 Q_SIGNALS:
     // A user signed in, the session was refreshed or it ended.
     void authStateChanged();
@@ -97,6 +112,12 @@ private:
     SerialQueue m_serialQueue;
     std::chrono::milliseconds m_signInTimeout = kSignInTimeout;
     mutable QPointer<QObject> m_connectedAuth;
+    // Every object under the user's sync folder, across pages of the listing.
+    QCoro::Task<QStringList> listSnapshotFiles(QString userId);
+    // Removes every snapshot file of the user but the one the row names (or `kept`, without a row).
+    QCoro::Task<> pruneSnapshotFiles(QString userId, QString kept);
+    QString m_syncChannel;
+    QMetaObject::Connection m_syncChanges;
 };
 
 } // namespace varnelo

@@ -148,6 +148,7 @@ int runVarneloApp(int argc, char **argv)
     window.showGate(gate);
     QObject::connect(gate, &AppStartupGate::loaded, &window, [&](AppState *state) {
         if (saas.backendConfigured() && !rendering) {
+            state->cloudSync().setBackend(&cloud);
             entry = std::make_unique<VarneloEntryController>(*state, &cloud);
             window.showHome(*state, platform, entry.get());
             entry->start();
@@ -179,8 +180,10 @@ int runVarneloApp(int argc, char **argv)
         keepWindowPlacement(window, placementFile);
     // Rows typed just before the window closed are written before the files close, and the
     // screens go before the state they show.
-    if (AppState *state = startup.state())
+    if (AppState *state = startup.state()) {
+        state->cloudSync().stop(); // no pass starts while the files close
         blockingWait(state->drain());
+    }
     window.releaseScreens();
     AppDatabase::shutdownAll();
     return status;

@@ -1,0 +1,556 @@
+#include "data/cloud_snapshot.h"
+
+#include "data/backup_check.h"
+#include "data/backup_document.h"
+#include "data/backup_restore.h"
+#include "data/backup_rules.h"
+#include "data/backup_stream.h"
+#include "data/schema.h"
+#include "data/sqlite_connection.h"
+#include "models/app_error.h"
+#include "platform/atomic_file.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+#include <zlib.h>
+
+namespace varnelo {
+
+namespace {
+
+constexpr int kGzipLevel = 6;
+constexpr std::size_t kChunk = 256 * 1024;
+const QString kSettingsTable = QStringLiteral("app_settings");
+
+// Settings of this computer only: they never travel in the cloud copy.
+bool staysOnThisComputer(std::string_view key)
+{
+    return key.starts_with("__cloud_") || key == "biometric_lock_enabled" || key == "pin_lock_enabled"
+        || key == "custom_font_path";
+}
+
+// A font imported on this computer is not on the others.
+constexpr std::string_view kImportedFontPrefix = "TobrekUserFont";
+constexpr std::string_view kFallbackFontFamily = "sans-serif";
+
+void appendInteger(std::string &out, std::int64_t value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+// Compresses what is written to it into one gzip stream held in memory.
+class GzipSink {
+public:
+    GzipSink()
+    {
+        if (deflateInit2(&m_stream, kGzipLevel, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw FormatError(QStringLiteral("تعذر تجهيز ضغط النسخة."));
+    }
+    ~GzipSink() { deflateEnd(&m_stream); }
+    GzipSink(const GzipSink &) = delete;
+    GzipSink &operator=(const GzipSink &) = delete;
+
+    std::string buffer; // filled by the writer, drained here
+
+    void drainIfFull()
+    {
+        if (buffer.size() >= kChunk)
+            drain(Z_NO_FLUSH);
+    }
+    QByteArray finish()
+    {
+        drain(Z_FINISH);
+        return std::move(m_out);
+    }
+    qint64 written() const { return m_written; }
+
+private:
+    void drain(int flush)
+    {
+        m_written += qint64(buffer.size());
+        m_stream.next_in = reinterpret_cast<Bytef *>(buffer.data());
+        m_stream.avail_in = uInt(buffer.size());
+        int result = Z_OK;
+        do {
+            if (m_out.size() - m_used < qsizetype(kChunk / 4))
+                m_out.resize(std::max<qsizetype>(m_out.size() * 2, qsizetype(kChunk)));
+            m_stream.next_out = reinterpret_cast<Bytef *>(m_out.data() + m_used);
+            m_stream.avail_out = uInt(m_out.size() - m_used);
+            const uInt before = m_stream.avail_out;
+            result = deflate(&m_stream, flush);
+            m_used += qsizetype(before - m_stream.avail_out);
+        } while (m_stream.avail_in > 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+        buffer.clear();
+        if (flush == Z_FINISH)
+            m_out.resize(m_used);
+    }
+
+    z_stream m_stream{};
+    QByteArray m_out;
+    qsizetype m_used = 0;
+    qint64 m_written = 0;
+};
+
+// SHA-256 of what is written to it.
+class HashSink {
+public:
+    std::string buffer;
+    void drainIfFull()
+    {
+        if (buffer.size() >= kChunk)
+            drain();
+    }
+    QString finish()
+    {
+        drain();
+        return QString::fromLatin1(m_hash.result().toHex());
+    }
+
+private:
+    void drain()
+    {
+        m_hash.addData(QByteArrayView(buffer.data(), qsizetype(buffer.size())));
+        buffer.clear();
+    }
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+};
+
+// The order of members in the canonical form: by UTF-16 code units, as QString compares.
+bool canonicalLess(std::string_view a, std::string_view b)
+{
+    return QString::fromUtf8(a.data(), qsizetype(a.size())) < QString::fromUtf8(b.data(), qsizetype(b.size()));
+}
+
+void appendCell(std::string &out, SqliteStatement &stmt, int column)
+{
+    switch (stmt.columnType(column)) {
+    case SQLITE_INTEGER: appendInteger(out, stmt.intValue(column)); break;
+    case SQLITE_FLOAT: appendJsonReal(out, stmt.doubleValue(column)); break;
+    case SQLITE_NULL: out.append("null"); break;
+    default: appendJsonString(out, stmt.utf8Value(column)); break;
+    }
+}
+
+// One table read row by row. `order` lists the columns in the order they are written.
+struct TableReader {
+    SqliteStatement stmt;
+    std::vector<std::string> names;
+    int keyColumn = -1; // app_settings only
+    int valueColumn = -1;
+
+    TableReader(SqliteConnection &db, const QString &table)
+        : stmt(db.prepare(QStringLiteral("SELECT * FROM ") + quoteIdentifier(table)))
+    {
+        for (int c = 0; c < stmt.columnCount(); ++c)
+            names.push_back(stmt.columnName(c).toStdString());
+        if (table == kSettingsTable) {
+            for (int c = 0; c < int(names.size()); ++c) {
+                if (names[std::size_t(c)] == "key")
+                    keyColumn = c;
+                else if (names[std::size_t(c)] == "value")
+                    valueColumn = c;
+            }
+        }
+    }
+
+    // Quoted member names with their separators ("{\"id\":", ",\"name\":"), in `order`.
+    std::vector<std::string> memberPrefixes(const std::vector<int> &order) const
+    {
+        std::vector<std::string> prefixes;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            std::string prefix(i == 0 ? "{" : ",");
+            appendJsonString(prefix, names[std::size_t(order[i])]);
+            prefix.push_back(':');
+            prefixes.push_back(std::move(prefix));
+        }
+        return prefixes;
+    }
+};
+
+enum class RowFate { Kept, Dropped, FontReplaced };
+
+RowFate settingsRowFate(const TableReader &reader, SnapshotContent content)
+{
+    if (content == SnapshotContent::Whole || reader.keyColumn < 0)
+        return RowFate::Kept;
+    if (reader.stmt.columnType(reader.keyColumn) != SQLITE_TEXT)
+        return RowFate::Kept;
+    const std::string_view key = reader.stmt.utf8Value(reader.keyColumn);
+    if (staysOnThisComputer(key))
+        return RowFate::Dropped;
+    if (key == "font_family" && reader.valueColumn >= 0 && reader.stmt.columnType(reader.valueColumn) == SQLITE_TEXT
+        && reader.stmt.utf8Value(reader.valueColumn).starts_with(kImportedFontPrefix))
+        return RowFate::FontReplaced;
+    return RowFate::Kept;
+}
+
+// Writes the rows of one table as a JSON array, members in `order`; returns the rows written.
+template <typename Sink>
+qint64 writeTable(Sink &sink, TableReader &reader, const std::vector<int> &order, SnapshotContent content)
+{
+    const std::vector<std::string> prefixes = reader.memberPrefixes(order);
+    std::string &out = sink.buffer;
+    out.push_back('[');
+    qint64 rows = 0;
+    reader.stmt.reset();
+    while (reader.stmt.step()) {
+        const RowFate fate = settingsRowFate(reader, content);
+        if (fate == RowFate::Dropped)
+            continue;
+        if (rows++ > 0)
+            out.push_back(',');
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            out.append(prefixes[i]);
+            const int column = order[i];
+            if (fate == RowFate::FontReplaced && column == reader.valueColumn)
+                appendJsonString(out, kFallbackFontFamily);
+            else
+                appendCell(out, reader.stmt, column);
+        }
+        out.append(order.empty() ? "{}" : "}");
+        sink.drainIfFull();
+    }
+    out.push_back(']');
+    return rows;
+}
+
+std::vector<int> documentOrder(const TableReader &reader)
+{
+    std::vector<int> order(reader.names.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    return order;
+}
+
+std::vector<int> canonicalOrder(const TableReader &reader)
+{
+    std::vector<int> order = documentOrder(reader);
+    std::sort(order.begin(), order.end(),
+        [&](int a, int b) { return canonicalLess(reader.names[std::size_t(a)], reader.names[std::size_t(b)]); });
+    return order;
+}
+
+// The canonical form of a whole document: the table members and "format" and "version" by name,
+// createdAt left out.
+void writeCanonical(HashSink &hash, SqliteConnection &db, SnapshotContent content)
+{
+    std::vector<std::string> members{"format", "version"};
+    for (const QString &table : businessAndSettingsTables())
+        members.push_back(table.toStdString());
+    std::sort(members.begin(), members.end(), canonicalLess);
+    std::string &out = hash.buffer;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        out.push_back(i == 0 ? '{' : ',');
+        appendJsonString(out, members[i]);
+        out.push_back(':');
+        if (members[i] == "format") {
+            appendJsonString(out, kBackupFormat);
+        } else if (members[i] == "version") {
+            out.push_back('1');
+        } else {
+            TableReader reader(db, QString::fromStdString(members[i]));
+            writeTable(hash, reader, canonicalOrder(reader), content);
+        }
+        hash.drainIfFull();
+    }
+    out.push_back('}');
+}
+
+// A JSON value in canonical form, for documents read back from text.
+void writeCanonicalValue(std::string &out, const nlohmann::json &value)
+{
+    switch (value.type()) {
+    case nlohmann::json::value_t::object: {
+        std::vector<std::string_view> keys;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            keys.push_back(it.key());
+        std::sort(keys.begin(), keys.end(), canonicalLess);
+        out.push_back('{');
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i > 0)
+                out.push_back(',');
+            appendJsonString(out, keys[i]);
+            out.push_back(':');
+            writeCanonicalValue(out, value.at(std::string(keys[i])));
+        }
+        out.push_back('}');
+        break;
+    }
+    case nlohmann::json::value_t::array:
+        out.push_back('[');
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (i > 0)
+                out.push_back(',');
+            writeCanonicalValue(out, value[i]);
+        }
+        out.push_back(']');
+        break;
+    case nlohmann::json::value_t::string: appendJsonString(out, value.get_ref<const std::string &>()); break;
+    case nlohmann::json::value_t::number_integer: appendInteger(out, value.get<std::int64_t>()); break;
+    case nlohmann::json::value_t::number_unsigned: {
+        char buffer[24];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value.get<std::uint64_t>());
+        out.append(buffer, result.ptr);
+        break;
+    }
+    case nlohmann::json::value_t::number_float: appendJsonReal(out, value.get<double>()); break;
+    case nlohmann::json::value_t::boolean: out.append(value.get<bool>() ? "true" : "false"); break;
+    default: out.append("null"); break;
+    }
+}
+
+QString copyKindWord(LocalSnapshotCopy::Kind kind)
+{
+    return kind == LocalSnapshotCopy::Kind::CloudCopy ? QStringLiteral("cloud") : QStringLiteral("before-restore");
+}
+
+const QString kCopyTimeFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss-zzz");
+
+const QRegularExpression &copyNamePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^varnelo-copy-(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d-\d{3})(?:_\d+)?-(cloud|before-restore)-c(\d+)-m(\d+)-n(\d+)\.json\.gz$)"));
+    return pattern;
+}
+
+} // namespace
+
+SnapshotExport exportSnapshot(SqliteConnection &db, SnapshotContent content)
+{
+    SnapshotExport result;
+    GzipSink gzip;
+    std::optional<HashSink> hash;
+    if (content == SnapshotContent::CloudSafe)
+        hash.emplace();
+    // One read transaction: the document, its hash and the revision all describe one moment.
+    db.transaction(
+        [&] {
+            const QVariant revision
+                = db.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = '__cloud_revision'"));
+            if (revision.isValid() && !revision.isNull())
+                result.revision = revision.toString();
+
+            std::string &out = gzip.buffer;
+            out.append("{\"format\":");
+            appendJsonString(out, kBackupFormat);
+            out.append(",\"version\":1,\"createdAt\":");
+            appendJsonString(out, db.nowText().toStdString());
+            for (const QString &table : businessAndSettingsTables()) {
+                out.push_back(',');
+                appendJsonString(out, table.toStdString());
+                out.push_back(':');
+                TableReader reader(db, table);
+                const qint64 rows = writeTable(gzip, reader, documentOrder(reader), content);
+                if (table == QLatin1String("customers"))
+                    result.counts.customers = rows;
+                else if (table == QLatin1String("financial_transactions"))
+                    result.counts.movements = rows;
+                else if (table == QLatin1String("notebooks"))
+                    result.counts.notebooks = rows;
+            }
+            out.push_back('}');
+            if (hash)
+                writeCanonical(*hash, db, content);
+        },
+        SqliteConnection::Lock::Read);
+    result.jsonBytes = gzip.written() + qint64(gzip.buffer.size());
+    result.gzip = gzip.finish();
+    if (hash)
+        result.hash = hash->finish();
+    return result;
+}
+
+QString canonicalDocumentHash(const QByteArray &documentJson)
+{
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(documentJson.constBegin(), documentJson.constEnd());
+    } catch (const nlohmann::json::exception &error) {
+        throw FormatError(QStringLiteral("النسخة ليست JSON: %1").arg(QString::fromUtf8(error.what())));
+    }
+    if (document.is_object()) {
+        document.erase("createdAt");
+        const auto settings = document.find("app_settings");
+        if (settings != document.end() && settings->is_array()) {
+            nlohmann::json kept = nlohmann::json::array();
+            for (auto &row : *settings) {
+                const bool cloudKey = row.is_object() && row.contains("key") && row["key"].is_string()
+                    && row["key"].get_ref<const std::string &>().starts_with("__cloud_");
+                if (!cloudKey)
+                    kept.push_back(std::move(row));
+            }
+            *settings = std::move(kept);
+        }
+    }
+    std::string canonical;
+    writeCanonicalValue(canonical, document);
+    return QString::fromLatin1(QCryptographicHash::hash(
+        QByteArrayView(canonical.data(), qsizetype(canonical.size())), QCryptographicHash::Sha256)
+                                   .toHex());
+}
+
+QByteArray gzipBytes(const QByteArray &bytes)
+{
+    GzipSink sink;
+    sink.buffer.assign(bytes.constData(), std::size_t(bytes.size()));
+    return sink.finish();
+}
+
+QByteArray gunzipBytes(const QByteArray &gzip, qsizetype limit)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK)
+        throw FormatError(QStringLiteral("تعذر تجهيز فك ضغط النسخة."));
+    struct End {
+        z_stream &stream;
+        ~End() { inflateEnd(&stream); }
+    } end{stream};
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(gzip.constData()));
+    stream.avail_in = uInt(gzip.size());
+    QByteArray out;
+    qsizetype used = 0;
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+        if (out.size() - used < qsizetype(kChunk / 4)) {
+            if (out.size() >= limit)
+                throw FormatError(
+                    QStringLiteral("النسخة بعد فك ضغطها أكبر من %1 ميغابايت.").arg(limit / (1024 * 1024)));
+            out.resize(std::min<qsizetype>(limit + 1, std::max<qsizetype>(out.size() * 2, qsizetype(kChunk))));
+        }
+        stream.next_out = reinterpret_cast<Bytef *>(out.data() + used);
+        stream.avail_out = uInt(out.size() - used);
+        const uInt before = stream.avail_out;
+        result = inflate(&stream, Z_NO_FLUSH);
+        used += qsizetype(before - stream.avail_out);
+        if (used > limit)
+            throw FormatError(QStringLiteral("النسخة بعد فك ضغطها أكبر من %1 ميغابايت.").arg(limit / (1024 * 1024)));
+        if (result == Z_BUF_ERROR && stream.avail_in == 0)
+            throw FormatError(QStringLiteral("ملف النسخة المضغوط ناقص."));
+        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+            throw FormatError(QStringLiteral("ملف النسخة ليس ملف gzip سليمًا."));
+    }
+    if (stream.avail_in != 0)
+        throw FormatError(QStringLiteral("ملف النسخة المضغوط فيه بيانات زائدة بعد نهايته."));
+    out.resize(used);
+    return out;
+}
+
+QByteArray snapshotDocument(const QByteArray &gzip)
+{
+    return gunzipBytes(gzip, backup::kMaxBackupBytes);
+}
+
+LocalSnapshotCopy LocalSnapshotCopies::save(
+    const QByteArray &gzip, LocalSnapshotCopy::Kind kind, const SnapshotCounts &counts, const QDateTime &takenAt) const
+{
+    if (!QDir().mkpath(m_folder))
+        throw FileError(QStringLiteral("تعذر إنشاء مجلد النسخ المحلية: %1").arg(QDir::toNativeSeparators(m_folder)));
+    const QString stamp = takenAt.toString(kCopyTimeFormat);
+    const QString tail = QStringLiteral("-%1-c%2-m%3-n%4.json.gz")
+                             .arg(copyKindWord(kind))
+                             .arg(counts.customers)
+                             .arg(counts.movements)
+                             .arg(counts.notebooks);
+    QString name = QStringLiteral("varnelo-copy-") + stamp + tail;
+    for (int n = 2; QFileInfo::exists(QDir(m_folder).filePath(name)); ++n)
+        name = QStringLiteral("varnelo-copy-%1_%2").arg(stamp).arg(n) + tail;
+    const QString path = QDir(m_folder).filePath(name);
+    writeFileAtomically(path, gzip);
+
+    const QList<LocalSnapshotCopy> copies = list();
+    for (qsizetype i = kKept; i < copies.size(); ++i)
+        QFile::remove(copies[i].path);
+    return {path, takenAt, kind, gzip.size(), counts};
+}
+
+QList<LocalSnapshotCopy> LocalSnapshotCopies::list() const
+{
+    QList<LocalSnapshotCopy> copies;
+    const QFileInfoList files = QDir(m_folder).entryInfoList({QStringLiteral("varnelo-copy-*.json.gz")}, QDir::Files);
+    for (const QFileInfo &file : files) {
+        const QRegularExpressionMatch match = copyNamePattern().match(file.fileName());
+        if (!match.hasMatch())
+            continue;
+        LocalSnapshotCopy copy;
+        copy.path = file.absoluteFilePath();
+        copy.takenAt = QDateTime::fromString(match.captured(1), kCopyTimeFormat);
+        copy.kind = match.captured(2) == QLatin1String("cloud") ? LocalSnapshotCopy::Kind::CloudCopy
+                                                                : LocalSnapshotCopy::Kind::BeforeRestore;
+        copy.bytes = file.size();
+        copy.counts = {match.captured(3).toLongLong(), match.captured(4).toLongLong(), match.captured(5).toLongLong()};
+        copies.append(copy);
+    }
+    // Newest first; names of the same moment by name, so the order never changes between listings.
+    std::sort(copies.begin(), copies.end(), [](const LocalSnapshotCopy &a, const LocalSnapshotCopy &b) {
+        return a.takenAt != b.takenAt ? a.takenAt > b.takenAt : a.path > b.path;
+    });
+    return copies;
+}
+
+SnapshotRestoreOutcome restoreSnapshot(SqliteConnection &db, const QByteArray &gzip, const SnapshotRestore &how)
+{
+    const QByteArray document = snapshotDocument(gzip);
+    // The whole document is checked before anything is kept or replaced.
+    const backup::CheckedBackup checked = backup::checkBackup(document);
+    const auto setting = [&db](const char *key) -> std::optional<QString> {
+        const QVariant value
+            = db.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = ?"), {QString::fromLatin1(key)});
+        return value.isValid() && !value.isNull() ? std::optional<QString>(value.toString()) : std::nullopt;
+    };
+    if (how.copies) {
+        const SnapshotExport local = exportSnapshot(db, SnapshotContent::Whole);
+        if (how.expectedRevision && local.revision != *how.expectedRevision)
+            return SnapshotRestoreOutcome::LocalDataChanged;
+        how.copies->save(local.gzip, LocalSnapshotCopy::Kind::BeforeRestore, local.counts, how.now);
+    }
+    SnapshotRestoreOutcome outcome = SnapshotRestoreOutcome::Restored;
+    // The revision is read again inside the restore's own write transaction: a row written since
+    // the copy (by this program or another) keeps the local data in place.
+    db.transaction(
+        [&] {
+            if (how.expectedRevision && setting("__cloud_revision") != *how.expectedRevision) {
+                outcome = SnapshotRestoreOutcome::LocalDataChanged;
+                return;
+            }
+            // The agreement with the cloud describes this computer, not the document: a local copy
+            // carries the one of its own day.
+            const std::optional<QString> lastHash = how.lastHash ? how.lastHash : setting("__cloud_last_hash");
+            restoreCheckedBackup(db, document, checked);
+            db.execute(QStringLiteral("DELETE FROM app_settings WHERE key = '__cloud_last_hash'"));
+            if (lastHash)
+                db.execute(QStringLiteral("INSERT INTO app_settings(key, value) VALUES ('__cloud_last_hash', ?)"),
+                    {*lastHash});
+        },
+        SqliteConnection::Lock::Exclusive);
+    return outcome;
+}
+
+SnapshotCounts countDocumentRows(const QByteArray &documentJson)
+{
+    SnapshotCounts counts;
+    const int customers = backup::tableIndex("customers");
+    const int movements = backup::tableIndex("financial_transactions");
+    const int notebooks = backup::tableIndex("notebooks");
+    backup::StreamCallbacks callbacks;
+    callbacks.row = [&](const backup::Row &row) {
+        if (row.table == customers)
+            ++counts.customers;
+        else if (row.table == movements)
+            ++counts.movements;
+        else if (row.table == notebooks)
+            ++counts.notebooks;
+    };
+    backup::streamBackup(documentJson, callbacks);
+    return counts;
+}
+
+} // namespace varnelo

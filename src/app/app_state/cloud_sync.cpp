@@ -321,8 +321,12 @@ QCoro::Task<std::optional<QString>> CloudSync::passSteps(PassContext context)
     if (m_lastExport && m_lastExport->database == &database && r0 && m_lastExport->revision == r0) {
         hash = m_lastExport->hash;
     } else {
-        auto exporting
-            = database.run([](SqliteConnection &db) { return exportSnapshot(db, SnapshotContent::CloudSafe); });
+        auto exporting = database.run([afterExport = m_afterExport](SqliteConnection &db) {
+            SnapshotExport result = exportSnapshot(db, SnapshotContent::CloudSafe);
+            if (afterExport)
+                afterExport(db);
+            return result;
+        });
         exported = co_await std::move(exporting);
         if (!current())
             co_return std::nullopt;

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,7 @@ namespace varnelo {
 
 class AppDatabase;
 class AppState;
+class SqliteConnection;
 
 // Automatic cloud sync of the open account: a pass publishes the local data when only it changed,
 // restores the cloud's when only that changed, and stops at "conflict" when both did; nothing is
@@ -45,6 +47,8 @@ public:
     bool queued() const { return m_queued; }
     int tickCount() const { return m_tickCount; }
     bool timersRunning() const { return m_checkTimer.isActive(); }
+    // A pass is asked for and waits for its debounce.
+    bool passDue() const { return m_debounceTimer.isActive(); }
     bool subscribed() const { return m_subscribedUser.has_value(); }
     // The text of the failure that set "offline" or "error" (for the screen); empty otherwise.
     const QString &lastFailure() const { return m_lastFailure; }
@@ -75,8 +79,10 @@ public:
     // Where the open account's copies are kept.
     QString copiesFolder() const;
 
-    // Tests shorten the timers.
+    // Tests shorten the timers, and write to the database right after a pass's export (on the
+    // database thread), as a user typing during it would.
     void setIntervals(std::chrono::milliseconds check, std::chrono::milliseconds debounce);
+    void setAfterExportForTests(std::function<void(SqliteConnection &)> hook) { m_afterExport = std::move(hook); }
 
     // Asks for a pass (debounced).
     void scheduleAutomaticCloudSync();
@@ -138,6 +144,7 @@ private:
     std::optional<QString> m_subscribedUser;
     std::optional<QString> m_knownRowId;
     std::optional<LastExport> m_lastExport;
+    std::function<void(SqliteConnection &)> m_afterExport;
 };
 
 // True for failures on the way (no connection, time-out, a name that does not resolve), as the

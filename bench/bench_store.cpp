@@ -3,6 +3,7 @@
 // VARNELO_BENCH_DIR (build/bench-data by default) and reused by later runs.
 #include "async/blocking_wait.h"
 #include "data/app_database.h"
+#include "data/cloud_snapshot.h"
 #include "data/demo_data.h"
 #include "models/search_text.h"
 
@@ -209,6 +210,34 @@ void BM_referencePlainSelectToJson(benchmark::State &state)
     state.counters["bytes"] = double(bytes);
 }
 
+// The cloud snapshot as a pass makes it: one read snapshot streamed into gzip (level 6) and, in
+// canonical order, into SHA-256. Compare with BM_referencePlainSelectToJson.
+void BM_cloudSnapshotExport(benchmark::State &state)
+{
+    AppDatabase &db = readDatabase();
+    blockingWait(db.database());
+    SnapshotExport last;
+    for (auto _ : state) {
+        last = blockingWait(db.run([](SqliteConnection &c) { return exportSnapshot(c, SnapshotContent::CloudSafe); }));
+        benchmark::DoNotOptimize(last.gzip.data());
+    }
+    state.counters["json_bytes"] = double(last.jsonBytes);
+    state.counters["gzip_bytes"] = double(last.gzip.size());
+}
+
+// What a pass puts back: the snapshot's gzip inflated, checked and restored in one transaction.
+void BM_cloudSnapshotRestore(benchmark::State &state)
+{
+    const QByteArray gzip = blockingWait(readDatabase().run([](SqliteConnection &c) {
+        return exportSnapshot(c, SnapshotContent::CloudSafe);
+    })).gzip;
+    AppDatabase db(copyOfSeed(QStringLiteral("snapshot_restore.db")));
+    blockingWait(db.database());
+    for (auto _ : state) {
+        blockingWait(db.run([gzip](SqliteConnection &c) { restoreSnapshot(c, gzip, SnapshotRestore{}); }));
+    }
+}
+
 void BM_restoreBackupBytes(benchmark::State &state)
 {
     std::string json;
@@ -250,6 +279,18 @@ BENCHMARK(BM_referencePlainSelectToJson)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_cloudSnapshotExport)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_cloudSnapshotRestore)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_restoreBackupBytes)

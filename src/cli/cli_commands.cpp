@@ -6,6 +6,7 @@
 #include "data/backup_check.h"
 #include "data/backup_restore.h"
 #include "data/backup_rules.h"
+#include "data/cloud_snapshot.h"
 #include "data/demo_data.h"
 #include "data/file_export.h"
 #include "data/schema.h"
@@ -55,6 +56,8 @@ int usage()
                               "  varnelo-cli open FILE\n"
                               "  varnelo-cli export FILE [OUT]\n"
                               "  varnelo-cli restore FILE BACKUP.json\n"
+                              "  varnelo-cli snapshot FILE OUT.json.gz\n"
+                              "  varnelo-cli restore-snapshot FILE SNAPSHOT.json.gz [--last-hash HASH]\n"
                               "  varnelo-cli seed-demo FILE [--scale N]\n"
                               "  varnelo-cli statement FILE CUSTOMER_ID OUT.pdf [--currency CODE] [--from YYYY-MM-DD]"
                               " [--to YYYY-MM-DD] [--notes]\n"
@@ -102,6 +105,46 @@ int restoreCommand(const QStringList &args)
     const backup::CheckedBackup checked = backup::checkBackup(bytes);
     AppDatabase db{QFileInfo(args[0]).absoluteFilePath()};
     blockingWait(db.run([&](SqliteConnection &c) { restoreCheckedBackup(c, bytes, checked); }));
+    return 0;
+}
+
+// The cloud copy as a sync pass makes it: gzip of the cloud-safe document, and its hash printed.
+int snapshotCommand(const QStringList &args)
+{
+    if (args.size() != 2)
+        return usage();
+    AppDatabase db{QFileInfo(args[0]).absoluteFilePath()};
+    const SnapshotExport exported
+        = blockingWait(db.run([](SqliteConnection &c) { return exportSnapshot(c, SnapshotContent::CloudSafe); }));
+    try {
+        writeFileAtomically(args[1], exported.gzip);
+    } catch (const FileError &error) {
+        printError(QStringLiteral("تعذر حفظ النسخة: ") + error.message());
+        return 1;
+    }
+    printOut(exported.hash.toLatin1() + '\n');
+    return 0;
+}
+
+// Puts a snapshot back as a sync pass does: checked whole first, then in one transaction with the
+// agreed hash (--last-hash) stored beside it.
+int restoreSnapshotCommand(const QStringList &args)
+{
+    QStringList rest = args;
+    SnapshotRestore how;
+    const int hashAt = int(rest.indexOf(QStringLiteral("--last-hash")));
+    if (hashAt >= 0) {
+        if (hashAt + 1 >= rest.size())
+            return usage();
+        how.lastHash = rest[hashAt + 1];
+        rest.remove(hashAt, 2);
+    }
+    if (rest.size() != 2)
+        return usage();
+    const QByteArray gzip = readFileBounded(rest[1], backup::kMaxBackupBytes);
+    backup::checkBackup(snapshotDocument(gzip)); // refused before the file is opened
+    AppDatabase db{QFileInfo(rest[0]).absoluteFilePath()};
+    blockingWait(db.run([&](SqliteConnection &c) { restoreSnapshot(c, gzip, how); }));
     return 0;
 }
 
@@ -306,6 +349,10 @@ int runCommand(const QStringList &arguments)
             return exportCommand(args);
         if (command == QLatin1String("restore"))
             return restoreCommand(args);
+        if (command == QLatin1String("snapshot"))
+            return snapshotCommand(args);
+        if (command == QLatin1String("restore-snapshot"))
+            return restoreSnapshotCommand(args);
         if (command == QLatin1String("seed-demo"))
             return seedCommand(args);
         if (command == QLatin1String("statement"))

@@ -10,6 +10,9 @@ namespace varnelo::cli {
 //   open FILE                      create or upgrade the file; prints "schema 7"
 //   export FILE [OUT]              the backup document as UTF-8 JSON (stdout without OUT)
 //   restore FILE BACKUP.json       replace the content; refusals go to stderr with status 1
+//   snapshot FILE OUT.json.gz      the cloud copy (gzip); prints its content hash
+//   restore-snapshot FILE SNAPSHOT.json.gz [--last-hash HASH]
+//                                  replace the content with a snapshot, as a sync pass does
 //   seed-demo FILE [--scale N]     fill the file with the demo data set
 //   statement FILE CUSTOMER_ID OUT.pdf [--currency CODE] [--from DAY] [--to DAY] [--notes]
 //                                  the customer's account statement as PDF

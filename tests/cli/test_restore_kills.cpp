@@ -86,6 +86,61 @@ private Q_SLOTS:
         qInfo() << "kills:" << interrupted << "of 16, after which the new content stood:" << switched
                 << "; a whole restore takes" << whole << "ms";
     }
+
+    // A sync pass restoring the cloud's snapshot, killed at any moment: the file holds the old data
+    // with its old agreement or the new data agreeing with the cloud, so the next pass finds
+    // either "only the cloud changed" (and restores again) or nothing to do.
+    void killedSnapshotRestoresLeaveOldOrNew()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("shop.db"), cloud = dir.filePath("cloud.db");
+        run({"seed-demo", file});
+        run({"seed-demo", cloud, "--scale", "2"});
+        const QString snapshot = dir.filePath("cloud.json.gz"), local = dir.filePath("local.json.gz");
+        const QByteArray cloudHash = run({"snapshot", cloud, snapshot}).trimmed();
+        const QByteArray localHash = run({"snapshot", file, local}).trimmed();
+        QCOMPARE(cloudHash.size(), 64);
+        QVERIFY(cloudHash != localHash);
+        // This computer last agreed with the cloud on its own data.
+        run({"restore-snapshot", file, local, "--last-hash", localHash});
+        const auto state = [&] {
+            const QByteArray hash = run({"snapshot", file, dir.filePath("now.json.gz")}).trimmed();
+            const QJsonObject doc = QJsonDocument::fromJson(run({"export", file})).object();
+            QByteArray agreed;
+            for (const auto &row : doc.value("app_settings").toArray()) {
+                if (row.toObject().value("key").toString() == "__cloud_last_hash")
+                    agreed = row.toObject().value("value").toString().toLatin1();
+            }
+            return std::make_pair(hash, agreed);
+        };
+        QCOMPARE(state(), std::make_pair(localHash, localHash));
+
+        QElapsedTimer timer;
+        timer.start();
+        run({"restore-snapshot", dir.filePath("copy.db"), snapshot, "--last-hash", cloudHash});
+        const qint64 whole = qMax<qint64>(timer.elapsed(), 20);
+
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        int interrupted = 0;
+        for (int i = 0; i < 12; ++i) {
+            const auto [hash, agreed] = state();
+            const bool holdsCloud = hash == cloudHash;
+            QProcess restore;
+            restore.start(QStringLiteral(VARNELO_CLI_PATH),
+                holdsCloud ? QStringList{"restore-snapshot", file, local, "--last-hash", localHash}
+                           : QStringList{"restore-snapshot", file, snapshot, "--last-hash", cloudHash});
+            QVERIFY(restore.waitForStarted());
+            QTest::qSleep(int(random.bounded(whole)));
+            restore.kill();
+            restore.waitForFinished();
+            interrupted += restore.exitStatus() == QProcess::CrashExit;
+            const auto after = state();
+            QVERIFY2(after == std::make_pair(cloudHash, cloudHash) || after == std::make_pair(localHash, localHash),
+                qPrintable(QStringLiteral("seed %1, kill %2").arg(seed).arg(i)));
+        }
+        QVERIFY(interrupted > 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRestoreKills)

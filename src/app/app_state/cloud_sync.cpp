@@ -550,6 +550,7 @@ QCoro::Task<CloudSync::PassContext> CloudSync::beginChoice()
         throw StateError(QStringLiteral("أُغلقت الحسابات قبل انتهاء العملية."));
     if (!m_state.hasAutomaticCloudSync())
         throw StateError(QStringLiteral("شغّل المزامنة التلقائية أولًا."));
+    m_statusBeforeChoice = m_status;
     co_return beginPass();
 }
 
@@ -571,6 +572,8 @@ QCoro::Task<> CloudSync::keepThisComputersData()
         co_return;
     if (outcome && stillCurrent(context))
         setStatus(*outcome);
+    else if (m_status == kSyncing)
+        setStatus(m_statusBeforeChoice); // the conflict is still there
     endPass();
     if (failure)
         std::rethrow_exception(failure);
@@ -659,6 +662,8 @@ QCoro::Task<> CloudSync::takeCloudData()
         co_return;
     if (outcome && stillCurrent(context))
         setStatus(*outcome);
+    else if (m_status == kSyncing)
+        setStatus(m_statusBeforeChoice); // the conflict is still there
     endPass();
     if (failure)
         std::rethrow_exception(failure);

@@ -135,6 +135,7 @@ private:
     CloudSnapshotBackend *m_backend = nullptr;
     QString m_status = QStringLiteral("idle");
     QString m_lastFailure;
+    QString m_statusBeforeChoice;
     bool m_running = false;
     bool m_queued = false;
     int m_tickCount = 0;

@@ -85,37 +85,40 @@ void restoreBackup(SqliteConnection &db, const QByteArray &bytes)
 
 void restoreCheckedBackup(SqliteConnection &db, const QByteArray &bytes, const CheckedBackup &checked)
 {
-    db.transaction([&] {
-        // Children before parents.
-        for (const char *table : {"app_settings", "notebook_links", "financial_transactions", "customers",
-                 "ledger_entries", "notebook_pages", "notebooks"})
-            db.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    db.transaction([&] { replaceCheckedContent(db, bytes, checked); });
+}
 
-        // Parents go in before their children: a row replacing a parent of the same id would
-        // otherwise take the children already inserted with it (ON DELETE CASCADE). A document
-        // that lists its tables in the usual order is read once; another needs a pass for each
-        // table that comes too early.
-        std::array<bool, 7> done{};
-        for (std::size_t t = 0; t < done.size(); ++t)
-            done[t] = checked.occurrence[t] == 0; // a document without links
-        RowInserter inserter(db);
-        while (std::find(done.begin(), done.end(), false) != done.end()) {
-            bool inserting = false;
-            StreamCallbacks callbacks;
-            callbacks.tableStarted = [&](int table, int occurrence) {
-                const auto t = std::size_t(table);
-                inserting = !done[t] && occurrence == checked.occurrence[t]
-                    && std::all_of(done.begin(), done.begin() + table, [](bool d) { return d; });
-                if (inserting)
-                    done[t] = true;
-            };
-            callbacks.row = [&](const Row &row) {
-                if (inserting)
-                    inserter.insert(row);
-            };
-            streamBackup(bytes, callbacks);
-        }
-    });
+void replaceCheckedContent(SqliteConnection &db, const QByteArray &bytes, const CheckedBackup &checked)
+{
+    // Children before parents.
+    for (const char *table : {"app_settings", "notebook_links", "financial_transactions", "customers", "ledger_entries",
+             "notebook_pages", "notebooks"})
+        db.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+
+    // Parents go in before their children: a row replacing a parent of the same id would
+    // otherwise take the children already inserted with it (ON DELETE CASCADE). A document
+    // that lists its tables in the usual order is read once; another needs a pass for each
+    // table that comes too early.
+    std::array<bool, 7> done{};
+    for (std::size_t t = 0; t < done.size(); ++t)
+        done[t] = checked.occurrence[t] == 0; // a document without links
+    RowInserter inserter(db);
+    while (std::find(done.begin(), done.end(), false) != done.end()) {
+        bool inserting = false;
+        StreamCallbacks callbacks;
+        callbacks.tableStarted = [&](int table, int occurrence) {
+            const auto t = std::size_t(table);
+            inserting = !done[t] && occurrence == checked.occurrence[t]
+                && std::all_of(done.begin(), done.begin() + table, [](bool d) { return d; });
+            if (inserting)
+                done[t] = true;
+        };
+        callbacks.row = [&](const Row &row) {
+            if (inserting)
+                inserter.insert(row);
+        };
+        streamBackup(bytes, callbacks);
+    }
 }
 
 } // namespace varnelo

@@ -20,5 +20,8 @@ void restoreBackup(SqliteConnection &db, const QByteArray &bytes);
 
 // The second half of restoreBackup, for a document that checkBackup has already passed.
 void restoreCheckedBackup(SqliteConnection &db, const QByteArray &bytes, const backup::CheckedBackup &checked);
+// The same inside a transaction the caller holds (a savepoint around the deletes and inserts of a
+// whole database would cost a second journal of every page).
+void replaceCheckedContent(SqliteConnection &db, const QByteArray &bytes, const backup::CheckedBackup &checked);
 
 } // namespace varnelo

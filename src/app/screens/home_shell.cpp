@@ -15,6 +15,7 @@
 #include "ui/theme.h"
 #include "ui/theme_controller.h"
 #include "widgets/animated_header_icon_button.h"
+#include "widgets/cloud_sync_header_icon.h"
 #include "widgets/common.h"
 #include "widgets/record_form_dialog.h"
 
@@ -50,6 +51,8 @@ const TabText kTabs[] = {
 const QString kSearchHint = QStringLiteral("ابحث عن دفتر أو عميل أو معلومة");
 constexpr int kLogoSize = 52;
 constexpr int kRailItemHeight = 64;
+constexpr int kCloudIconSize = 30;
+constexpr int kCloudButtonPadding = 7;
 
 QToolButton *tabButton(int index, Qt::ToolButtonStyle style, QWidget *parent)
 {
@@ -141,6 +144,21 @@ HomeShell::HomeShell(const ScreenContext &context, QWidget *parent)
     m_storeButton->setAccessibleName(m_storeButton->toolTip());
     m_storeButton->setIconSize(QSize(24, 24));
     connect(m_storeButton, &QToolButton::clicked, this, [this] { openStorePrintSettings(m_context, this); });
+    // The cloud copy's button, on every tab: the icon is laid over it and lets the clicks through.
+    m_cloudButton = new QToolButton(this);
+    m_cloudButton->setObjectName(QStringLiteral("cloudSync"));
+    m_cloudButton->setToolTip(QStringLiteral("النسخة السحابية"));
+    m_cloudButton->setAccessibleName(m_cloudButton->toolTip());
+    m_cloudButton->setFixedSize(kCloudIconSize + 2 * kCloudButtonPadding, kCloudIconSize + 2 * kCloudButtonPadding);
+    m_cloudIcon = new CloudSyncHeaderIcon(kCloudIconSize, false, m_cloudButton);
+    m_cloudIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *cloudLayout = new QHBoxLayout(m_cloudButton);
+    cloudLayout->setContentsMargins(0, 0, 0, 0);
+    cloudLayout->addWidget(m_cloudIcon, 0, Qt::AlignCenter);
+    header->addWidget(m_cloudButton);
+    connect(m_cloudButton, &QToolButton::clicked, this, &HomeShell::openCloudSync);
+    connect(&m_context.state.cloudSync(), &CloudSync::changed, this, &HomeShell::followCloudSync);
+    followCloudSync();
     connect(m_searchClose, &QToolButton::clicked, this, &HomeShell::closeSearch);
     connect(m_searchField, &QLineEdit::textEdited, this,
         [this](const QString &text) { m_context.state.setSearchText(text); });
@@ -213,6 +231,17 @@ void HomeShell::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     updateLayoutMode();
+}
+
+void HomeShell::followCloudSync()
+{
+    m_cloudIcon->setAnimate(m_context.state.cloudSync().status() == QLatin1String("syncing"));
+}
+
+void HomeShell::openCloudSync()
+{
+    if (m_context.routes.cloudSync)
+        m_context.navigator.openPage(m_context.routes.cloudSync());
 }
 
 void HomeShell::selectTab(int index)
@@ -333,6 +362,7 @@ void HomeShell::applyTheme(const Theme &theme)
     m_title->setFont(theme.font(TypeScale::displayLarge, true));
     m_searchButton->setIcon(tintedIcon(QStringLiteral(":/icons/header/search.svg"), theme.onSurface));
     m_storeButton->setIcon(tintedIcon(QStringLiteral(":/icons/header/store.svg"), theme.onSurface, 48, 0.86));
+    m_cloudIcon->setColor(theme.onSurface);
     m_searchClose->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/close.svg"), theme.onSurface));
     m_searchIcon->setIcon(tintedIcon(QStringLiteral(":/icons/header/search.svg"), theme.hint));
 }
@@ -345,9 +375,13 @@ void HomeShell::openLink(const QString &link)
         m_context.navigator.popToHome();
         selectTab(tab);
     };
-    // The screens behind the other hosts (profile, cloud, notifications, settings pages) arrive
-    // with their own changes.
+    // The screens behind the other hosts (profile, notifications, settings pages) arrive with
+    // their own changes.
     target.openScreen = [this](const QString &host) {
+        if (host == QLatin1String("cloud")) {
+            openCloudSync();
+            return true;
+        }
         if (host != QLatin1String("store"))
             return false;
         openStorePrintSettings(m_context, this);

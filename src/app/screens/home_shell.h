@@ -20,6 +20,7 @@ class MessageBar;
 class Navigator;
 class UrlLauncher;
 class AnimatedHeaderIconButton;
+class CloudSyncHeaderIcon;
 
 // The home window: four tabs kept alive, a navigation rail on wide windows (850 px and more) or a
 // bottom bar on narrow ones, and the header with the title or the search field.
@@ -44,6 +45,8 @@ public:
     // Ctrl+N and the rail's "+": a customer on the accounts tab, a notebook elsewhere.
     QCoro::Task<> quickAdd();
     QCoro::Task<> addNotebook();
+    // The header's cloud button: the cloud copy's page.
+    void openCloudSync();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -53,6 +56,8 @@ private:
     void applyTheme(const Theme &theme);
     void updateLayoutMode();
     void showTabContent(int index);
+    // The cloud icon's arrows turn while a sync pass runs.
+    void followCloudSync();
 
     const ScreenContext m_context;
     bool m_searchOpen = false;
@@ -71,6 +76,8 @@ private:
     QToolButton *m_searchClose;
     QWidget *m_searchBox;
     AnimatedHeaderIconButton *m_storeButton; // the store print settings, on the settings tab
+    QToolButton *m_cloudButton; // the cloud copy, on every tab
+    CloudSyncHeaderIcon *m_cloudIcon;
     QStackedWidget *m_tabs;
 };
 

@@ -48,6 +48,7 @@ struct ScreenRoutes {
     std::function<QWidget *(const CustomerDetailArguments &)> customerAccount;
     std::function<QWidget *(qint64 notebookId)> notebookEditor;
     std::function<QWidget *(InformationPage)> informationPage;
+    std::function<QWidget *()> cloudSync; // the cloud copy of the open account
 };
 
 // Where documents go and come from: the printers, the share service, the folder for shared files

@@ -1,3 +1,4 @@
+#include "screens/cloud_sync_screen.h"
 #include "screens/customer_detail_screen.h"
 #include "screens/information_screen.h"
 #include "screens/notebook_editor_page.h"
@@ -20,6 +21,7 @@ ScreenRoutes standardRoutes(const ScreenContext &context)
     routes.informationPage = [&context](InformationPage page) -> QWidget * {
         return createInformationScreen(context, page, &context.navigator);
     };
+    routes.cloudSync = [&context]() -> QWidget * { return createCloudSyncScreen(context, &context.navigator); };
     return routes;
 }
 

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -210,6 +212,26 @@ void BM_referencePlainSelectToJson(benchmark::State &state)
     state.counters["bytes"] = double(bytes);
 }
 
+// The reference the snapshot export is held to: the sqlite3 shell writing the same tables as JSON
+// (to /dev/null), when the machine has it.
+void BM_referenceSqliteJsonShell(benchmark::State &state)
+{
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty()) {
+        state.SkipWithError("no sqlite3 shell on this machine");
+        return;
+    }
+    const QString statements = QStringLiteral(
+        "SELECT * FROM notebooks; SELECT * FROM notebook_pages; SELECT * FROM ledger_entries; SELECT * FROM customers; "
+        "SELECT * FROM financial_transactions; SELECT * FROM notebook_links; SELECT * FROM app_settings;");
+    for (auto _ : state) {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(shell, {QStringLiteral("-json"), QStringLiteral("-readonly"), seededFile(), statements});
+        process.waitForFinished(-1);
+    }
+}
+
 // The cloud snapshot as a pass makes it: one read snapshot streamed into gzip (level 6) and, in
 // canonical order, into SHA-256. Compare with BM_referencePlainSelectToJson.
 void BM_cloudSnapshotExport(benchmark::State &state)
@@ -276,6 +298,12 @@ BENCHMARK(BM_exportBackupWithJson)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_referencePlainSelectToJson)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_referenceSqliteJsonShell)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3)

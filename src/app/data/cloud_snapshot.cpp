@@ -14,9 +14,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
+#include <libdeflate.h>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 #include <zlib.h>
@@ -47,81 +52,126 @@ void appendInteger(std::string &out, std::int64_t value)
     out.append(buffer, result.ptr);
 }
 
-// Compresses what is written to it into one gzip stream held in memory.
+// Compresses what is written to it into gzip held in memory: the text is cut into chunks of
+// kGzipChunk bytes, each compressed on the thread pool as a gzip member of its own (a gzip file may
+// hold several; every reader inflates them as one text), so the compression runs beside the
+// reading of the database. At most kChunksInFlight chunks wait, which bounds the memory.
 class GzipSink {
 public:
-    GzipSink()
+    static constexpr std::size_t kGzipChunk = 4 * 1024 * 1024;
+    static constexpr int kChunksInFlight = 3;
+
+    GzipSink() { buffer.reserve(kGzipChunk + kChunk); }
+    ~GzipSink()
     {
-        if (deflateInit2(&m_stream, kGzipLevel, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw FormatError(QStringLiteral("تعذر تجهيز ضغط النسخة."));
+        for (QFuture<QByteArray> &pending : m_pending)
+            pending.waitForFinished();
     }
-    ~GzipSink() { deflateEnd(&m_stream); }
     GzipSink(const GzipSink &) = delete;
     GzipSink &operator=(const GzipSink &) = delete;
 
-    std::string buffer; // filled by the writer, drained here
+    std::string buffer; // filled by the writer, handed on here
 
     void drainIfFull()
     {
-        if (buffer.size() >= kChunk)
-            drain(Z_NO_FLUSH);
+        if (buffer.size() >= kGzipChunk)
+            submit();
     }
     QByteArray finish()
     {
-        drain(Z_FINISH);
+        if (!buffer.empty() || (m_pending.empty() && m_out.isEmpty()))
+            submit(); // an empty text is one empty member
+        while (!m_pending.empty())
+            collect();
         return std::move(m_out);
     }
     qint64 written() const { return m_written; }
 
 private:
-    void drain(int flush)
+    // Empty when it failed (a gzip member is never empty): exceptions do not cross the pool.
+    static QByteArray compress(const std::string &text)
+    {
+        thread_local std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor *)> compressor(
+            libdeflate_alloc_compressor(kGzipLevel), libdeflate_free_compressor);
+        if (!compressor)
+            return {};
+        QByteArray out(qsizetype(libdeflate_gzip_compress_bound(compressor.get(), text.size())), Qt::Uninitialized);
+        const std::size_t size
+            = libdeflate_gzip_compress(compressor.get(), text.data(), text.size(), out.data(), std::size_t(out.size()));
+        out.truncate(qsizetype(size));
+        return out;
+    }
+    void submit()
     {
         m_written += qint64(buffer.size());
-        m_stream.next_in = reinterpret_cast<Bytef *>(buffer.data());
-        m_stream.avail_in = uInt(buffer.size());
-        int result = Z_OK;
-        do {
-            if (m_out.size() - m_used < qsizetype(kChunk / 4))
-                m_out.resize(std::max<qsizetype>(m_out.size() * 2, qsizetype(kChunk)));
-            m_stream.next_out = reinterpret_cast<Bytef *>(m_out.data() + m_used);
-            m_stream.avail_out = uInt(m_out.size() - m_used);
-            const uInt before = m_stream.avail_out;
-            result = deflate(&m_stream, flush);
-            m_used += qsizetype(before - m_stream.avail_out);
-        } while (m_stream.avail_in > 0 || (flush == Z_FINISH && result != Z_STREAM_END));
-        buffer.clear();
-        if (flush == Z_FINISH)
-            m_out.resize(m_used);
+        auto text = std::make_shared<std::string>(std::move(buffer));
+        buffer = std::string();
+        buffer.reserve(kGzipChunk + kChunk);
+        m_pending.push_back(QtConcurrent::run([text] { return compress(*text); }));
+        while (int(m_pending.size()) > kChunksInFlight)
+            collect();
+    }
+    void collect()
+    {
+        QFuture<QByteArray> first = std::move(m_pending.front());
+        m_pending.pop_front();
+        const QByteArray member = first.result();
+        if (member.isEmpty())
+            throw FormatError(QStringLiteral("تعذر ضغط النسخة."));
+        m_out.append(member);
     }
 
-    z_stream m_stream{};
+    std::deque<QFuture<QByteArray>> m_pending;
     QByteArray m_out;
-    qsizetype m_used = 0;
     qint64 m_written = 0;
 };
 
-// SHA-256 of what is written to it.
+// SHA-256 of what is written to it. The hash runs on a thread of its own, chunk after chunk in
+// order, beside the writer; at most kChunksInFlight chunks wait.
 class HashSink {
 public:
+    static constexpr std::size_t kHashChunk = 2 * 1024 * 1024;
+    static constexpr int kChunksInFlight = 3;
+
+    HashSink()
+    {
+        m_pool.setMaxThreadCount(1); // one thread: the chunks reach the hash in their order
+        buffer.reserve(kHashChunk + kChunk);
+    }
+    ~HashSink() { m_pool.waitForDone(); }
+    HashSink(const HashSink &) = delete;
+    HashSink &operator=(const HashSink &) = delete;
+
     std::string buffer;
     void drainIfFull()
     {
-        if (buffer.size() >= kChunk)
-            drain();
+        if (buffer.size() >= kHashChunk)
+            submit();
     }
     QString finish()
     {
-        drain();
+        submit();
+        m_pool.waitForDone();
         return QString::fromLatin1(m_hash.result().toHex());
     }
 
 private:
-    void drain()
+    void submit()
     {
-        m_hash.addData(QByteArrayView(buffer.data(), qsizetype(buffer.size())));
-        buffer.clear();
+        auto text = std::make_shared<std::string>(std::move(buffer));
+        buffer = std::string();
+        buffer.reserve(kHashChunk + kChunk);
+        m_pending.push_back(QtConcurrent::run(
+            &m_pool, [this, text] { m_hash.addData(QByteArrayView(text->data(), qsizetype(text->size()))); }));
+        while (int(m_pending.size()) > kChunksInFlight) {
+            m_pending.front().waitForFinished();
+            m_pending.pop_front();
+        }
     }
+
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    QThreadPool m_pool;
+    std::deque<QFuture<void>> m_pending;
 };
 
 // The order of members in the canonical form: by UTF-16 code units, as QString compares.
@@ -401,7 +451,11 @@ QString canonicalDocumentHash(const QByteArray &documentJson)
 QByteArray gzipBytes(const QByteArray &bytes)
 {
     GzipSink sink;
-    sink.buffer.assign(bytes.constData(), std::size_t(bytes.size()));
+    for (qsizetype at = 0; at < bytes.size(); at += qsizetype(GzipSink::kGzipChunk)) {
+        const qsizetype size = std::min<qsizetype>(qsizetype(GzipSink::kGzipChunk), bytes.size() - at);
+        sink.buffer.append(bytes.constData() + at, std::size_t(size));
+        sink.drainIfFull();
+    }
     return sink.finish();
 }
 
@@ -419,7 +473,15 @@ QByteArray gunzipBytes(const QByteArray &gzip, qsizetype limit)
     QByteArray out;
     qsizetype used = 0;
     int result = Z_OK;
-    while (result != Z_STREAM_END) {
+    for (;;) {
+        if (result == Z_STREAM_END) {
+            // One member ends; another may follow (snapshots are written in chunks).
+            if (stream.avail_in == 0)
+                break;
+            if (stream.avail_in < 2 || stream.next_in[0] != 0x1f || stream.next_in[1] != 0x8b)
+                throw FormatError(QStringLiteral("ملف النسخة المضغوط فيه بيانات زائدة بعد نهايته."));
+            inflateReset(&stream);
+        }
         if (out.size() - used < qsizetype(kChunk / 4)) {
             if (out.size() >= limit)
                 throw FormatError(
@@ -438,8 +500,6 @@ QByteArray gunzipBytes(const QByteArray &gzip, qsizetype limit)
         if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
             throw FormatError(QStringLiteral("ملف النسخة ليس ملف gzip سليمًا."));
     }
-    if (stream.avail_in != 0)
-        throw FormatError(QStringLiteral("ملف النسخة المضغوط فيه بيانات زائدة بعد نهايته."));
     out.resize(used);
     return out;
 }

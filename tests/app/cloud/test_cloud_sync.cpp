@@ -12,7 +12,9 @@
 #include "support/state_fixture.h"
 #include "tests/app/saas/standin_access.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <functional>
@@ -86,6 +88,13 @@ struct Device {
         const QMap<QString, QString> settings = blockingWait(state.db->settings());
         return settings.contains(key) ? std::optional<QString>(settings.value(key)) : std::nullopt;
     }
+    // The data as it is now is the cloud's copy, as far as this computer knows.
+    bool inTheCloud()
+    {
+        const std::optional<CloudSnapshotRow> row = cloudRow();
+        return !sync().running() && row && row->contentHash == setting(QStringLiteral("__cloud_last_hash"))
+            && sync().lastSeenCloudRevision == setting(QStringLiteral("__cloud_revision"));
+    }
     // No pass runs or waits, and none came for a while.
     bool settled()
     {
@@ -103,6 +112,24 @@ struct Device {
     std::unique_ptr<VarneloSaasService> service;
     QString userId;
 };
+
+const QString kSecondProcess = QStringLiteral("VARNELO_SYNC_SECOND_PROCESS");
+const QString kFromSecondProcess = QStringLiteral("من العملية الثانية");
+
+// The other computer as a process of its own (this program started again with kSecondProcess set to
+// the account's email): it signs in, waits for the first computer's data to arrive, adds a
+// customer and ends once that is in the cloud. Its exit status says which step did not happen.
+int runSecondProcess()
+{
+    const StandinCard card = StandinCard::read();
+    Device other(card, qEnvironmentVariable(kSecondProcess.toLatin1().constData()));
+    other.applyProfile();
+    if (!eventually([&] { return other.customerNames() == QStringList{QStringLiteral("حسن")}; }, 60000))
+        return 2;
+    other.addCustomer(kFromSecondProcess);
+    const bool published = eventually([&] { return other.sync().status() == kSynced && other.inTheCloud(); }, 60000);
+    return published ? 0 : 3;
+}
 
 } // namespace
 
@@ -135,6 +162,12 @@ class TestCloudSync : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { m_card = StandinCard::read(); }
+    // A test that failed half-way leaves no fault behind for the next.
+    void cleanup()
+    {
+        fault("drop-sockets", 0);
+        fault("unavailable", 0);
+    }
 
     void firstPublishesAndAnEmptyOneRestores()
     {
@@ -310,11 +343,33 @@ private Q_SLOTS:
         twoInStep(a, b);
         fault("drop-sockets", 30);
         a.addCustomer(QStringLiteral("بلا قناة"));
-        QVERIFY(eventually([&] { return a.settled() && a.sync().status() == kSynced; }));
+        QVERIFY(eventually([&] { return a.sync().status() == kSynced && a.inTheCloud(); }));
         // No realtime event reaches the other computer; its check every 30th tick does (3 s here).
         QTRY_COMPARE_WITH_TIMEOUT(
             b.customerNames(), (QStringList{QStringLiteral("بلا قناة"), QStringLiteral("حسن")}), kWait);
-        fault("drop-sockets", 0);
+    }
+
+    // The same between two real processes of the program's library, each with its own file.
+    void twoProcesses()
+    {
+        const QString email = uniqueEmail();
+        Device a(m_card, email);
+        a.addCustomer(QStringLiteral("حسن"));
+        a.applyProfile();
+        QTRY_COMPARE_WITH_TIMEOUT(a.sync().status(), kSynced, kWait);
+        QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kSecondProcess, email);
+        second.setProcessEnvironment(environment);
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(second.waitForStarted());
+        QVERIFY(eventually([&] { return second.state() == QProcess::NotRunning; }, 90000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(a.customerNames(), (QStringList{QStringLiteral("حسن"), kFromSecondProcess}), kWait);
+        QVERIFY(eventually([&] { return a.settled(); }));
+        QCOMPARE(a.sync().status(), kSynced);
     }
 
     void signOutStopsTimersAndSubscription()
@@ -338,5 +393,13 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCloudSync)
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kSecondProcess.toLatin1().constData()))
+        return runSecondProcess();
+    TestCloudSync test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_cloud_sync.moc"

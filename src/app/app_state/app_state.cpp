@@ -594,14 +594,16 @@ void AppState::readSettings()
     }
 }
 
-QCoro::Task<> AppState::initialize()
+QCoro::Task<> AppState::initialize(bool keepPlace)
 {
     const Running op = running();
     resetPreferences();
     CurrencyOption::setCustom({});
-    m_searchText.clear();
-    m_search.setText({}, *m_database);
-    m_tab = 0;
+    if (!keepPlace) {
+        m_searchText.clear();
+        m_search.setText({}, *m_database);
+        m_tab = 0;
+    }
 
     auto settings = co_await m_database->settings();
     op.check();

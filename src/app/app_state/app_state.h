@@ -151,7 +151,9 @@ public:
     // ---- account and profile
     QCoro::Task<> selectCommercialAccountDatabase(QString accountId);
     void setCommercialProfile(const std::optional<QVariantMap> &profile);
-    QCoro::Task<> initialize();
+    // Reads the account's settings and lists again. `keepPlace` keeps the tab and the search (a
+    // restore from the cloud that arrives while the user works).
+    QCoro::Task<> initialize(bool keepPlace = false);
 
 Q_SIGNALS:
     // Every screen rebuilds what it shows.

@@ -456,8 +456,9 @@ QCoro::Task<bool> CloudSync::restoreFromCloud(
     }
     m_lastExport.reset();
     Q_EMIT localCopiesChanged();
-    // The restored data replaced what the screens show, whatever else changed meanwhile.
-    auto initializing = m_state.initialize();
+    // The restored data replaced what the screens show, whatever else changed meanwhile; the
+    // user stays on the tab and with the search they were at.
+    auto initializing = m_state.initialize(true);
     co_await std::move(initializing);
     co_return self &&stillCurrent(kept);
 }
@@ -703,7 +704,7 @@ QCoro::Task<> CloudSync::restoreLocalCopy(LocalSnapshotCopy copy)
         co_return;
     m_lastExport.reset();
     Q_EMIT localCopiesChanged();
-    auto initializing = m_state.initialize();
+    auto initializing = m_state.initialize(true);
     co_await std::move(initializing);
 }
 

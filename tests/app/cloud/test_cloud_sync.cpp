@@ -194,10 +194,15 @@ private Q_SLOTS:
         QCOMPARE(b.copies().size(), 1);
         QCOMPARE(b.copies()[0].kind, LocalSnapshotCopy::Kind::BeforeRestore);
 
-        // An edit on one reaches the other through the realtime change.
+        // An edit on one reaches the other through the realtime change, where the user stays on
+        // the tab and with the search they were at.
+        b.app().setTab(1);
+        b.app().setSearchText(QStringLiteral("حس"));
         a.addCustomer(QStringLiteral("سالم"));
         QTRY_COMPARE_WITH_TIMEOUT(
             b.customerNames(), (QStringList{QStringLiteral("حسن"), QStringLiteral("سالم")}), kWait);
+        QCOMPARE(b.app().tab(), 1);
+        QCOMPARE(b.app().searchText(), QStringLiteral("حس"));
         QVERIFY(eventually([&] { return a.settled() && b.settled(); }));
         QCOMPARE(a.cloudRow()->contentHash, b.setting(QStringLiteral("__cloud_last_hash")));
     }

@@ -48,6 +48,18 @@ public:
     virtual void subscribeToCloudSyncChanges(QString userId, std::function<void(bool deleted, QString rowId)> onChange)
         = 0;
     virtual void removeCloudSyncSubscription() = 0;
+    // Keeps `profile` as the profile cached on this computer (applied first at the next start).
+    virtual QCoro::Task<> rememberProfile(QVariantMap profile)
+    {
+        (void)profile;
+        co_return;
+    }
+    // The cached profile of the signed-in user takes the account's new automatic sync switch.
+    virtual QCoro::Task<> rememberAutomaticSyncSwitch(bool enabled)
+    {
+        (void)enabled;
+        co_return;
+    }
 };
 
 } // namespace varnelo

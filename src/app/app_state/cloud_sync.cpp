@@ -288,11 +288,15 @@ QCoro::Task<> CloudSync::runAutomaticCloudSync()
         failure = std::make_pair(QString::fromUtf8(error.what()), false);
     }
     if (self && failure && stillCurrent(context)) {
+        bool told = true;
         try {
             auto failing = failed(failure->first, failure->second, context);
             co_await std::move(failing);
         } catch (const std::exception &) {
+            told = false;
         }
+        if (!told && self)
+            setCloudSyncFailure(failure->first, failure->second);
     }
     context.handle->finish(); // Account deletion waits for this even when the sync object went.
     if (!self)
@@ -428,8 +432,8 @@ QCoro::Task<std::optional<QString>> CloudSync::publishIn(PassContext context, st
     co_return kSynced;
 }
 
-QCoro::Task<bool> CloudSync::restoreFromCloud(
-    const PassContext &context, CloudSnapshotRow row, std::optional<QString> expectedRevision)
+QCoro::Task<bool> CloudSync::restoreFromCloud(const PassContext &context, CloudSnapshotRow row,
+    std::optional<QString> expectedRevision, LocalSnapshotCopy::Kind copyKind)
 {
     QPointer<CloudSync> self(this);
     const PassContext kept = context;
@@ -442,6 +446,7 @@ QCoro::Task<bool> CloudSync::restoreFromCloud(
     how.expectedRevision = expectedRevision;
     how.lastHash = row.contentHash;
     how.copies = copies.get();
+    how.copyKind = copyKind;
     how.now = QDateTime::currentDateTime();
     auto restoring = kept.database->run([gzip, how, copies](SqliteConnection &db) {
         (void)copies; // keeps the folder alive for the job
@@ -456,6 +461,9 @@ QCoro::Task<bool> CloudSync::restoreFromCloud(
     }
     m_lastExport.reset();
     Q_EMIT localCopiesChanged();
+    Q_EMIT dataReplaced();
+    if (!self || !stillCurrent(kept))
+        co_return false; // another account is open now: it is not reloaded for this one
     // The restored data replaced what the screens show, whatever else changed meanwhile; the
     // user stays on the tab and with the search they were at.
     auto initializing = m_state.initialize(true);
@@ -472,13 +480,17 @@ QCoro::Task<> CloudSync::failed(QString failure, bool networkTrouble, PassContex
         profile = co_await std::move(loading);
     } catch (const AppError &) {
     }
-    if (!self || m_backend->cloudUserId() != context.user)
+    if (!self || !stillCurrent(context))
         co_return;
     // Sync switched off on another computer: the pass fails because of that, which is no error.
     if (profile && *profile) {
         const QVariant autoSync = (**profile).value(QStringLiteral("auto_sync_enabled"));
         if (autoSync.typeId() == QMetaType::Bool && !autoSync.toBool()) {
-            m_state.setCommercialProfile(**profile);
+            const QVariantMap switchedOff = **profile;
+            m_state.setCommercialProfile(switchedOff);
+            // Kept as the cached profile too, or the next start would switch sync on again.
+            auto remembering = m_backend->rememberProfile(switchedOff);
+            co_await std::move(remembering);
             co_return;
         }
     }
@@ -508,6 +520,9 @@ QCoro::Task<> CloudSync::setAutomaticCloudSyncEnabled(bool enabled)
     if (m_state.hasAutomaticCloudSync()) {
         if (!m_checkTimer.isActive())
             m_checkTimer.start();
+        // Switched off at the profile's application, the subscription would otherwise wait for the
+        // next profile while only the once-a-minute pass looked at the cloud.
+        ensureCloudRealtimeSubscription();
         runAutomaticCloudSync();
     } else {
         m_checkTimer.stop();
@@ -515,6 +530,12 @@ QCoro::Task<> CloudSync::setAutomaticCloudSyncEnabled(bool enabled)
         setStatus(QStringLiteral("paused"));
     }
     Q_EMIT changed();
+    // The cached profile says the same from now on (it is applied first at every start).
+    try {
+        auto remembering = m_backend->rememberAutomaticSyncSwitch(enabled);
+        co_await std::move(remembering);
+    } catch (const AppError &) {
+    }
 }
 
 QCoro::Task<std::optional<CloudSnapshotRow>> CloudSync::loadCloudSnapshotMetadata()
@@ -557,9 +578,9 @@ QCoro::Task<CloudSync::PassContext> CloudSync::beginChoice()
 
 QCoro::Task<> CloudSync::keepThisComputersData()
 {
+    QPointer<CloudSync> self(this);
     auto beginning = beginChoice();
     const PassContext context = co_await std::move(beginning);
-    QPointer<CloudSync> self(this);
     std::exception_ptr failure;
     std::optional<QString> outcome;
     try {
@@ -632,9 +653,9 @@ QCoro::Task<std::optional<QString>> CloudSync::keepLocalSteps(PassContext contex
 
 QCoro::Task<> CloudSync::takeCloudData()
 {
+    QPointer<CloudSync> self(this);
     auto beginning = beginChoice();
     const PassContext context = co_await std::move(beginning);
-    QPointer<CloudSync> self(this);
     std::exception_ptr failure;
     bool noCopy = false;
     std::optional<QString> outcome;
@@ -648,7 +669,8 @@ QCoro::Task<> CloudSync::takeCloudData()
                 auto reading = context.database->settings();
                 const QMap<QString, QString> settings = co_await std::move(reading);
                 if (self && stillCurrent(context)) {
-                    auto restoring = restoreFromCloud(context, *row, valueOf(settings, kRevisionKey));
+                    auto restoring = restoreFromCloud(
+                        context, *row, valueOf(settings, kRevisionKey), LocalSnapshotCopy::Kind::BeforeChoice);
                     const bool restored = co_await std::move(restoring);
                     if (restored)
                         outcome = kSynced;
@@ -704,6 +726,7 @@ QCoro::Task<> CloudSync::restoreLocalCopy(LocalSnapshotCopy copy)
         co_return;
     m_lastExport.reset();
     Q_EMIT localCopiesChanged();
+    Q_EMIT dataReplaced();
     auto initializing = m_state.initialize(true);
     co_await std::move(initializing);
 }

@@ -94,6 +94,9 @@ Q_SIGNALS:
     void changed();
     // A local copy was added (before a restore, or of the cloud's data).
     void localCopiesChanged();
+    // The open account's data was replaced whole (a restore from the cloud or of a local copy):
+    // what a screen read from the store before is gone.
+    void dataReplaced();
 
 private:
     struct PassContext;
@@ -128,8 +131,9 @@ private:
 
     // The steps the pass and the conflict choices share.
     QCoro::Task<> storeLastHash(AppDatabase &database, QString hash);
-    QCoro::Task<bool> restoreFromCloud(
-        const PassContext &context, CloudSnapshotRow row, std::optional<QString> expectedRevision);
+    QCoro::Task<bool> restoreFromCloud(const PassContext &context, CloudSnapshotRow row,
+        std::optional<QString> expectedRevision,
+        LocalSnapshotCopy::Kind copyKind = LocalSnapshotCopy::Kind::BeforeRestore);
 
     AppState &m_state;
     CloudSnapshotBackend *m_backend = nullptr;

@@ -226,6 +226,27 @@ void VarneloSaasService::subscribeToCloudSyncChanges(QString userId, std::functi
     realtime.subscribe(m_syncChannel, {own, deletes});
 }
 
+QCoro::Task<> VarneloSaasService::rememberProfile(QVariantMap profile)
+{
+    QCoro::Task<> caching = cacheProfile(std::move(profile));
+    co_await std::move(caching);
+}
+
+QCoro::Task<> VarneloSaasService::rememberAutomaticSyncSwitch(bool enabled)
+{
+    const std::optional<QString> user = cloudUserId();
+    if (!user)
+        co_return;
+    QPointer<VarneloSaasService> self(this);
+    QCoro::Task<std::optional<QVariantMap>> reading = readCachedProfile(*user);
+    std::optional<QVariantMap> cached = co_await std::move(reading);
+    if (!self || !cached)
+        co_return;
+    cached->insert(QStringLiteral("auto_sync_enabled"), enabled);
+    QCoro::Task<> caching = cacheProfile(*cached);
+    co_await std::move(caching);
+}
+
 void VarneloSaasService::removeCloudSyncSubscription()
 {
     disconnect(m_syncChanges);

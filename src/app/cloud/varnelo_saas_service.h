@@ -90,6 +90,8 @@ public:
     void subscribeToCloudSyncChanges(
         QString userId, std::function<void(bool deleted, QString rowId)> onChange) override;
     void removeCloudSyncSubscription() override;
+    QCoro::Task<> rememberProfile(QVariantMap profile) override;
+    QCoro::Task<> rememberAutomaticSyncSwitch(bool enabled) override;
 
 Q_SIGNALS:
     // A user signed in, the session was refreshed or it ended.

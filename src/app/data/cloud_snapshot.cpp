@@ -5,6 +5,7 @@
 #include "data/backup_restore.h"
 #include "data/backup_rules.h"
 #include "data/backup_stream.h"
+#include "data/ledger_queries.h"
 #include "data/schema.h"
 #include "data/sqlite_connection.h"
 #include "models/app_error.h"
@@ -360,7 +361,21 @@ void writeCanonicalValue(std::string &out, const nlohmann::json &value)
 
 QString copyKindWord(LocalSnapshotCopy::Kind kind)
 {
-    return kind == LocalSnapshotCopy::Kind::CloudCopy ? QStringLiteral("cloud") : QStringLiteral("before-restore");
+    switch (kind) {
+    case LocalSnapshotCopy::Kind::CloudCopy: return QStringLiteral("cloud");
+    case LocalSnapshotCopy::Kind::BeforeChoice: return QStringLiteral("before-choice");
+    case LocalSnapshotCopy::Kind::BeforeRestore: break;
+    }
+    return QStringLiteral("before-restore");
+}
+
+LocalSnapshotCopy::Kind copyKindOf(const QString &word)
+{
+    if (word == QLatin1String("cloud"))
+        return LocalSnapshotCopy::Kind::CloudCopy;
+    if (word == QLatin1String("before-choice"))
+        return LocalSnapshotCopy::Kind::BeforeChoice;
+    return LocalSnapshotCopy::Kind::BeforeRestore;
 }
 
 const QString kCopyTimeFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss-zzz");
@@ -368,7 +383,7 @@ const QString kCopyTimeFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss-zzz");
 const QRegularExpression &copyNamePattern()
 {
     static const QRegularExpression pattern(QStringLiteral(
-        R"(^varnelo-copy-(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d-\d{3})(?:_\d+)?-(cloud|before-restore)-c(\d+)-m(\d+)-n(\d+)\.json\.gz$)"));
+        R"(^varnelo-copy-(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d-\d{3})Z(?:_\d+)?-(cloud|before-restore|before-choice)-c(\d+)-m(\d+)-n(\d+)\.json\.gz$)"));
     return pattern;
 }
 
@@ -514,7 +529,7 @@ LocalSnapshotCopy LocalSnapshotCopies::save(
 {
     if (!QDir().mkpath(m_folder))
         throw FileError(QStringLiteral("تعذر إنشاء مجلد النسخ المحلية: %1").arg(QDir::toNativeSeparators(m_folder)));
-    const QString stamp = takenAt.toString(kCopyTimeFormat);
+    const QString stamp = takenAt.toUTC().toString(kCopyTimeFormat) + QLatin1Char('Z');
     const QString tail = QStringLiteral("-%1-c%2-m%3-n%4.json.gz")
                              .arg(copyKindWord(kind))
                              .arg(counts.customers)
@@ -526,9 +541,13 @@ LocalSnapshotCopy LocalSnapshotCopies::save(
     const QString path = QDir(m_folder).filePath(name);
     writeFileAtomically(path, gzip);
 
-    const QList<LocalSnapshotCopy> copies = list();
-    for (qsizetype i = kKept; i < copies.size(); ++i)
-        QFile::remove(copies[i].path);
+    int kept = 1; // the one just written
+    for (const LocalSnapshotCopy &copy : list()) {
+        if (copy.kind != kind || QFileInfo(copy.path) == QFileInfo(path))
+            continue;
+        if (++kept > kKept)
+            QFile::remove(copy.path);
+    }
     return {path, takenAt, kind, gzip.size(), counts};
 }
 
@@ -542,9 +561,10 @@ QList<LocalSnapshotCopy> LocalSnapshotCopies::list() const
             continue;
         LocalSnapshotCopy copy;
         copy.path = file.absoluteFilePath();
-        copy.takenAt = QDateTime::fromString(match.captured(1), kCopyTimeFormat);
-        copy.kind = match.captured(2) == QLatin1String("cloud") ? LocalSnapshotCopy::Kind::CloudCopy
-                                                                : LocalSnapshotCopy::Kind::BeforeRestore;
+        QDateTime taken = QDateTime::fromString(match.captured(1), kCopyTimeFormat);
+        taken.setTimeSpec(Qt::UTC);
+        copy.takenAt = taken.toLocalTime();
+        copy.kind = copyKindOf(match.captured(2));
         copy.bytes = file.size();
         copy.counts = {match.captured(3).toLongLong(), match.captured(4).toLongLong(), match.captured(5).toLongLong()};
         copies.append(copy);
@@ -566,11 +586,11 @@ SnapshotRestoreOutcome restoreSnapshot(SqliteConnection &db, const QByteArray &g
             = db.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = ?"), {QString::fromLatin1(key)});
         return value.isValid() && !value.isNull() ? std::optional<QString>(value.toString()) : std::nullopt;
     };
-    if (how.copies) {
+    if (how.copies && queries::hasBusinessData(db)) {
         const SnapshotExport local = exportSnapshot(db, SnapshotContent::Whole);
         if (how.expectedRevision && local.revision != *how.expectedRevision)
             return SnapshotRestoreOutcome::LocalDataChanged;
-        how.copies->save(local.gzip, LocalSnapshotCopy::Kind::BeforeRestore, local.counts, how.now);
+        how.copies->save(local.gzip, how.copyKind, local.counts, how.now);
     }
     SnapshotRestoreOutcome outcome = SnapshotRestoreOutcome::Restored;
     // The revision is read again inside the restore's own write transaction: a row written since

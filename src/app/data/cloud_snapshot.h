@@ -55,7 +55,10 @@ QByteArray snapshotDocument(const QByteArray &gzip);
 // A copy of local data kept in a folder of its own: the gzip of a backup document, named by the
 // time it was taken, what it is and what it holds, so that listing needs no reading.
 struct LocalSnapshotCopy {
-    enum class Kind { BeforeRestore, CloudCopy };
+    // Kept before a pass restored the cloud's data; the cloud's data kept when this computer's
+    // replaced it (a conflict's end); this computer's data kept when the cloud's replaced it (the
+    // other end). Each kind keeps its own newest copies, so passes never push out a conflict's.
+    enum class Kind { BeforeRestore, CloudCopy, BeforeChoice };
     QString path;
     QDateTime takenAt; // local time
     Kind kind = Kind::BeforeRestore;
@@ -70,7 +73,9 @@ public:
     const QString &folder() const { return m_folder; }
 
     // Writes the copy whole (temporary file, flushed, renamed) and then removes all but the
-    // newest kKept. A failed write leaves the folder as it was and throws a FileError.
+    // newest kKept of its kind, never the one just written (a clock set back would otherwise make
+    // it the oldest). Names carry the time in UTC. A failed write leaves the folder as it was and
+    // throws a FileError.
     LocalSnapshotCopy save(const QByteArray &gzip, LocalSnapshotCopy::Kind kind, const SnapshotCounts &counts,
         const QDateTime &takenAt) const;
     // Newest first; files of other names are left alone and not listed.
@@ -89,8 +94,10 @@ struct SnapshotRestore {
     std::optional<std::optional<QString>> expectedRevision;
     // __cloud_last_hash after the restore, in the same transaction; none keeps the one before.
     std::optional<QString> lastHash;
-    // Where the current content is kept first (a Whole export); none keeps no copy.
+    // Where the current content is kept first (a Whole export), as `copyKind`; none keeps no
+    // copy, and neither does a file without customers, movements or notebooks.
     const LocalSnapshotCopies *copies = nullptr;
+    LocalSnapshotCopy::Kind copyKind = LocalSnapshotCopy::Kind::BeforeRestore;
     QDateTime now;
 };
 

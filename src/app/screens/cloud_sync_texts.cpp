@@ -98,8 +98,12 @@ QString localCopyTitle(const LocalSnapshotCopy &copy)
 
 QString localCopyKindText(LocalSnapshotCopy::Kind kind)
 {
-    return kind == LocalSnapshotCopy::Kind::CloudCopy ? QStringLiteral("نسخة من السحابة")
-                                                      : QStringLiteral("قبل الاستعادة");
+    switch (kind) {
+    case LocalSnapshotCopy::Kind::CloudCopy: return QStringLiteral("نسخة من السحابة");
+    case LocalSnapshotCopy::Kind::BeforeChoice: return QStringLiteral("قبل اعتماد بيانات السحابة");
+    case LocalSnapshotCopy::Kind::BeforeRestore: break;
+    }
+    return QStringLiteral("قبل الاستعادة");
 }
 
 QString localCopySizeText(qint64 bytes)

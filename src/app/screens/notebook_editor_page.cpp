@@ -70,6 +70,9 @@ NotebookEditorPage::NotebookEditorPage(const ScreenContext &context, qint64 note
     m_linkFlow = new NotebookLinkFlow(m_context, *m_session, this);
     connect(m_linkFlow, &NotebookLinkFlow::linksChanged, this, &NotebookEditorPage::updateLinkRows);
     connect(m_linkFlow, &NotebookLinkFlow::reloadRequested, this, [this] { load(); });
+    // The rows on screen are read again when the data was replaced whole (from the cloud or a
+    // local copy): typing into a row that looks empty must never overwrite one that came since.
+    connect(&m_context.state.cloudSync(), &CloudSync::dataReplaced, this, [this] { load(); });
     m_printFlow = new NotebookPrintFlow(
         m_context, *m_session, [this] { return pages().pages().value(m_current, 1); }, this);
     // Ctrl+P anywhere in the editor prints the whole notebook.

@@ -190,9 +190,7 @@ private Q_SLOTS:
         QCOMPARE(b.sync().status(), kSynced);
         QCOMPARE(b.setting(QStringLiteral("__cloud_last_hash")), row->contentHash);
         QVERIFY(!b.setting(QStringLiteral("pin_lock_enabled"))); // this computer's lock never travels
-        // What the restore replaced (an empty file) is kept all the same.
-        QCOMPARE(b.copies().size(), 1);
-        QCOMPARE(b.copies()[0].kind, LocalSnapshotCopy::Kind::BeforeRestore);
+        QVERIFY(b.copies().isEmpty()); // it replaced an empty file
 
         // An edit on one reaches the other through the realtime change, where the user stays on
         // the tab and with the search they were at.
@@ -260,7 +258,7 @@ private Q_SLOTS:
         QCOMPARE(b.customerNames(), QStringList{QStringLiteral("حسن")});
         const QList<LocalSnapshotCopy> kept = b.copies();
         QCOMPARE(kept.size(), 1);
-        QCOMPARE(kept[0].kind, LocalSnapshotCopy::Kind::BeforeRestore);
+        QCOMPARE(kept[0].kind, LocalSnapshotCopy::Kind::BeforeChoice);
         QVERIFY(eventually([&] { return b.settled(); }));
         QCOMPARE(b.sync().status(), kSynced);
 

@@ -254,29 +254,50 @@ private Q_SLOTS:
         QVERIFY(copies.list().isEmpty());
     }
 
-    void copiesKeepTheNewestFive()
+    void copiesKeepTheNewestFiveOfEachKind()
     {
         QTemporaryDir folder;
         const LocalSnapshotCopies copies(folder.path() + QStringLiteral("/account"));
         const QDateTime start(QDate(2026, 12, 19), QTime(9, 0));
-        for (int i = 0; i < 7; ++i) {
-            const auto kind = i % 2 ? LocalSnapshotCopy::Kind::CloudCopy : LocalSnapshotCopy::Kind::BeforeRestore;
-            copies.save(gzipBytes(QByteArray::number(i)), kind, {i, 10 * i, 100 * i}, start.addSecs(60 * i));
-        }
+        for (int i = 0; i < 7; ++i)
+            copies.save(gzipBytes(QByteArray::number(i)), LocalSnapshotCopy::Kind::BeforeRestore, {i, 10 * i, 100 * i},
+                start.addSecs(60 * i));
+        copies.save(gzipBytes("cloud"), LocalSnapshotCopy::Kind::CloudCopy, {1, 2, 3}, start.addSecs(30));
         copies.save(gzipBytes("same moment"), LocalSnapshotCopy::Kind::BeforeRestore, {}, start.addSecs(360));
         QFile stray(folder.path() + QStringLiteral("/account/notes.txt"));
         QVERIFY(stray.open(QIODevice::WriteOnly));
         stray.close();
 
+        // Passes' copies push out only their own kind: the conflict's copy of the cloud stays.
         const QList<LocalSnapshotCopy> kept = copies.list();
-        QCOMPARE(kept.size(), LocalSnapshotCopies::kKept);
+        QCOMPARE(kept.size(), LocalSnapshotCopies::kKept + 1);
+        QCOMPARE(kept.last().kind, LocalSnapshotCopy::Kind::CloudCopy);
         QCOMPARE(kept[0].takenAt, start.addSecs(360));
         QCOMPARE(kept[2].takenAt, start.addSecs(300));
         QCOMPARE(kept[2].counts.movements, 50);
-        QCOMPARE(kept[2].kind, LocalSnapshotCopy::Kind::CloudCopy);
         QCOMPARE(gunzipBytes(readFile(kept[2].path), 100), QByteArray("5"));
-        QCOMPARE(kept.last().takenAt, start.addSecs(180));
+        QCOMPARE(kept[4].takenAt, start.addSecs(180));
         QVERIFY(QFile::exists(stray.fileName()));
+
+        // A clock set back makes the newest copy look the oldest: it is kept all the same.
+        const LocalSnapshotCopy late
+            = copies.save(gzipBytes("late"), LocalSnapshotCopy::Kind::BeforeRestore, {}, start.addDays(-1));
+        QVERIFY(QFile::exists(late.path));
+        QCOMPARE(copies.list().size(), LocalSnapshotCopies::kKept + 1);
+    }
+
+    void anEmptyFileLeavesNoCopy()
+    {
+        TestDatabase cloud;
+        fill(cloud.db());
+        const SnapshotExport snapshot = exportSnapshot(cloud.db(), SnapshotContent::CloudSafe);
+        TestDatabase empty;
+        QTemporaryDir folder;
+        const LocalSnapshotCopies copies(folder.path());
+        SnapshotRestore how;
+        how.copies = &copies;
+        QCOMPARE(restoreSnapshot(empty.db(), snapshot.gzip, how), SnapshotRestoreOutcome::Restored);
+        QVERIFY(copies.list().isEmpty());
     }
 
     void countsOfADocument()

@@ -473,7 +473,7 @@ private Q_SLOTS:
         QTest::newRow("take the cloud") << "takeCloud"
                                         << "اعتماد السحابة"
                                         << "اعتُمدت بيانات السحابة على هذا الكمبيوتر."
-                                        << "قبل الاستعادة" << 0;
+                                        << "قبل اعتماد بيانات السحابة" << 0;
     }
     void conflictChoices()
     {

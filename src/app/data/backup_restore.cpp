@@ -85,7 +85,25 @@ void restoreBackup(SqliteConnection &db, const QByteArray &bytes)
 
 void restoreCheckedBackup(SqliteConnection &db, const QByteArray &bytes, const CheckedBackup &checked)
 {
-    db.transaction([&] { replaceCheckedContent(db, bytes, checked); });
+    db.transaction([&] { replaceKeepingCloudMarkers(db, bytes, checked, std::nullopt); });
+}
+
+void replaceKeepingCloudMarkers(
+    SqliteConnection &db, const QByteArray &bytes, const CheckedBackup &checked, const std::optional<QString> &lastHash)
+{
+    const QVariant before = db.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = '__cloud_last_hash'"));
+    const std::optional<QString> agreed = lastHash ? lastHash
+        : before.isValid() && !before.isNull()     ? std::optional<QString>(before.toString())
+                                                   : std::nullopt;
+    replaceCheckedContent(db, bytes, checked);
+    // The cloud keys describe this computer, not the document: a backup's agreement with the
+    // cloud is of its own day (the next sync pass would take the cloud's data over the restored
+    // one), and its revision may be older than the one a sync check last saw.
+    db.execute(QStringLiteral("DELETE FROM app_settings WHERE substr(key, 1, 8) = '__cloud_'"));
+    if (agreed)
+        db.execute(QStringLiteral("INSERT INTO app_settings(key, value) VALUES ('__cloud_last_hash', ?)"), {*agreed});
+    db.execute(QStringLiteral("INSERT INTO app_settings(key, value) VALUES ('__cloud_revision', "
+                              "strftime('%Y-%m-%dT%H:%M:%fZ', 'now') || '-' || hex(randomblob(8)))"));
 }
 
 void replaceCheckedContent(SqliteConnection &db, const QByteArray &bytes, const CheckedBackup &checked)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+
+#include <optional>
 
 namespace varnelo {
 
@@ -20,7 +23,12 @@ void restoreBackup(SqliteConnection &db, const QByteArray &bytes);
 
 // The second half of restoreBackup, for a document that checkBackup has already passed.
 void restoreCheckedBackup(SqliteConnection &db, const QByteArray &bytes, const backup::CheckedBackup &checked);
-// The same inside a transaction the caller holds (a savepoint around the deletes and inserts of a
+// The body of restoreCheckedBackup, inside a transaction the caller holds: the content replaced,
+// the document's cloud keys dropped, this file's agreement with the cloud kept (or `lastHash` when
+// given) and a fresh revision stamped.
+void replaceKeepingCloudMarkers(SqliteConnection &db, const QByteArray &bytes, const backup::CheckedBackup &checked,
+    const std::optional<QString> &lastHash);
+// The content alone replaced, inside a transaction the caller holds (a savepoint around the deletes and inserts of a
 // whole database would cost a second journal of every page).
 void replaceCheckedContent(SqliteConnection &db, const QByteArray &bytes, const backup::CheckedBackup &checked);
 

@@ -601,14 +601,7 @@ SnapshotRestoreOutcome restoreSnapshot(SqliteConnection &db, const QByteArray &g
                 outcome = SnapshotRestoreOutcome::LocalDataChanged;
                 return;
             }
-            // The agreement with the cloud describes this computer, not the document: a local copy
-            // carries the one of its own day.
-            const std::optional<QString> lastHash = how.lastHash ? how.lastHash : setting("__cloud_last_hash");
-            replaceCheckedContent(db, document, checked);
-            db.execute(QStringLiteral("DELETE FROM app_settings WHERE key = '__cloud_last_hash'"));
-            if (lastHash)
-                db.execute(QStringLiteral("INSERT INTO app_settings(key, value) VALUES ('__cloud_last_hash', ?)"),
-                    {*lastHash});
+            replaceKeepingCloudMarkers(db, document, checked, how.lastHash);
         },
         SqliteConnection::Lock::Immediate);
     return outcome;

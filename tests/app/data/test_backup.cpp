@@ -49,7 +49,7 @@ void fill(SqliteConnection &db)
 QStringList content(SqliteConnection &db)
 {
     QStringList rows = dumpTables(db);
-    rows.removeIf([](const QString &row) { return row.contains("__cloud_revision"); });
+    rows.removeIf([](const QString &row) { return row.contains("__cloud_"); });
     return rows;
 }
 
@@ -187,6 +187,31 @@ private Q_SLOTS:
             return doc.mid(from, doc.indexOf("\"app_settings\"") - from);
         };
         QCOMPARE(tablesBeforeSettings(again), tablesBeforeSettings(json));
+    }
+
+    // The cloud keys belong to the computer, not to the document: a backup taken while in step
+    // with the cloud would otherwise make the next sync pass take the cloud's data over the one
+    // just restored, and its old revision could hide the change from the sync check.
+    void restoreKeepsThisComputersCloudMarkers()
+    {
+        TestDatabase source;
+        fill(source.db()); // carries __cloud_last_hash "abc"
+        const QByteArray json = exportJson(source.db());
+        const QString sourceRevision
+            = rowsText(source.db(), "SELECT value FROM app_settings WHERE key = '__cloud_revision'");
+        TestDatabase target;
+        q::setSetting(target.db(), "__cloud_last_hash", "this computer's");
+        restoreBackup(target.db(), json);
+        QCOMPARE(rowsText(target.db(), "SELECT value FROM app_settings WHERE key = '__cloud_last_hash'"),
+            QStringLiteral("this computer's"));
+        const QString revision = rowsText(target.db(), "SELECT value FROM app_settings WHERE key = '__cloud_revision'");
+        QVERIFY(!revision.isEmpty());
+        QVERIFY(revision != sourceRevision);
+
+        TestDatabase fresh; // never agreed with the cloud: still has no agreement
+        restoreBackup(fresh.db(), json);
+        QCOMPARE(rowsText(fresh.db(), "SELECT count(*) FROM app_settings WHERE key = '__cloud_last_hash'"),
+            QStringLiteral("0"));
     }
 
     void documentBeforeLinks()

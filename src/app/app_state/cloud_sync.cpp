@@ -100,6 +100,10 @@ void CloudSync::setStatus(const QString &status)
     if (status != QLatin1String("offline") && status != QLatin1String("error"))
         m_lastFailure.clear();
     m_status = status;
+    if (status == kConflict)
+        m_inConflict = true;
+    else if (status == kSynced || status == QLatin1String("idle") || status == QLatin1String("paused"))
+        m_inConflict = false;
     Q_EMIT changed();
 }
 

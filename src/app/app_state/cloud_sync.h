@@ -43,6 +43,9 @@ public:
 
     // "idle", "pending", "syncing", "synced", "conflict", "offline", "error" or "paused".
     const QString &status() const { return m_status; }
+    // The last pass that decided found a conflict, and nothing has ended it since (a synced pass,
+    // sync switched off or stopped); passes in between do not.
+    bool inConflict() const { return m_inConflict; }
     bool running() const { return m_running; }
     bool queued() const { return m_queued; }
     int tickCount() const { return m_tickCount; }
@@ -141,6 +144,7 @@ private:
     QString m_lastFailure;
     QString m_statusBeforeChoice;
     bool m_running = false;
+    bool m_inConflict = false;
     bool m_queued = false;
     int m_tickCount = 0;
     std::shared_ptr<QPromise<void>> m_runningPass;

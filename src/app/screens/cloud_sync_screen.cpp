@@ -40,7 +40,6 @@ constexpr int kBackIcon = 22;
 constexpr int kSummaryIcon = 44;
 constexpr int kProgressDiameter = 40;
 const QString kSyncing = QStringLiteral("syncing");
-const QString kConflict = QStringLiteral("conflict");
 const QString kRestoreLabel = QStringLiteral("استعادة هذه النسخة");
 const QString kKeptAsCopy = QStringLiteral(" يمكنك الرجوع إليها من «النسخ المحلية».");
 
@@ -348,7 +347,9 @@ void CloudSyncScreen::refresh()
     m_syncSwitch->showState(state.automaticSyncEnabled());
     m_syncSwitch->setEnabled(!m_busy);
     m_syncStatus->setText(state.automaticSyncEnabled() ? cloudSyncStatusText(sync.status()) : cloudSyncOffText());
-    m_conflictCard->setVisible(sync.status() == kConflict);
+    // Kept through the passes that follow a conflict (each shows "pending" and "syncing" for a
+    // moment), so the two choices never vanish under the pointer.
+    m_conflictCard->setVisible(sync.inConflict());
     m_keepThisComputer->setEnabled(!m_busy);
     m_takeCloud->setEnabled(!m_busy);
     m_failureCard->setVisible(m_loadFailure.has_value());

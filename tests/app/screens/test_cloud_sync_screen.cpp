@@ -492,6 +492,12 @@ private Q_SLOTS:
         QVERIFY(card->isVisible());
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("syncStatus"))->text(),
             cloudSyncStatusText(QStringLiteral("conflict")));
+        // The passes that follow (once a minute at least) keep the choices in place.
+        sync().scheduleAutomaticCloudSync();
+        QCOMPARE(sync().status(), QStringLiteral("pending"));
+        QVERIFY(card->isVisible());
+        blockingWait(sync().runAutomaticCloudSync());
+        QCOMPARE(sync().status(), QStringLiteral("conflict"));
         auto *choice = card->findChild<QPushButton *>(button);
         QVERIFY(choice->isVisible() && choice->isEnabled());
         QVERIFY(!card->findChild<QLabel *>(button + QStringLiteral("Text"))->text().isEmpty());

@@ -115,6 +115,8 @@ private Q_SLOTS:
         };
         QCOMPARE(state(), std::make_pair(localHash, localHash));
 
+        // How long a restore over the data takes, so that the kills land inside it.
+        QVERIFY(QFile::copy(file, dir.filePath("copy.db")));
         QElapsedTimer timer;
         timer.start();
         run({"restore-snapshot", dir.filePath("copy.db"), snapshot, "--last-hash", cloudHash});

@@ -181,7 +181,9 @@ int runVarneloApp(int argc, char **argv)
     // Rows typed just before the window closed are written before the files close, and the
     // screens go before the state they show.
     if (AppState *state = startup.state()) {
-        state->cloudSync().stop(); // no pass starts while the files close
+        // No pass starts while the files close, and one that runs may store what it agreed on.
+        state->cloudSync().stop();
+        blockingWait(state->cloudSync().waitForRunningPass(std::chrono::seconds(5)));
         blockingWait(state->drain());
     }
     window.releaseScreens();

@@ -277,12 +277,16 @@ private Q_SLOTS:
             if (edits++ == 0)
                 queries::createCustomer(db, QStringLiteral("typed during the export"), QString(), QString());
         });
-        QSignalSpy changes(&a.sync(), &CloudSync::changed);
+        QStringList statuses;
+        connect(&a.sync(), &CloudSync::changed, this, [&] {
+            if (statuses.isEmpty() || statuses.last() != a.sync().status())
+                statuses.append(a.sync().status());
+        });
         a.applyProfile();
         // The pass that exported ends without publishing; another follows and publishes both.
-        QTRY_COMPARE_WITH_TIMEOUT(a.sync().status(), QStringLiteral("pending"), kWait);
-        QVERIFY(!a.cloudRow());
         QTRY_COMPARE_WITH_TIMEOUT(a.sync().status(), kSynced, kWait);
+        QCOMPARE(statuses.mid(0, 4),
+            (QStringList{QStringLiteral("syncing"), QStringLiteral("pending"), QStringLiteral("syncing"), kSynced}));
         QVERIFY(eventually([&] { return a.settled(); }));
         QCOMPARE(a.cloudRow()->contentHash, a.setting(QStringLiteral("__cloud_last_hash")));
         QVERIFY(edits >= 2);

@@ -4,6 +4,7 @@
 #include "cloud/varnelo_saas_service.h"
 #include "models/app_error.h"
 #include "saas/backend_client.h"
+#include "saas/backend_storage.h"
 #include "saas/json_fields.h"
 
 #include <QJsonObject>
@@ -142,21 +143,21 @@ QCoro::Task<bool> VarneloSaasService::publishAutomaticCloudSnapshot(
     co_return true;
 }
 
-QCoro::Task<QStringList> VarneloSaasService::listSnapshotFiles(QString userId)
+QCoro::Task<QList<StorageEntry>> VarneloSaasService::listSnapshotFiles(QString userId)
 {
     constexpr int kPage = 100;
-    QStringList paths;
+    QList<StorageEntry> files;
     for (int offset = 0;; offset += kPage) {
         QCoro::Task<QList<StorageEntry>> listing = client().storage().list(kBucket, syncFolder(userId), kPage, offset);
         const QList<StorageEntry> entries = co_await std::move(listing);
         for (const StorageEntry &entry : entries) {
             if (!entry.isFolder())
-                paths.append(syncFolder(userId) + QLatin1Char('/') + entry.name);
+                files.append(entry);
         }
         if (entries.size() < kPage)
             break;
     }
-    co_return paths;
+    co_return files;
 }
 
 QCoro::Task<> VarneloSaasService::pruneSnapshotFiles(QString userId, QString kept)
@@ -165,9 +166,23 @@ QCoro::Task<> VarneloSaasService::pruneSnapshotFiles(QString userId, QString kep
     const std::optional<CloudSnapshotRow> row = co_await std::move(reading);
     if (row)
         kept = row->objectPath;
-    QCoro::Task<QStringList> listing = listSnapshotFiles(userId);
-    QStringList stale = co_await std::move(listing);
-    stale.removeAll(kept);
+    QCoro::Task<QList<StorageEntry>> listing = listSnapshotFiles(userId);
+    const QList<StorageEntry> files = co_await std::move(listing);
+    const QString folder = syncFolder(userId) + QLatin1Char('/');
+    std::optional<QDateTime> keptCreated;
+    for (const StorageEntry &file : files) {
+        if (folder + file.name == kept)
+            keptCreated = file.createdAt;
+    }
+    // Only files older than the kept one go: a newer one is another computer's upload on its way
+    // to being published, which its publish would no longer find.
+    QStringList stale;
+    for (const StorageEntry &file : files) {
+        const QString path = folder + file.name;
+        const bool older = keptCreated && file.createdAt && *file.createdAt < *keptCreated;
+        if (path != kept && older)
+            stale.append(path);
+    }
     if (stale.isEmpty())
         co_return;
     QCoro::Task<QStringList> removing = client().storage().remove(kBucket, stale);
@@ -182,8 +197,11 @@ QCoro::Task<> VarneloSaasService::deleteCloudSnapshot()
     const QString userId = user->id;
     QCoro::Task<std::optional<CloudSnapshotRow>> reading = loadCloudSnapshotMetadata();
     const std::optional<CloudSnapshotRow> row = co_await std::move(reading);
-    QCoro::Task<QStringList> listing = listSnapshotFiles(userId);
-    QStringList files = co_await std::move(listing);
+    QCoro::Task<QList<StorageEntry>> listing = listSnapshotFiles(userId);
+    const QList<StorageEntry> listed = co_await std::move(listing);
+    QStringList files;
+    for (const StorageEntry &file : listed)
+        files.append(syncFolder(userId) + QLatin1Char('/') + file.name);
     if (row && isSnapshotPathOf(row->objectPath, userId) && !files.contains(row->objectPath))
         files.append(row->objectPath);
     if (!files.isEmpty()) {

@@ -17,6 +17,7 @@
 namespace varnelo {
 
 class BackendClient;
+struct StorageEntry;
 class LoginCallbackChannel;
 class SecureStore;
 class UrlLauncher;
@@ -115,8 +116,9 @@ private:
     std::chrono::milliseconds m_signInTimeout = kSignInTimeout;
     mutable QPointer<QObject> m_connectedAuth;
     // Every object under the user's sync folder, across pages of the listing.
-    QCoro::Task<QStringList> listSnapshotFiles(QString userId);
-    // Removes every snapshot file of the user but the one the row names (or `kept`, without a row).
+    QCoro::Task<QList<StorageEntry>> listSnapshotFiles(QString userId);
+    // Removes the user's snapshot files older than the one the row names (or `kept`, without a
+    // row).
     QCoro::Task<> pruneSnapshotFiles(QString userId, QString kept);
     QString m_syncChannel;
     QMetaObject::Connection m_syncChanges;

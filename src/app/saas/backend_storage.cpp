@@ -29,6 +29,11 @@ StorageEntry readEntry(const QJsonValue &value, const QString &source)
             fields.optionalObject(QStringLiteral("metadata")), source, QStringLiteral("metadata."));
         entry.size = metadata.optionalInteger(QStringLiteral("size")).value_or(0);
         entry.mimeType = metadata.optionalString(QStringLiteral("mimetype")).value_or(QString());
+        if (const std::optional<QString> created = fields.optionalString(QStringLiteral("created_at"))) {
+            const QDateTime at = QDateTime::fromString(*created, Qt::ISODateWithMs);
+            if (at.isValid())
+                entry.createdAt = at;
+        }
     }
     return entry;
 }

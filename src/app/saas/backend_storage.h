@@ -20,6 +20,7 @@ struct StorageEntry {
     std::optional<QString> id;
     qint64 size = 0;
     QString mimeType;
+    std::optional<QDateTime> createdAt; // as the server stamped it
     bool isFolder() const { return !id.has_value(); }
 };
 

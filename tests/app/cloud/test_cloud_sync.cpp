@@ -9,6 +9,7 @@
 #include "data/ledger_queries.h"
 #include "data/sqlite_connection.h"
 #include "saas/backend_client.h"
+#include "saas/backend_storage.h"
 #include "support/state_fixture.h"
 #include "tests/app/saas/standin_access.h"
 
@@ -95,6 +96,8 @@ struct Device {
         return !sync().running() && row && row->contentHash == setting(QStringLiteral("__cloud_last_hash"))
             && sync().lastSeenCloudRevision == setting(QStringLiteral("__cloud_revision"));
     }
+    // Settled at `status`.
+    bool restsAt(const QString &status) { return settled() && sync().status() == status; }
     // No pass runs or waits, and none came for a while.
     bool settled()
     {
@@ -155,9 +158,7 @@ class TestCloudSync : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(a.sync().status(), kSynced, kWait);
         b.applyProfile();
         QTRY_COMPARE_WITH_TIMEOUT(b.customerNames(), QStringList{QStringLiteral("حسن")}, kWait);
-        QVERIFY(eventually([&] { return a.settled() && b.settled(); }));
-        QCOMPARE(a.sync().status(), kSynced);
-        QCOMPARE(b.sync().status(), kSynced);
+        QVERIFY(eventually([&] { return a.restsAt(kSynced) && b.restsAt(kSynced); }));
     }
 
 private Q_SLOTS:
@@ -186,8 +187,7 @@ private Q_SLOTS:
 
         b.applyProfile();
         QTRY_COMPARE_WITH_TIMEOUT(b.customerNames(), QStringList{QStringLiteral("حسن")}, kWait);
-        QVERIFY(eventually([&] { return b.settled(); }));
-        QCOMPARE(b.sync().status(), kSynced);
+        QVERIFY(eventually([&] { return b.restsAt(kSynced); }));
         QCOMPARE(b.setting(QStringLiteral("__cloud_last_hash")), row->contentHash);
         QVERIFY(!b.setting(QStringLiteral("pin_lock_enabled"))); // this computer's lock never travels
         QVERIFY(b.copies().isEmpty()); // it replaced an empty file
@@ -203,6 +203,11 @@ private Q_SLOTS:
         QCOMPARE(b.app().searchText(), QStringLiteral("حس"));
         QVERIFY(eventually([&] { return a.settled() && b.settled(); }));
         QCOMPARE(a.cloudRow()->contentHash, b.setting(QStringLiteral("__cloud_last_hash")));
+        // Each publish leaves one snapshot file: the older ones go.
+        const QList<StorageEntry> files = blockingWait(
+            a.saas->client()->storage().list(QStringLiteral("user-backups"), a.userId + QStringLiteral("/sync")));
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(a.userId + QStringLiteral("/sync/") + files[0].name, a.cloudRow()->objectPath);
     }
 
     void aComputerWithDataConflictsAndKeepsIt()
@@ -215,26 +220,22 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(a.sync().status(), kSynced, kWait);
         b.addCustomer(QStringLiteral("عميل الجهاز الثاني"));
         b.applyProfile();
-        QTRY_COMPARE_WITH_TIMEOUT(b.sync().status(), kConflict, kWait);
-        QVERIFY(eventually([&] { return b.settled(); }));
+        QVERIFY(eventually([&] { return b.restsAt(kConflict); }));
         QCOMPARE(b.customerNames(), QStringList{QStringLiteral("عميل الجهاز الثاني")});
         // It stays so on every later pass.
         b.sync().scheduleAutomaticCloudSync();
-        QVERIFY(eventually([&] { return !b.sync().passDue() && b.settled(); }));
-        QCOMPARE(b.sync().status(), kConflict);
+        QVERIFY(eventually([&] { return !b.sync().passDue() && b.restsAt(kConflict); }));
 
         // Keeping this computer's data: the cloud's is kept here first, then replaced.
         blockingWait(b.sync().keepThisComputersData());
-        QVERIFY(eventually([&] { return b.settled(); })); // its own publish comes back as one more pass
-        QCOMPARE(b.sync().status(), kSynced);
+        // Its own publish comes back as one more pass.
+        QVERIFY(eventually([&] { return b.restsAt(kSynced); }));
         QCOMPARE(b.copies().size(), 1);
         QCOMPARE(b.copies()[0].kind, LocalSnapshotCopy::Kind::CloudCopy);
         QCOMPARE(b.copies()[0].counts.customers, 1);
         // The other computer takes it, as only the cloud changed there.
         QTRY_COMPARE_WITH_TIMEOUT(a.customerNames(), QStringList{QStringLiteral("عميل الجهاز الثاني")}, kWait);
-        QVERIFY(eventually([&] { return a.settled() && b.settled(); }));
-        QCOMPARE(a.sync().status(), kSynced);
-        QCOMPARE(b.sync().status(), kSynced);
+        QVERIFY(eventually([&] { return a.restsAt(kSynced) && b.restsAt(kSynced); }));
 
         // The kept copy of the cloud's data comes back on request.
         blockingWait(b.sync().restoreLocalCopy(b.copies().last()));
@@ -259,8 +260,7 @@ private Q_SLOTS:
         const QList<LocalSnapshotCopy> kept = b.copies();
         QCOMPARE(kept.size(), 1);
         QCOMPARE(kept[0].kind, LocalSnapshotCopy::Kind::BeforeChoice);
-        QVERIFY(eventually([&] { return b.settled(); }));
-        QCOMPARE(b.sync().status(), kSynced);
+        QVERIFY(eventually([&] { return b.restsAt(kSynced); }));
 
         // Nothing was lost: the replaced data comes back, and then travels to the other computer.
         blockingWait(b.sync().restoreLocalCopy(kept[0]));
@@ -270,6 +270,7 @@ private Q_SLOTS:
 
     void anEditDuringTheExportGivesAnotherPass()
     {
+        QStringList statuses; // before the computer, which tells it until it goes
         Device a(m_card, uniqueEmail());
         a.addCustomer(QStringLiteral("حسن"));
         int edits = 0;
@@ -277,7 +278,6 @@ private Q_SLOTS:
             if (edits++ == 0)
                 queries::createCustomer(db, QStringLiteral("typed during the export"), QString(), QString());
         });
-        QStringList statuses;
         connect(&a.sync(), &CloudSync::changed, this, [&] {
             if (statuses.isEmpty() || statuses.last() != a.sync().status())
                 statuses.append(a.sync().status());
@@ -375,8 +375,7 @@ private Q_SLOTS:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(a.customerNames(), (QStringList{QStringLiteral("حسن"), kFromSecondProcess}), kWait);
-        QVERIFY(eventually([&] { return a.settled(); }));
-        QCOMPARE(a.sync().status(), kSynced);
+        QVERIFY(eventually([&] { return a.restsAt(kSynced); }));
     }
 
     void signOutStopsTimersAndSubscription()

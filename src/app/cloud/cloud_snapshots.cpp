@@ -84,7 +84,8 @@ QCoro::Task<QByteArray> VarneloSaasService::downloadCloudSnapshot(CloudSnapshotR
         throw StateError(kSignInToManage);
     if (!isSnapshotPathOf(row.objectPath, user->id))
         throw FormatError(kInvalidPath);
-    QCoro::Task<QByteArray> downloading = client().storage().download(kBucket, row.objectPath);
+    QCoro::Task<QByteArray> downloading
+        = client().storage().download(kBucket, row.objectPath, VarneloSaasService::kMaxSnapshotFileBytes);
     QByteArray bytes = co_await std::move(downloading);
     if (!bytes.startsWith("\x1f\x8b"))
         throw FormatError(kInvalidSnapshot);

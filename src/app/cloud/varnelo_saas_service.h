@@ -81,6 +81,8 @@ public:
 
     // ---- the cloud snapshot
     static constexpr const char *kSnapshotBucket = "user-backups";
+    // The bucket's own limit on a file: a longer answer is not a snapshot this program wrote.
+    static constexpr qint64 kMaxSnapshotFileBytes = qint64(200) * 1024 * 1024;
     std::optional<QString> cloudUserId() const override;
     QCoro::Task<std::optional<CloudSnapshotRow>> loadCloudSnapshotMetadata() override;
     QCoro::Task<QByteArray> downloadCloudSnapshot(CloudSnapshotRow row) override;

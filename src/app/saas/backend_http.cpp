@@ -87,10 +87,24 @@ QCoro::Task<BackendReply> BackendHttp::send(BackendRequest request)
     // The reply belongs to the manager; after the wait (until it has finished) only locals and the
     // guarded reply are used.
     QNetworkReply *transfer = reply.data();
+    // A body beyond the bound is cut off as it arrives, not after it has been held whole.
+    auto tooLarge = std::make_shared<bool>(false);
+    if (request.maxReplyBytes > 0) {
+        QObject::connect(transfer, &QNetworkReply::downloadProgress, transfer,
+            [transfer, tooLarge, bound = request.maxReplyBytes](qint64 received, qint64 total) {
+                if (!*tooLarge && (received > bound || total > bound)) {
+                    *tooLarge = true;
+                    transfer->abort();
+                }
+            });
+    }
     co_await transfer;
     if (!reply)
         throw NetworkError(QStringLiteral("%1: the connection was closed").arg(endpoint));
     reply->deleteLater();
+    if (*tooLarge)
+        throw FileTooLargeError(
+            QStringLiteral("%1: the answer is larger than %2 bytes").arg(endpoint).arg(request.maxReplyBytes));
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {

@@ -27,6 +27,8 @@ struct BackendRequest {
     QByteArray contentType;
     // The user's access token; empty sends no Authorization (the key alone stands for anon).
     QString bearer;
+    // A reply body longer than this is not read on (FileTooLargeError); 0: no bound.
+    qint64 maxReplyBytes = 0;
 
     // A request with a JSON body.
     static BackendRequest withJson(QByteArray method, QByteArray path, const QByteArray &json);

@@ -65,12 +65,13 @@ QCoro::Task<QString> BackendStorage::upload(QString bucket, QString path, QByteA
     co_return key;
 }
 
-QCoro::Task<QByteArray> BackendStorage::download(QString bucket, QString path)
+QCoro::Task<QByteArray> BackendStorage::download(QString bucket, QString path, qint64 maxBytes)
 {
     if (!m_auth)
         throw StateError(QStringLiteral("the backend client is closed"));
     BackendRequest request;
     request.path = "/storage/v1/object/" + storageObjectPath(bucket, path);
+    request.maxReplyBytes = maxBytes;
     QCoro::Task<BackendReply> sending = m_auth->sendChecked(request);
     const BackendReply reply = co_await std::move(sending);
     co_return reply.body;

@@ -32,7 +32,8 @@ public:
 
     // Returns the object's full key ("<bucket>/<path>").
     QCoro::Task<QString> upload(QString bucket, QString path, QByteArray bytes, QString contentType);
-    QCoro::Task<QByteArray> download(QString bucket, QString path);
+    // A file longer than `maxBytes` (when not 0) is refused with FileTooLargeError as it arrives.
+    QCoro::Task<QByteArray> download(QString bucket, QString path, qint64 maxBytes = 0);
     // One level below `prefix` (a folder path without a trailing slash, empty for the root).
     QCoro::Task<QList<StorageEntry>> list(QString bucket, QString prefix, int limit = 100, int offset = 0);
     // Removes the objects; returns the names actually removed (missing ones are skipped).

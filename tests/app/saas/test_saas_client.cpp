@@ -384,6 +384,10 @@ private Q_SLOTS:
             QCOMPARE(duplicate.httpStatus(), 409);
         }
         QCOMPARE(blockingWait(client.storage().download(bucket, path)), bytes);
+        QCOMPARE(blockingWait(client.storage().download(bucket, path, bytes.size())), bytes);
+        // A longer answer than the caller takes is cut off, not held.
+        QVERIFY_THROWS_EXCEPTION(
+            FileTooLargeError, blockingWait(client.storage().download(bucket, path, bytes.size() - 1)));
 
         const QList<StorageEntry> entries = blockingWait(client.storage().list(bucket, folder));
         QCOMPARE(entries.size(), 1);

@@ -3,6 +3,7 @@
 #include "data/backup_check.h"
 #include "data/backup_rules.h"
 #include "data/backup_stream.h"
+#include "data/schema.h"
 #include "data/sqlite_connection.h"
 
 #include <QStringList>
@@ -95,7 +96,19 @@ void replaceKeepingCloudMarkers(
     const std::optional<QString> agreed = lastHash ? lastHash
         : before.isValid() && !before.isNull()     ? std::optional<QString>(before.toString())
                                                    : std::nullopt;
+    // The revision triggers would stamp a revision for each of the rows deleted and inserted (and
+    // keep SQLite from clearing a table at once), and the list indexes would take one step per row:
+    // the replace runs without them, inside the same transaction, the indexes are built again in
+    // one sort each and one fresh revision is stamped at its end.
+    for (const QString &table : businessAndSettingsTables()) {
+        for (const char *operation : {"insert", "update", "delete"})
+            db.execute(
+                QStringLiteral("DROP TRIGGER IF EXISTS cloud_revision_%1_%2").arg(table, QLatin1String(operation)));
+    }
+    dropPerformanceIndexes(db);
     replaceCheckedContent(db, bytes, checked);
+    ensurePerformanceIndexes(db);
+    installCloudRevisionTriggers(db);
     // The cloud keys describe this computer, not the document: a backup's agreement with the
     // cloud is of its own day (the next sync pass would take the cloud's data over the restored
     // one), and its revision may be older than the one a sync check last saw.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -134,6 +135,13 @@ void ensurePerformanceIndexes(SqliteConnection &db)
 {
     for (const auto &statement : performanceIndexes())
         db.exec(statement);
+}
+
+void dropPerformanceIndexes(SqliteConnection &db)
+{
+    static const QRegularExpression name(QStringLiteral("IF NOT EXISTS (\\w+)"));
+    for (const auto &statement : performanceIndexes())
+        db.execute(QStringLiteral("DROP INDEX IF EXISTS ") + name.match(statement).captured(1));
 }
 
 void upgradeSchema(SqliteConnection &db)

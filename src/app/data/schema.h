@@ -16,6 +16,9 @@ void createSchema(SqliteConnection &db);
 
 // Adds the indexes the list queries need at scale (nothing when they exist).
 void ensurePerformanceIndexes(SqliteConnection &db);
+// Removes them, for a whole replace of the content, which builds them again at its end in one sort
+// each instead of one index step per row.
+void dropPerformanceIndexes(SqliteConnection &db);
 
 // Brings a file of versions 1..6 up to date, converting a legacy file once.
 void upgradeSchema(SqliteConnection &db);

@@ -189,7 +189,8 @@ private Q_SLOTS:
         QCOMPARE(tablesBeforeSettings(again), tablesBeforeSettings(json));
     }
 
-    // The cloud keys belong to the computer, not to the document: a backup taken while in step
+    // The cloud keys belong to the computer, not to the document (the replace runs without the
+    // revision triggers and list indexes, which are back afterwards): a backup taken while in step
     // with the cloud would otherwise make the next sync pass take the cloud's data over the one
     // just restored, and its old revision could hide the change from the sync check.
     void restoreKeepsThisComputersCloudMarkers()
@@ -207,6 +208,16 @@ private Q_SLOTS:
         const QString revision = rowsText(target.db(), "SELECT value FROM app_settings WHERE key = '__cloud_revision'");
         QVERIFY(!revision.isEmpty());
         QVERIFY(revision != sourceRevision);
+        // The revision triggers are back: the next change stamps another one.
+        q::createCustomer(target.db(), "بعد الاستعادة", "", "");
+        QVERIFY(rowsText(target.db(), "SELECT value FROM app_settings WHERE key = '__cloud_revision'") != revision);
+        QCOMPARE(rowsText(target.db(), "SELECT count(*) FROM sqlite_master WHERE name LIKE 'cloud_revision_%'"),
+            QStringLiteral("21"));
+        // So are the list indexes, which the replace builds again at its end.
+        QCOMPARE(rowsText(target.db(),
+                     "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                     "('idx_transactions_customer_balance', 'idx_entries_item', 'idx_transactions_date')"),
+            QStringLiteral("3"));
 
         TestDatabase fresh; // never agreed with the cloud: still has no agreement
         restoreBackup(fresh.db(), json);

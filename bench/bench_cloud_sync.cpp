@@ -5,6 +5,7 @@
 // reload of the state). Counters give the bytes a pass would send and receive.
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
+#include "bench_seed.h"
 #include "data/demo_data.h"
 #include "data/ledger_queries.h"
 #include "support/fake_cloud_snapshot_backend.h"
@@ -22,32 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kScale = 100;
-
-QString benchFolder()
-{
-    const QString folder = qEnvironmentVariable("VARNELO_BENCH_DIR", QDir::current().filePath("bench-data"));
-    QDir().mkpath(folder);
-    return folder;
-}
-
-QString seededFile()
-{
-    static const QString path = [] {
-        const QString file = QDir(benchFolder()).filePath(QStringLiteral("store_scale_%1.db").arg(kScale));
-        if (!QFile::exists(file)) {
-            const QString partial = file + QStringLiteral(".partial");
-            QFile::remove(partial);
-            {
-                AppDatabase db(partial);
-                blockingWait(db.run([](SqliteConnection &c) { seedDemoData(c, kScale); }));
-            }
-            QFile::rename(partial, file);
-        }
-        return file;
-    }();
-    return path;
-}
+using namespace varnelo::bench;
 
 // One computer over a private copy of the seeded file, signed in to the account in memory, its
 // timers out of the way so that only the measured passes run.

@@ -2,6 +2,7 @@
 // 500 notebooks of 20 pages (about 200,000 notebook rows). The data set is generated once into
 // VARNELO_BENCH_DIR (build/bench-data by default) and reused by later runs.
 #include "async/blocking_wait.h"
+#include "bench_seed.h"
 #include "data/app_database.h"
 #include "data/cloud_snapshot.h"
 #include "data/demo_data.h"
@@ -20,33 +21,7 @@ using namespace varnelo;
 
 namespace {
 
-constexpr int kScale = 100;
-
-QString benchFolder()
-{
-    const QString folder = qEnvironmentVariable("VARNELO_BENCH_DIR", QDir::current().filePath("bench-data"));
-    QDir().mkpath(folder);
-    return folder;
-}
-
-// The seeded file, created on first use.
-QString seededFile()
-{
-    static const QString path = [] {
-        const QString file = QDir(benchFolder()).filePath(QStringLiteral("store_scale_%1.db").arg(kScale));
-        if (!QFile::exists(file)) {
-            const QString partial = file + QStringLiteral(".partial");
-            QFile::remove(partial);
-            {
-                AppDatabase db(partial);
-                blockingWait(db.run([](SqliteConnection &c) { seedDemoData(c, kScale); }));
-            }
-            QFile::rename(partial, file);
-        }
-        return file;
-    }();
-    return path;
-}
+using namespace varnelo::bench;
 
 // A private copy for benchmarks that write.
 QString copyOfSeed(const QString &name)

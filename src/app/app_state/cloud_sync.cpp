@@ -580,15 +580,15 @@ QCoro::Task<CloudSync::PassContext> CloudSync::beginChoice()
     co_return beginPass();
 }
 
-QCoro::Task<> CloudSync::keepThisComputersData()
+QCoro::Task<> CloudSync::runChoice(QCoro::Task<std::optional<QString>> (CloudSync::*steps)(PassContext))
 {
     QPointer<CloudSync> self(this);
-    auto beginning = beginChoice();
+    auto beginning = beginChoice(); // throws when the sync object went meanwhile
     const PassContext context = co_await std::move(beginning);
     std::exception_ptr failure;
     std::optional<QString> outcome;
     try {
-        auto choosing = keepLocalSteps(context);
+        auto choosing = (this->*steps)(context);
         outcome = co_await std::move(choosing);
     } catch (...) {
         failure = std::current_exception();
@@ -607,6 +607,16 @@ QCoro::Task<> CloudSync::keepThisComputersData()
         throw StateError(QStringLiteral("تغيّر الحساب أو البيانات في أثناء العملية؛ أعد المحاولة."));
     if (*outcome == kConflict)
         throw StateError(QStringLiteral("نشر جهاز آخر نسخة أحدث في أثناء ذلك؛ راجعها ثم أعد الاختيار."));
+}
+
+QCoro::Task<> CloudSync::keepThisComputersData()
+{
+    return runChoice(&CloudSync::keepLocalSteps);
+}
+
+QCoro::Task<> CloudSync::takeCloudData()
+{
+    return runChoice(&CloudSync::takeCloudSteps);
 }
 
 QCoro::Task<std::optional<QString>> CloudSync::keepLocalSteps(PassContext context)
@@ -655,49 +665,24 @@ QCoro::Task<std::optional<QString>> CloudSync::keepLocalSteps(PassContext contex
     co_return kSynced;
 }
 
-QCoro::Task<> CloudSync::takeCloudData()
+QCoro::Task<std::optional<QString>> CloudSync::takeCloudSteps(PassContext context)
 {
     QPointer<CloudSync> self(this);
-    auto beginning = beginChoice();
-    const PassContext context = co_await std::move(beginning);
-    std::exception_ptr failure;
-    bool noCopy = false;
-    std::optional<QString> outcome;
-    try {
-        auto loading = m_backend->loadCloudSnapshotMetadata();
-        const std::optional<CloudSnapshotRow> row = co_await std::move(loading);
-        if (self && stillCurrent(context)) {
-            if (!row) {
-                noCopy = true;
-            } else {
-                auto reading = context.database->settings();
-                const QMap<QString, QString> settings = co_await std::move(reading);
-                if (self && stillCurrent(context)) {
-                    auto restoring = restoreFromCloud(
-                        context, *row, valueOf(settings, kRevisionKey), LocalSnapshotCopy::Kind::BeforeChoice);
-                    const bool restored = co_await std::move(restoring);
-                    if (restored)
-                        outcome = kSynced;
-                }
-            }
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    context.handle->finish();
-    if (!self)
-        co_return;
-    if (outcome && stillCurrent(context))
-        setStatus(*outcome);
-    else if (m_status == kSyncing)
-        setStatus(m_statusBeforeChoice); // the conflict is still there
-    endPass();
-    if (failure)
-        std::rethrow_exception(failure);
-    if (noCopy)
+    const auto current = [&] { return self && stillCurrent(context); };
+    auto loading = m_backend->loadCloudSnapshotMetadata();
+    const std::optional<CloudSnapshotRow> row = co_await std::move(loading);
+    if (!current())
+        co_return std::nullopt;
+    if (!row)
         throw StateError(QStringLiteral("لا توجد نسخة في السحابة الآن."));
-    if (!outcome)
-        throw StateError(QStringLiteral("تغيّر الحساب أو البيانات في أثناء العملية؛ أعد المحاولة."));
+    auto reading = context.database->settings();
+    const QMap<QString, QString> settings = co_await std::move(reading);
+    if (!current())
+        co_return std::nullopt;
+    auto restoring
+        = restoreFromCloud(context, *row, valueOf(settings, kRevisionKey), LocalSnapshotCopy::Kind::BeforeChoice);
+    const bool restored = co_await std::move(restoring);
+    co_return restored ? std::optional<QString>(kSynced) : std::nullopt;
 }
 
 QCoro::Task<QList<LocalSnapshotCopy>> CloudSync::localCopies()

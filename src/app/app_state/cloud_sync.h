@@ -130,7 +130,10 @@ private:
         std::optional<QString> revision, QString hash, std::optional<QString> expected);
     // A conflict choice waits for a running pass and then counts as one.
     QCoro::Task<PassContext> beginChoice();
+    // Runs a conflict choice's steps as a pass; a choice that did not end puts the status back.
+    QCoro::Task<> runChoice(QCoro::Task<std::optional<QString>> (CloudSync::*steps)(PassContext));
     QCoro::Task<std::optional<QString>> keepLocalSteps(PassContext context);
+    QCoro::Task<std::optional<QString>> takeCloudSteps(PassContext context);
 
     // The steps the pass and the conflict choices share.
     QCoro::Task<> storeLastHash(AppDatabase &database, QString hash);

@@ -161,6 +161,17 @@ class TestCloudSync : public QObject {
         QVERIFY(eventually([&] { return a.restsAt(kSynced) && b.restsAt(kSynced); }));
     }
 
+    // The first computer of a new account publishes; the second, with data of its own, has
+    // sync switched on.
+    void intoConflict(Device &a, Device &b)
+    {
+        a.addCustomer(QStringLiteral("حسن"));
+        a.applyProfile();
+        QTRY_COMPARE_WITH_TIMEOUT(a.sync().status(), kSynced, kWait);
+        b.addCustomer(QStringLiteral("عميل الجهاز الثاني"));
+        b.applyProfile();
+    }
+
 private Q_SLOTS:
     void initTestCase() { m_card = StandinCard::read(); }
     // A test that failed half-way leaves no fault behind for the next.
@@ -215,11 +226,7 @@ private Q_SLOTS:
         const QString email = uniqueEmail();
         Device a(m_card, email);
         Device b(m_card, email);
-        a.addCustomer(QStringLiteral("حسن"));
-        a.applyProfile();
-        QTRY_COMPARE_WITH_TIMEOUT(a.sync().status(), kSynced, kWait);
-        b.addCustomer(QStringLiteral("عميل الجهاز الثاني"));
-        b.applyProfile();
+        intoConflict(a, b);
         QVERIFY(eventually([&] { return b.restsAt(kConflict); }));
         QCOMPARE(b.customerNames(), QStringList{QStringLiteral("عميل الجهاز الثاني")});
         // It stays so on every later pass.
@@ -248,11 +255,7 @@ private Q_SLOTS:
         const QString email = uniqueEmail();
         Device a(m_card, email);
         Device b(m_card, email);
-        a.addCustomer(QStringLiteral("حسن"));
-        a.applyProfile();
-        QTRY_COMPARE_WITH_TIMEOUT(a.sync().status(), kSynced, kWait);
-        b.addCustomer(QStringLiteral("عميل الجهاز الثاني"));
-        b.applyProfile();
+        intoConflict(a, b);
         QTRY_COMPARE_WITH_TIMEOUT(b.sync().status(), kConflict, kWait);
 
         blockingWait(b.sync().takeCloudData());

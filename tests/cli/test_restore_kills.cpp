@@ -1,6 +1,8 @@
 #include "support/test_database.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,6 +36,30 @@ QJsonObject content(const QByteArray &json)
     }
     doc.insert("app_settings", settings);
     return doc;
+}
+
+// Whether the process holds the file open (Linux: its descriptors in /proc).
+bool holdsOpen(qint64 pid, const QString &file)
+{
+    const QString target = QFileInfo(file).canonicalFilePath();
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo &descriptor : descriptors.entryInfoList(QDir::Files | QDir::System)) {
+        if (descriptor.symLinkTarget() == target)
+            return true;
+    }
+    return false;
+}
+
+// Kills the restore after the pause and says whether the kill landed inside the restore: the
+// program had the database open (the document is read and checked before it opens it) and was
+// still running. A kill during the reading counts for nothing.
+bool killedInsideRestore(QProcess &restore, const QString &database, int pauseMs)
+{
+    QTest::qSleep(pauseMs);
+    const bool opened = holdsOpen(restore.processId(), database);
+    restore.kill();
+    restore.waitForFinished();
+    return opened && restore.exitStatus() == QProcess::CrashExit;
 }
 
 } // namespace
@@ -71,10 +97,7 @@ private Q_SLOTS:
             QProcess restore;
             restore.start(QStringLiteral(VARNELO_CLI_PATH), {"restore", file, holdsNew ? oldJson : newJson});
             QVERIFY(restore.waitForStarted());
-            QTest::qSleep(int(random.bounded(whole)));
-            restore.kill();
-            restore.waitForFinished();
-            interrupted += restore.exitStatus() == QProcess::CrashExit;
+            interrupted += killedInsideRestore(restore, file, int(random.bounded(whole)));
 
             const QJsonObject now = content(run({"export", file}));
             QVERIFY2(now == oldContent || now == newContent,
@@ -133,10 +156,7 @@ private Q_SLOTS:
                 holdsCloud ? QStringList{"restore-snapshot", file, local, "--last-hash", localHash}
                            : QStringList{"restore-snapshot", file, snapshot, "--last-hash", cloudHash});
             QVERIFY(restore.waitForStarted());
-            QTest::qSleep(int(random.bounded(whole)));
-            restore.kill();
-            restore.waitForFinished();
-            interrupted += restore.exitStatus() == QProcess::CrashExit;
+            interrupted += killedInsideRestore(restore, file, int(random.bounded(whole)));
             const auto after = state();
             QVERIFY2(after == std::make_pair(cloudHash, cloudHash) || after == std::make_pair(localHash, localHash),
                 qPrintable(QStringLiteral("seed %1, kill %2").arg(seed).arg(i)));

@@ -84,6 +84,17 @@ Deno.test("a user never reaches another user's rows", async (t) => {
     }
   });
 
+  await t.step("the owner cannot hand its own rows to another user", async () => {
+    // No condition on the row's columns: the update then needs no select right, and only the
+    // update policy's check stands between the owner and another user's id.
+    for (const table of ["user_announcement_reads", "customer_push_tokens"]) {
+      const moved = await failureOf(() => asUser(a, (c) => c.query(`update ${table} set user_id = $1`, [b])));
+      assert.equal(moved, "42501", table);
+      const kept = await admin.query(`select user_id from ${table} where user_id = any($1)`, [[a, b]]);
+      assert.deepEqual(kept.rows.map((r) => r.user_id), [a], table);
+    }
+  });
+
   await t.step("the owner's own sync row is written only through the procedures", async () => {
     for (
       const sql of [
@@ -414,8 +425,14 @@ Deno.test("publish is a compare-and-set under 20 concurrent callers", async (t) 
     });
   }
   await t.step("a stale expected hash never publishes", async () => {
-    const [result] = await race(hash(100), 300).then((r) => r.slice(0, 1));
-    assert.equal(result.published, false);
+    const stored = (await admin.query("select content_hash from cloud_sync_state where user_id = $1", [u])).rows[0];
+    const results = await race(hash(100), 300);
+    assert.equal(results.length, 20);
+    for (const result of results) {
+      assert.deepEqual(result, { ...result, published: false, content_hash: stored.content_hash });
+    }
+    const row = (await admin.query("select content_hash from cloud_sync_state where user_id = $1", [u])).rows[0];
+    assert.equal(row.content_hash, stored.content_hash);
   });
 });
 

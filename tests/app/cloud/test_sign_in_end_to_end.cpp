@@ -104,14 +104,24 @@ private Q_SLOTS:
                   .section(u'\n', 0, 0);
         QVERIFY2(!window.isEmpty(), "the program's window did not appear");
 
-        // Tick the agreement (it has the focus on the welcome screen), then Enter: the browser opens.
+        // Tick the agreement (it has the focus on the welcome screen) once the window has the
+        // keyboard, then Enter until the browser opens: a second Space would untick it.
+        bool focused = false;
+        for (int attempt = 0; attempt < 40 && !focused; ++attempt) {
+            xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+            focused = xdotool({QStringLiteral("getwindowfocus")}) == window;
+            if (!focused)
+                QTest::qWait(250);
+        }
+        QVERIFY2(focused, "the program's window did not take the keyboard");
+        QTest::qWait(1000); // the welcome screen is drawn in the first frame after start-up
+        xdotool({QStringLiteral("key"), QStringLiteral("space")});
         const QString browserLog = m_environment.value(QStringLiteral("VARNELO_TEST_BROWSER_LOG"));
         QString authorize;
         for (int attempt = 0; attempt < 40 && authorize.isEmpty(); ++attempt) {
             QTest::qWait(500);
             xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-            xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("space"),
-                QStringLiteral("Return")});
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
             QTest::qWait(500);
             authorize = lastLine(browserLog);
         }

@@ -516,6 +516,23 @@ private Q_SLOTS:
         QTest::newRow("nested value") << QByteArray(
             "{\"format\":\"tobrek_accounts_backup\",\"customers\":[{\"id\":1,\"name\":{\"a\":1},\"created_at\":\"t\"}],"
             + tables + "}") << "";
+        // Each amount is within bounds; their sum is not: the statement's running balance would wrap
+        // and SQL's SUM would fail.
+        QByteArray movements;
+        for (int id = 1; id <= 3; ++id)
+            movements += QByteArray(id > 1 ? "," : "") + "{\"id\":" + QByteArray::number(id)
+                + ",\"customer_id\":1,\"date\":\"t\",\"amount_minor\":4611686018427387904,\"currency_code\":"
+                  "\"SDG\",\"kind\":1,\"created_at\":\"t\",\"updated_at\":\"t\"}";
+        QTest::newRow("amounts summing beyond 64 bits")
+            << QByteArray("{\"format\":\"tobrek_accounts_backup\",\"customers\":[{\"id\":1,\"name\":\"x\",\"created_"
+                          "at\":\"t\"}],"
+                          "\"notebooks\":[],\"notebook_pages\":[],\"ledger_entries\":[],\"notebook_links\":[],\"app_"
+                          "settings\":[],"
+                          "\"financial_transactions\":["
+                   + movements + "]}")
+            << QStringLiteral("النسخة الاحتياطية مرفوضة: الجدول «financial_transactions»، الصف ذو المعرّف 2، العمود "
+                              "«amount_minor»: مجموع المبالغ في الجدول حتى هذا الصف يتجاوز الحد المسموح "
+                              "(4611686018427387904 وحدة صغرى).");
         QTest::newRow("kind out of range") << QByteArray(
             "{\"format\":\"tobrek_accounts_backup\",\"customers\":[{\"id\":1,\"name\":\"x\",\"created_at\":\"t\"}],"
             "\"notebooks\":[],\"notebook_pages\":[],\"ledger_entries\":[],\"notebook_links\":[],\"app_settings\":[],"

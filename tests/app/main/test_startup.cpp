@@ -125,6 +125,10 @@ private Q_SLOTS:
         fake.failing = {"window", "backend", "callbacks"};
         detail::VarneloStartup startup(fake.operations());
         QVERIFY(blockingWait(startup.load([](const QString &) {})));
+        // Each failing task was run (once) and the start went on past it to the rest.
+        for (const char *task : {"engine", "window", "backend", "cleanup", "callbacks", "open"})
+            QVERIFY2(fake.runs.value(task) == 1, task);
+        QCOMPARE(fake.statesCreated, 1);
     }
 
     void slowTaskTimesOutAndARetryJoinsIt()

@@ -86,6 +86,14 @@ private Q_SLOTS:
         QTest::newRow("trailing point") << "5." << 500LL;
         QTest::newRow("currency text around") << "$ 12.50" << 1250LL;
         QTest::newRow("too large") << "999999999999999999999" << 0LL;
+        // Within what the digits' arithmetic holds, but past a signed 64-bit amount once in minor units.
+        QTest::newRow("largest amount") << "92233720368547758.07" << 9223372036854775807LL;
+        QTest::newRow("one minor unit beyond 64 bits") << "92233720368547758.08" << 0LL;
+        QTest::newRow("beyond 64 bits in minor units") << "100000000000000000" << 0LL;
+        // Digits after the third do not stop its rounding.
+        QTest::newRow("four decimals round on the third") << "12.3456" << 1235LL;
+        QTest::newRow("many decimals carry into the whole") << "1.99999" << 200LL;
+        QTest::newRow("four decimals below half") << "12.3449" << 1234LL;
     }
     void parseMoneyMinor()
     {

@@ -7,10 +7,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace varnelo;
 using varnelo::test::FileSizeLimit;
@@ -117,14 +122,32 @@ private Q_SLOTS:
     // write simply succeeds).
     void readOnlyFolder()
     {
+#ifdef Q_OS_UNIX
+        // Root writes into any folder whatever its permissions: as root, the check runs in a child
+        // process of an unprivileged user, whom they bind.
+        if (geteuid() == 0) {
+            const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+            if (setpriv.isEmpty())
+                QFAIL("as root this check needs setpriv to run as an unprivileged user");
+            QProcess child;
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(setpriv,
+                {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
+                    QCoreApplication::applicationFilePath(), QStringLiteral("readOnlyFolder")});
+            QVERIFY(child.waitForFinished(60000));
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("PASS   : TestAtomicFile::readOnlyFolder()"), output.constData());
+            return;
+        }
+#endif
         QTemporaryDir dir;
         const QString path = dir.filePath("kept.json");
         writeFileAtomically(path, "old content");
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
         const QString error = writeError(path, "new");
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (error.isEmpty())
-            QSKIP("this user may write into read-only folders");
+        QVERIFY2(!error.isEmpty(), "a write into a read-only folder was reported as done");
         QVERIFY(error.contains(QDir::toNativeSeparators(path)));
         QCOMPARE(bytesOf(path), QByteArray("old content"));
     }

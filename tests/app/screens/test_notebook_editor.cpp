@@ -174,14 +174,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("text");
-        QTest::newRow("price of 1e16") << int(LedgerField::Price) << "10000000000000000";
-        QTest::newRow("row total beyond the bound") << int(LedgerField::Price) << "200000000000";
-        QTest::newRow("quantity beyond the bound") << int(LedgerField::Quantity) << "1000000000000000";
+        QTest::addColumn<QString>("kept"); // what the cell shows of the digits before the first refused one
+        QTest::addColumn<qint64>("storedPrice");
+        QTest::addColumn<double>("storedQuantity");
+        QTest::addColumn<qint64>("notebookTotal");
+        // Row 1 holds 100,000 × 1.00: its total (not the price's own bound) stops the price at 100,000,000.
+        QTest::newRow("price of 1e16") << int(LedgerField::Price) << "10000000000000000"
+                                       << "100,000,000" << qint64(10'000'000'000) << 100000.0
+                                       << qint64(1'000'000'000'000'600);
+        QTest::newRow("row total beyond the bound")
+            << int(LedgerField::Price) << "200000000000"
+            << "20,000,000" << qint64(2'000'000'000) << 100000.0 << qint64(200'000'000'000'600);
+        QTest::newRow("quantity beyond the bound") << int(LedgerField::Quantity) << "1000000000000000"
+                                                   << "1000000000" << qint64(100) << 1e9 << qint64(100'000'000'600);
     }
     void absurdNumbersAreRefused()
     {
         QFETCH(int, field);
         QFETCH(QString, text);
+        QFETCH(QString, kept);
+        QFETCH(qint64, storedPrice);
+        QFETCH(double, storedQuantity);
+        QFETCH(qint64, notebookTotal);
         const qint64 id
             = notebookWith({{1, 0, QStringLiteral("سكر"), 100000, 100}, {1, 1, QStringLiteral("أرز"), 2, 300}});
         NotebookEditorPage *editor = open(id);
@@ -190,11 +204,12 @@ private Q_SLOTS:
         typeInto(typed, text);
         QVERIFY2(
             m_messages->text().startsWith(QStringLiteral("الرقم أكبر من المسموح")), qPrintable(m_messages->text()));
-        QVERIFY(typed->text().size() < text.size()); // the refused keystroke is not kept
+        QCOMPARE(typed->text(), kept); // the refused keystrokes are not kept
         blockingWait(editor->waitForSaves());
         const auto rows = stored(id);
-        QCOMPARE(rows[0].unitPriceMinor, field == int(LedgerField::Price) ? parseMoneyMinor(typed->text()) : 100);
-        QCOMPARE(blockingWait(m_db->notebookTotal(id)), lineTotalMinor(rows[0].quantity, rows[0].unitPriceMinor) + 600);
+        QCOMPARE(rows[0].unitPriceMinor, storedPrice);
+        QCOMPARE(rows[0].quantity, storedQuantity);
+        QCOMPARE(blockingWait(m_db->notebookTotal(id)), notebookTotal);
     }
 
     void clearingARowDeletesIt()

@@ -73,7 +73,8 @@ public:
         AppPaths::setCurrent(paths);
     }
 
-    StateFixture &states() { return m_states; }
+    // The fixture's own temporary folder (the database files are in it too).
+    const QTemporaryDir &folder() const { return m_states.folder; }
     AppState &state() const { return *m_states.state; }
     AppDatabase &db() const { return *m_states.db; }
 

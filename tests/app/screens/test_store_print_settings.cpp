@@ -60,7 +60,7 @@ class TestStorePrintSettings : public QObject {
 
     QString fileOf(qsizetype bytes)
     {
-        const QString path = m_fixture.states().folder.filePath(QStringLiteral("logo_%1.png").arg(bytes));
+        const QString path = m_fixture.folder().filePath(QStringLiteral("logo_%1.png").arg(bytes));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return {};
@@ -176,7 +176,7 @@ private Q_SLOTS:
     {
         StorePrintSettingsSheet *sheet = open();
         QVERIFY(sheet);
-        m_fixture.files().answers = {m_fixture.states().folder.filePath(QStringLiteral("missing.png"))};
+        m_fixture.files().answers = {m_fixture.folder().filePath(QStringLiteral("missing.png"))};
         button(sheet, QStringLiteral("رفع شعار"))->click();
         QVERIFY(error(sheet).startsWith(QStringLiteral("تعذر تحميل الشعار: ")));
         QVERIFY(sheet->findChild<QToolButton *>(QStringLiteral("removeLogo"))->isHidden());

@@ -78,7 +78,7 @@ class TestAccountsScreen : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_fixture.launcher.opens = false; } // nothing opens a link here
+    void initTestCase() { m_fixture.launcher.opens = false; } // links do not open on this machine
     void init() { m_fixture.reset(); }
     void cleanup()
     {

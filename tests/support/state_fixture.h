@@ -50,13 +50,14 @@ private:
     }
 };
 
-// A URL launcher that remembers what it was asked to open and reports success.
+// A URL launcher that remembers what it was asked to open and reports `opens`.
 struct RecordingUrlLauncher final : UrlLauncher {
     QList<QUrl> opened;
+    bool opens = true;
     bool open(const QUrl &url) override
     {
         opened.append(url);
-        return true;
+        return opens;
     }
 };
 

@@ -1,19 +1,14 @@
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
-#include "platform/url_launcher.h"
 #include "screens/accounts_screen.h"
 #include "screens/customer_detail_screen.h"
 #include "screens/customer_list_model.h"
-#include "support/screen_context.h"
-#include "support/state_fixture.h"
-#include "ui/message_bar.h"
+#include "support/window_fixture.h"
 #include "ui/navigator.h"
-#include "ui/theme_controller.h"
 #include "widgets/balance_overview_card.h"
 
 #include <QListView>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -23,35 +18,19 @@ using namespace varnelo::test;
 class TestAccountsScreen : public QObject {
     Q_OBJECT
 
-    StateFixture m_fixture;
-    AppDatabase *m_db = nullptr;
-    AppState *m_state = nullptr;
-    std::unique_ptr<ScreenWindow> m_window;
-    Navigator *m_navigator = nullptr;
-    struct NoLauncher final : UrlLauncher {
-        bool open(const QUrl &) override { return false; }
-    } m_launcher;
-    MessageBar *m_messages = nullptr;
+    WindowFixture m_fixture;
 
     AccountsScreen &screen(int width = 1200)
     {
-        m_window = std::make_unique<ScreenWindow>(*m_state, m_launcher);
-        m_navigator = &m_window->navigator();
-        m_navigator->setHome(new QWidget);
-        m_messages = &m_window->messages();
-        auto *accounts = new AccountsScreen(m_window->context(), m_window.get());
-        m_window->resize(width, 800);
-        accounts->resize(width, 800);
-        m_window->show();
-        return *accounts;
+        return m_fixture.open<AccountsScreen>({.size = {width, 800}, .place = ScreenPlace::BesideHome});
     }
 
     qint64 customerWith(const QString &name, const QList<std::pair<QString, int>> &movements, const QString &phone = {},
         const QString &notes = {}, MinorUnits amount = 10000)
     {
-        const qint64 id = blockingWait(m_state->createCustomer(name, phone, notes));
+        const qint64 id = blockingWait(m_fixture.state().createCustomer(name, phone, notes));
         for (const auto &[code, kind] : movements)
-            blockingWait(m_db->createTransaction(id, QDateTime::currentDateTime(), "", amount, code, kind));
+            blockingWait(m_fixture.db().createTransaction(id, QDateTime::currentDateTime(), "", amount, code, kind));
         return id;
     }
 
@@ -99,16 +78,11 @@ class TestAccountsScreen : public QObject {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_fixture.reset();
-        m_db = m_fixture.db.get();
-        m_state = m_fixture.state.get();
-    }
+    void initTestCase() { m_fixture.launcher.opens = false; } // links do not open on this machine
+    void init() { m_fixture.reset(); }
     void cleanup()
     {
-        m_window.reset();
-        m_fixture.drain(); // queued row writes and refreshes end before the next test's state
+        m_fixture.cleanup();
         CurrencyOption::setCustom({});
     }
 
@@ -122,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(card->currencyButtonText(), QStringLiteral("الجنيه السوداني")); // no "i/n"
         QVERIFY(!card->currencyButtonEnabled());
 
-        m_state->setSearchText("لا أحد");
+        m_fixture.state().setSearchText("لا أحد");
         QCOMPARE(accounts.emptyTitle(), QStringLiteral("لا توجد نتائج"));
     }
 
@@ -132,8 +106,8 @@ private Q_SLOTS:
         const qint64 id = customerWith("حسن", {{"SDG", 1}});
         AccountsScreen &accounts = screen();
         QTRY_COMPARE(accounts.overviewCard()->netText(), QStringLiteral("100 ج.س"));
-        blockingWait(m_db->createTransaction(id, QDateTime::currentDateTime(), "", 5000, "SDG", 1));
-        m_state->scheduleListRefresh();
+        blockingWait(m_fixture.db().createTransaction(id, QDateTime::currentDateTime(), "", 5000, "SDG", 1));
+        m_fixture.state().scheduleListRefresh();
         QTRY_COMPARE(accounts.overviewCard()->netText(), QStringLiteral("150 ج.س"));
     }
 
@@ -163,7 +137,7 @@ private Q_SLOTS:
 
         // A new default currency brings its card first and the pager back to it.
         accounts.showNextCard();
-        blockingWait(m_state->setDefaultCurrency("EUR"));
+        blockingWait(m_fixture.state().setDefaultCurrency("EUR"));
         QCOMPARE(accounts.balancePage(), 0);
         QCOMPARE(accounts.cards().first().currencyCode, QStringLiteral("EUR"));
     }
@@ -184,10 +158,10 @@ private Q_SLOTS:
         customerWith("حسن", {}, "0912345678");
         customerWith("مريم", {}, "", "تاجرة أقمشة");
         AccountsScreen &accounts = screen();
-        m_state->setSearchText("0912");
+        m_fixture.state().setSearchText("0912");
         QCOMPARE(accounts.customerList()->model()->rowCount(), 1);
         QCOMPARE(accounts.customerList()->model()->index(0, 0).data().toString(), QStringLiteral("حسن"));
-        m_state->setSearchText("أقمشة");
+        m_fixture.state().setSearchText("أقمشة");
         QCOMPARE(accounts.customerList()->model()->index(0, 0).data().toString(), QStringLiteral("مريم"));
     }
 
@@ -205,7 +179,7 @@ private Q_SLOTS:
         QCOMPARE(tileOf(accounts, "عثمان"), QStringLiteral("0 $||"));
         QCOMPARE(tileOf(accounts, "بكري"), QStringLiteral("||"));
 
-        blockingWait(m_state->setDefaultCurrency("USD"));
+        blockingWait(m_fixture.state().setDefaultCurrency("USD"));
         QCOMPARE(tileOf(accounts, "حسن"), QStringLiteral("100 $|علينا|+1"));
         QCOMPARE(tileOf(accounts, "مريم"), QStringLiteral("100 ج.س|علينا|"));
 
@@ -232,7 +206,7 @@ private Q_SLOTS:
         customerWith("حسن", {{"SDG", kind}}, "", "", 123456789);
         AccountsScreen &accounts = screen(1200);
         QTRY_VERIFY(!tileOf(accounts, "حسن").startsWith('|'));
-        const Theme theme = m_window->context().theme.theme();
+        const Theme theme = m_fixture.theme();
         QCOMPARE(pixelsOf(accounts, theme.inFavour) > 0, inFavour);
         QCOMPARE(pixelsOf(accounts, theme.against) > 0, !inFavour);
     }
@@ -252,11 +226,11 @@ private Q_SLOTS:
         QTRY_COMPARE(listedNames(accounts), QStringList({"أحمد", "بكري", "ياسر"}));
         chooseOrder(accounts, "الرصيد");
         QTRY_COMPARE(listedNames(accounts), QStringList({"ياسر", "أحمد", "بكري"}));
-        QCOMPARE(blockingWait(m_db->settings()).value("customer_list_order"), QStringLiteral("balance"));
+        QCOMPARE(blockingWait(m_fixture.db().settings()).value("customer_list_order"), QStringLiteral("balance"));
 
         // A new screen over the same account sorts by balance as soon as it has read the balances.
-        m_window.reset();
-        blockingWait(m_state->initialize());
+        m_fixture.close();
+        blockingWait(m_fixture.state().initialize());
         AccountsScreen &again = screen(1200);
         QCOMPARE(again.orderButton()->text(), QStringLiteral("الترتيب: الرصيد"));
         QTRY_COMPARE(listedNames(again), QStringList({"ياسر", "أحمد", "بكري"}));
@@ -267,10 +241,10 @@ private Q_SLOTS:
         const qint64 id = customerWith("حسن", {});
         AccountsScreen &accounts = screen(500);
         auto opening = accounts.openCustomer(id);
-        QCOMPARE(m_navigator->count(), 2); // the account as a page of its own
+        QCOMPARE(m_fixture.navigator().count(), 2); // the account as a page of its own
         // A movement added meanwhile shows in the balances once the page closes.
-        blockingWait(m_db->createTransaction(id, QDateTime::currentDateTime(), "", 70000, "SDG", 1));
-        m_navigator->pop();
+        blockingWait(m_fixture.db().createTransaction(id, QDateTime::currentDateTime(), "", 70000, "SDG", 1));
+        m_fixture.navigator().pop();
         QTRY_COMPARE(accounts.overviewCard()->receivableText(), QStringLiteral("700"));
     }
 
@@ -281,10 +255,10 @@ private Q_SLOTS:
         AccountsScreen &accounts = screen(1200);
         accounts.openCustomer(first);
         QVERIFY(accounts.detailScreen());
-        m_state->setSearchText(QStringLiteral("عثمان"));
+        m_fixture.state().setSearchText(QStringLiteral("عثمان"));
         QVERIFY(!accounts.detailScreen());
         QCOMPARE(accounts.detailText(), QStringLiteral("اختر عميلاً لعرض أرصدته وحركاته"));
-        m_state->setSearchText(QString());
+        m_fixture.state().setSearchText(QString());
         QVERIFY(accounts.detailScreen());
         QCOMPARE(accounts.detailScreen()->customerId(), first);
     }
@@ -296,7 +270,7 @@ private Q_SLOTS:
         QCOMPARE(accounts.detailText(), QStringLiteral("اختر عميلاً لعرض أرصدته وحركاته"));
         accounts.openCustomer(id);
         QCOMPARE(*accounts.selectedCustomerId(), id);
-        blockingWait(m_state->archiveCustomer(id));
+        blockingWait(m_fixture.state().archiveCustomer(id));
         QVERIFY(!accounts.selectedCustomerId());
         QCOMPARE(accounts.detailText(), QStringLiteral("اختر عميلاً لعرض أرصدته وحركاته"));
     }

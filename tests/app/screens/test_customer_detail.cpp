@@ -2,12 +2,10 @@
 #include "async/blocking_wait.h"
 #include "data/sqlite_connection.h"
 #include "models/movement_kind.h"
-#include "platform/url_launcher.h"
 #include "screens/customer_detail_screen.h"
 #include "support/dialogs.h"
 #include "support/figures_fit.h"
-#include "support/screen_context.h"
-#include "support/state_fixture.h"
+#include "support/window_fixture.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme_controller.h"
@@ -49,51 +47,36 @@ bool shows(QWidget &widget, const QString &text)
 class TestCustomerDetail : public QObject {
     Q_OBJECT
 
-    StateFixture m_fixture;
-    AppDatabase *m_db = nullptr;
-    AppState *m_state = nullptr;
-    std::unique_ptr<ScreenWindow> m_window;
-    RecordingUrlLauncher m_launcher;
+    WindowFixture m_fixture;
     qint64 m_customer = 0;
 
     CustomerDetailScreen &screen(CustomerDetailArguments arguments = {})
     {
         if (arguments.customerId == 0)
             arguments = CustomerDetailArguments{m_customer, true};
-        m_window = std::make_unique<ScreenWindow>(*m_state, m_launcher);
-        auto *detail = new CustomerDetailScreen(m_window->context(), arguments, m_window.get());
-        detail->resize(600, 800);
-        m_window->resize(600, 800);
-        m_window->show();
-        return *detail;
+        return m_fixture.open<CustomerDetailScreen>({.size = {600, 800}}, arguments);
     }
 
 private Q_SLOTS:
     void init()
     {
         m_fixture.reset();
-        m_db = m_fixture.db.get();
-        m_state = m_fixture.state.get();
-        m_customer = blockingWait(m_state->createCustomer("عثمان", "0912 345 678", "جار المحل"));
-        m_launcher.opened.clear();
+        m_customer = blockingWait(m_fixture.state().createCustomer("عثمان", "0912 345 678", "جار المحل"));
     }
-    void cleanup()
-    {
-        m_window.reset();
-        m_fixture.drain(); // queued row writes and refreshes end before the next test's state
-    }
+    void cleanup() { m_fixture.cleanup(); }
 
     void theAccountFollowsASwitchToDarkMode()
     {
-        blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "دفعة", 1250, "USD", 1));
+        blockingWait(
+            m_fixture.db().createTransaction(m_customer, QDateTime::currentDateTime(), "دفعة", 1250, "USD", 1));
         CustomerDetailScreen &detail = screen();
         QTRY_COMPARE(detail.movements().size(), 1);
         const auto movementCard = [&] { return detail.findChild<QFrame *>(QStringLiteral("movement")); };
         QVERIFY(movementCard());
-        const QString lightCard = m_window->context().theme.theme().card.name();
+        const QString lightCard = m_fixture.theme().card.name();
         QVERIFY(movementCard()->styleSheet().contains(lightCard));
-        blockingWait(m_state->setDarkMode(true));
-        const QString darkCard = m_window->context().theme.theme().card.name();
+        blockingWait(m_fixture.state().setDarkMode(true));
+        const QString darkCard = m_fixture.theme().card.name();
         QVERIFY(darkCard != lightCard);
         QTRY_VERIFY(movementCard() && movementCard()->styleSheet().contains(darkCard));
     }
@@ -102,19 +85,20 @@ private Q_SLOTS:
     // its balance first, and a movement saved elsewhere shows once the lists are read again.
     void theAccountFollowsTheDefaultCurrencyAndOutsideChanges()
     {
-        blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "دفعة", 1250, "USD", 1));
-        blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "دين", 700, "SDG", 1));
+        blockingWait(
+            m_fixture.db().createTransaction(m_customer, QDateTime::currentDateTime(), "دفعة", 1250, "USD", 1));
+        blockingWait(m_fixture.db().createTransaction(m_customer, QDateTime::currentDateTime(), "دين", 700, "SDG", 1));
         CustomerDetailScreen &detail = screen();
         QTRY_COMPARE(detail.movements().size(), 2);
         const auto firstCurrency = [&] { return detail.balances().first().currencyCode; };
         QCOMPARE(firstCurrency(), QStringLiteral("SDG"));
-        blockingWait(m_state->setDefaultCurrency("USD"));
+        blockingWait(m_fixture.state().setDefaultCurrency("USD"));
         QCOMPARE(firstCurrency(), QStringLiteral("USD"));
-        blockingWait(m_state->setDefaultCurrency("SDG"));
+        blockingWait(m_fixture.state().setDefaultCurrency("SDG"));
         QCOMPARE(firstCurrency(), QStringLiteral("SDG"));
 
-        blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "ثالثة", 5, "SDG", 2));
-        blockingWait(m_state->refresh());
+        blockingWait(m_fixture.db().createTransaction(m_customer, QDateTime::currentDateTime(), "ثالثة", 5, "SDG", 2));
+        blockingWait(m_fixture.state().refresh());
         QTRY_COMPARE(detail.movements().size(), 3);
     }
 
@@ -133,11 +117,12 @@ private Q_SLOTS:
     {
         QFETCH(int, mode);
         QFETCH(bool, proceed);
-        blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "دفعة", 1250, "USD", 1));
+        blockingWait(
+            m_fixture.db().createTransaction(m_customer, QDateTime::currentDateTime(), "دفعة", 1250, "USD", 1));
         CustomerDetailScreen &detail = screen();
         QTRY_COMPARE(detail.movements().size(), 1);
-        auto &printer = dynamic_cast<RecordingPrinter &>(m_window->context().documents.printing);
-        auto &share = dynamic_cast<RecordingShareService &>(m_window->context().documents.share);
+        auto &printer = m_fixture.printer();
+        auto &share = m_fixture.shares();
         detail.statement(CustomerDetailScreen::StatementMode(mode));
         QVERIFY(detail.statementBusy());
         detail.statement(CustomerDetailScreen::StatementMode::Print); // busy: nothing more
@@ -152,7 +137,7 @@ private Q_SLOTS:
         if (!printer.printed.isEmpty()) {
             QCOMPARE(printer.printed.first().first, QStringLiteral("كشف حساب"));
             QVERIFY(printer.printed.first().second.startsWith("%PDF-"));
-            QCOMPARE(m_window->messages().text(), QStringLiteral("أُرسلت المهمة إلى الطباعة."));
+            QCOMPARE(m_fixture.messages().text(), QStringLiteral("أُرسلت المهمة إلى الطباعة."));
         }
         if (!share.files.isEmpty()) {
             const QString name = QFileInfo(share.files.first().first().path).fileName();
@@ -165,17 +150,18 @@ private Q_SLOTS:
 
     void statementAsTextAndFailure()
     {
-        blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "دفعة", 1250, "USD", 1));
-        blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "دين", 700, "SDG", 2));
+        blockingWait(
+            m_fixture.db().createTransaction(m_customer, QDateTime::currentDateTime(), "دفعة", 1250, "USD", 1));
+        blockingWait(m_fixture.db().createTransaction(m_customer, QDateTime::currentDateTime(), "دين", 700, "SDG", 2));
         CustomerDetailScreen &detail = screen();
         QTRY_COMPARE(detail.movements().size(), 2);
-        auto &share = dynamic_cast<RecordingShareService &>(m_window->context().documents.share);
+        auto &share = m_fixture.shares();
         detail.statement(CustomerDetailScreen::StatementMode::Text);
         QTRY_COMPARE(share.texts.size(), 1);
         QCOMPARE(share.texts.first(), QStringLiteral("صافي رصيد عثمان\n7 ج.س • علينا له\n12.50 $ • لنا عليه"));
 
         // A date that does not read: the statement fails, the buttons come back.
-        blockingWait(m_db->run([this](SqliteConnection &db) {
+        blockingWait(m_fixture.db().run([this](SqliteConnection &db) {
             db.execute(
                 QStringLiteral("UPDATE financial_transactions SET date = 'أمس' WHERE customer_id = ?"), {m_customer});
         }));
@@ -185,10 +171,10 @@ private Q_SLOTS:
         button(options, QStringLiteral("متابعة"))->click();
         QTRY_VERIFY(!detail.statementBusy());
         // The message names the movement at fault.
-        QVERIFY(m_window->messages().text().startsWith(
+        QVERIFY(m_fixture.messages().text().startsWith(
             QStringLiteral("تعذّر تجهيز الكشف. أعد المحاولة أو اختر فترة أقصر.")));
         QVERIFY2(
-            m_window->messages().text().contains(QStringLiteral("«أمس»")), qPrintable(m_window->messages().text()));
+            m_fixture.messages().text().contains(QStringLiteral("«أمس»")), qPrintable(m_fixture.messages().text()));
     }
 
     // Long figures in two currencies are never cut in a narrow account: the balance cards and the
@@ -196,14 +182,13 @@ private Q_SLOTS:
     void figuresAreNeverCut()
     {
         const QDateTime now = QDateTime::currentDateTime();
-        blockingWait(m_db->createTransaction(m_customer, now, "بضاعة", 987'654'321'098'765, "SDG", 1));
-        blockingWait(m_db->createTransaction(m_customer, now, "سداد", 123'456'789'012'345, "SDG", 2));
-        blockingWait(m_db->createTransaction(m_customer, now, "دولار", 55'555'555'555'555, "USD", 1));
-        blockingWait(m_db->createTransaction(m_customer, now,
+        blockingWait(m_fixture.db().createTransaction(m_customer, now, "بضاعة", 987'654'321'098'765, "SDG", 1));
+        blockingWait(m_fixture.db().createTransaction(m_customer, now, "سداد", 123'456'789'012'345, "SDG", 2));
+        blockingWait(m_fixture.db().createTransaction(m_customer, now, "دولار", 55'555'555'555'555, "USD", 1));
+        blockingWait(m_fixture.db().createTransaction(m_customer, now,
             QStringLiteral("دفتر الحاج عثمان بن عبد الرحمن • المجموع الكلي للدفتر"), 1'561'550, "SDG", 1));
         CustomerDetailScreen &detail = screen();
-        detail.resize(420, 800);
-        m_window->resize(420, 800);
+        m_fixture.resize({420, 800});
         QTRY_COMPARE(detail.movements().size(), 4);
         QApplication::processEvents();
         const QStringList cut = cutFigures(&detail);
@@ -317,10 +302,10 @@ private Q_SLOTS:
     // usual years and with microseconds.
     void untouchedOldDateIsKept()
     {
-        const qint64 id
-            = blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "", 100, "SDG", 1));
+        const qint64 id = blockingWait(
+            m_fixture.db().createTransaction(m_customer, QDateTime::currentDateTime(), "", 100, "SDG", 1));
         const QString stored = "1999-03-04T05:06:07.123456";
-        blockingWait(m_db->run([&](SqliteConnection &c) {
+        blockingWait(m_fixture.db().run([&](SqliteConnection &c) {
             c.execute("UPDATE financial_transactions SET date = ? WHERE id = ?", {stored, id});
         }));
         CustomerDetailScreen &detail = screen();
@@ -332,7 +317,7 @@ private Q_SLOTS:
         amount->setText("2");
         QTest::keyClick(amount, Qt::Key_Return);
         blockingWait(std::move(editing));
-        const auto movements = blockingWait(m_db->transactionsForCustomer(m_customer));
+        const auto movements = blockingWait(m_fixture.db().transactionsForCustomer(m_customer));
         QCOMPARE(movements.first().amountMinor, 200);
         QCOMPARE(movements.first().date, stored);
     }
@@ -341,8 +326,8 @@ private Q_SLOTS:
     void theAddButtonLeavesTheLastAmountInSight()
     {
         for (int i = 0; i < 20; ++i)
-            blockingWait(
-                m_db->createTransaction(m_customer, QDateTime::currentDateTime().addDays(-i), "", 100, "SDG", 1));
+            blockingWait(m_fixture.db().createTransaction(
+                m_customer, QDateTime::currentDateTime().addDays(-i), "", 100, "SDG", 1));
         CustomerDetailScreen &detail = screen();
         QTRY_COMPARE(detail.movements().size(), 20);
         auto *scroll = detail.findChild<QScrollArea *>();
@@ -364,8 +349,8 @@ private Q_SLOTS:
     {
         qint64 oldest = 0;
         for (int i = 0; i < 40; ++i)
-            oldest = blockingWait(
-                m_db->createTransaction(m_customer, QDateTime::currentDateTime().addDays(-i), "", 100, "SDG", 1));
+            oldest = blockingWait(m_fixture.db().createTransaction(
+                m_customer, QDateTime::currentDateTime().addDays(-i), "", 100, "SDG", 1));
         for (int run = 0; run < 8; ++run) {
             CustomerDetailArguments arguments{m_customer, true};
             arguments.revealMovementId = oldest;
@@ -386,8 +371,8 @@ private Q_SLOTS:
 
     void unchangedEditKeepsAFractionalAmount()
     {
-        const qint64 id
-            = blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "دفعة", 1250, "USD", 1));
+        const qint64 id = blockingWait(
+            m_fixture.db().createTransaction(m_customer, QDateTime::currentDateTime(), "دفعة", 1250, "USD", 1));
         CustomerDetailScreen &detail = screen();
         QTRY_COMPARE(detail.movements().size(), 1);
         auto editing = detail.newMovement(detail.movements().first());
@@ -396,7 +381,7 @@ private Q_SLOTS:
         QCOMPARE(form->findChild<QLineEdit *>("amount")->text(), QStringLiteral("12.50"));
         button(form, "حفظ الحركة")->click();
         blockingWait(std::move(editing)); // saved and reloaded
-        const auto stored = blockingWait(m_db->transactionsForCustomer(m_customer));
+        const auto stored = blockingWait(m_fixture.db().transactionsForCustomer(m_customer));
         QCOMPARE(stored.first().id, id);
         QCOMPARE(stored.first().amountMinor, 1250);
         QCOMPARE(stored.first().currencyCode, QStringLiteral("USD"));
@@ -404,9 +389,9 @@ private Q_SLOTS:
 
     void searchFindsCurrencyAndNotes()
     {
-        blockingWait(m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "", 100, "USD", 1));
-        blockingWait(
-            m_db->createTransaction(m_customer, QDateTime::currentDateTime(), "", 100, "SDG", 2, "سلفة العيد"));
+        blockingWait(m_fixture.db().createTransaction(m_customer, QDateTime::currentDateTime(), "", 100, "USD", 1));
+        blockingWait(m_fixture.db().createTransaction(
+            m_customer, QDateTime::currentDateTime(), "", 100, "SDG", 2, "سلفة العيد"));
         CustomerDetailScreen &detail = screen();
         QTRY_COMPARE(detail.movements().size(), 2);
         detail.setQuery("USD");
@@ -420,9 +405,9 @@ private Q_SLOTS:
 
     void unlinkingALinkedMovementToEditIt()
     {
-        const qint64 notebook = blockingWait(m_db->createNotebook("دفتر عثمان", "", ""));
-        blockingWait(m_db->saveLedgerEntry(notebook, 1, 0, "سكر", 2, 150000, ""));
-        blockingWait(m_db->linkMovement(notebook, m_customer, "SDG", "مجموع الدفتر", 1));
+        const qint64 notebook = blockingWait(m_fixture.db().createNotebook("دفتر عثمان", "", ""));
+        blockingWait(m_fixture.db().saveLedgerEntry(notebook, 1, 0, "سكر", 2, 150000, ""));
+        blockingWait(m_fixture.db().linkMovement(notebook, m_customer, "SDG", "مجموع الدفتر", 1));
         CustomerDetailScreen &detail = screen();
         QTRY_COMPARE(detail.movements().size(), 1);
         QVERIFY(shows(detail, QStringLiteral("من دفتر المعاملات")));
@@ -442,14 +427,14 @@ private Q_SLOTS:
         QCOMPARE(form->findChild<QLineEdit *>("amount")->text(), QStringLiteral("3,000"));
         button(form, "حفظ الحركة")->click();
         QTRY_VERIFY(!shows(detail, QStringLiteral("من دفتر المعاملات")));
-        QVERIFY(blockingWait(m_db->notebookLinks(notebook)).isEmpty());
-        QCOMPARE(blockingWait(m_db->transactionsForCustomer(m_customer)).first().amountMinor, 300000);
+        QVERIFY(blockingWait(m_fixture.db().notebookLinks(notebook)).isEmpty());
+        QCOMPARE(blockingWait(m_fixture.db().transactionsForCustomer(m_customer)).first().amountMinor, 300000);
     }
 
     void linkingANotebookTotal()
     {
-        const qint64 notebook = blockingWait(m_db->createNotebook("دفتر عثمان", "", ""));
-        blockingWait(m_db->saveLedgerEntry(notebook, 1, 0, "أرز", 2.5, 100000, ""));
+        const qint64 notebook = blockingWait(m_fixture.db().createNotebook("دفتر عثمان", "", ""));
+        blockingWait(m_fixture.db().saveLedgerEntry(notebook, 1, 0, "أرز", 2.5, 100000, ""));
         CustomerDetailArguments arguments{m_customer, true};
         arguments.linkNotebookId = notebook;
         arguments.linkAmountMinor = 250000;
@@ -465,7 +450,7 @@ private Q_SLOTS:
         button(form, "حفظ الحركة")->click();
         QTRY_COMPARE(detail.movements().size(), 1);
         QCOMPARE(detail.movements().first().amountMinor, 250000); // from the notebook
-        QCOMPARE(blockingWait(m_db->notebookLinks(notebook)).size(), 1);
+        QCOMPARE(blockingWait(m_fixture.db().notebookLinks(notebook)).size(), 1);
     }
 
     void callAndWhatsApp()
@@ -474,9 +459,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!detail.loading());
         detail.call();
         detail.messageOnWhatsApp();
-        QCOMPARE(m_launcher.opened.size(), 2);
-        QCOMPARE(m_launcher.opened[0].toString(), QStringLiteral("tel:+249912345678"));
-        QCOMPARE(m_launcher.opened[1].toString(), QStringLiteral("https://wa.me/249912345678"));
+        QCOMPARE(m_fixture.launcher.opened.size(), 2);
+        QCOMPARE(m_fixture.launcher.opened[0].toString(), QStringLiteral("tel:+249912345678"));
+        QCOMPARE(m_fixture.launcher.opened[1].toString(), QStringLiteral("https://wa.me/249912345678"));
     }
 };
 

@@ -1,7 +1,6 @@
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
 #include "main/main_window.h"
-#include "platform/url_launcher.h"
 #include "screens/accounts_screen.h"
 #include "screens/customer_detail_screen.h"
 #include "screens/home_shell.h"
@@ -9,8 +8,7 @@
 #include "screens/notebook_list_screen.h"
 #include "screens/settings_screen.h"
 #include "support/dialogs.h"
-#include "support/state_fixture.h"
-#include "support/test_platform.h"
+#include "support/window_fixture.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "widgets/color_palette_view.h"
@@ -25,7 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -89,24 +86,13 @@ QString firstItemName(QWidget *screen)
 class TestHomeShell : public QObject {
     Q_OBJECT
 
-    StateFixture m_fixture;
-    AppState *m_state = nullptr;
-    std::unique_ptr<MainWindow> m_window;
-    HomeShell *m_shell = nullptr;
-    std::unique_ptr<TestPlatform> m_platform;
+    WindowFixture m_fixture;
 
 private Q_SLOTS:
     void init()
     {
         m_fixture.reset();
-        m_state = m_fixture.state.get();
-        m_platform = std::make_unique<TestPlatform>(m_fixture.secureStore);
-        m_window = std::make_unique<MainWindow>();
-        m_window->resize(1280, 800);
-        m_shell = m_window->showHome(*m_state, m_platform->platform());
-        m_platform->launcher.opened.clear();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(m_fixture.openHome());
     }
     // A screen reader can name every control of the four tabs, in the wide and the narrow layout;
     // the rail's tabs are tabs with their selected state.
@@ -122,17 +108,17 @@ private Q_SLOTS:
     {
         QFETCH(int, tab);
         QFETCH(int, width);
-        blockingWait(m_state->createCustomer("حسن", "0912", ""));
-        m_window->resize(width, 800);
-        m_state->setTab(tab);
+        blockingWait(m_fixture.state().createCustomer("حسن", "0912", ""));
+        m_fixture.mainWindow().resize(width, 800);
+        m_fixture.showTab(tab);
         QTest::qWait(50);
-        const QStringList unnamed = unnamedControls(m_window.get());
+        const QStringList unnamed = unnamedControls(&m_fixture.mainWindow());
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join("; ")));
 
         // The tabs of the rail (wide) or the bottom bar (narrow): four tabs, the current one selected.
         QStringList selected;
         int tabs = 0;
-        for (QToolButton *button : m_window->findChildren<QToolButton *>()) {
+        for (QToolButton *button : m_fixture.mainWindow().findChildren<QToolButton *>()) {
             QAccessibleInterface *node = QAccessible::queryAccessibleInterface(button);
             if (!button->isVisible() || node->role() != QAccessible::PageTab)
                 continue;
@@ -148,11 +134,11 @@ private Q_SLOTS:
     // read their whole tile.
     void openRecordsHaveNames()
     {
-        const qint64 customer = blockingWait(m_state->createCustomer("حسن", "0912", ""));
-        blockingWait(
-            m_state->database().createTransaction(customer, QDateTime::currentDateTime(), "دفعة", 500, "SDG", 1));
-        const qint64 notebook = blockingWait(m_state->createNotebook("دفتر السوق", ""));
-        blockingWait(m_state->refresh());
+        const qint64 customer = blockingWait(m_fixture.state().createCustomer("حسن", "0912", ""));
+        blockingWait(m_fixture.state().database().createTransaction(
+            customer, QDateTime::currentDateTime(), "دفعة", 500, "SDG", 1));
+        const qint64 notebook = blockingWait(m_fixture.state().createNotebook("دفتر السوق", ""));
+        blockingWait(m_fixture.state().refresh());
         // The open record has read its data (not only its loading indicator is walked).
         const auto loaded = [](QWidget *screen) {
             if (auto *account = screen->findChild<CustomerDetailScreen *>())
@@ -162,12 +148,11 @@ private Q_SLOTS:
         };
         for (const auto &[tab, id, itemName] : {std::tuple{1, customer, QStringLiteral("حسن، 0912، الصافي 5 ج.س")},
                  std::tuple{0, notebook, QStringLiteral("دفتر السوق، صفحة واحدة، لا يوجد رقم هاتف")}}) {
-            m_state->setTab(tab);
-            QWidget *screen = m_shell->tabScreen(tab);
+            QWidget *screen = m_fixture.showTab(tab);
             QTRY_COMPARE(firstItemName(screen), itemName);
             screen->findChild<RecordListView *>()->onOpen(id);
             QTRY_VERIFY(loaded(screen));
-            const QStringList unnamed = unnamedControls(m_window.get());
+            const QStringList unnamed = unnamedControls(&m_fixture.mainWindow());
             QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join("; ")));
         }
     }
@@ -176,29 +161,29 @@ private Q_SLOTS:
     // screen that is open: the notebook beside its list, the customer's account, the reports.
     void settingsRestyleEveryOpenScreen()
     {
-        const qint64 customer = blockingWait(m_state->createCustomer("حسن", "0912", ""));
-        blockingWait(
-            m_state->database().createTransaction(customer, QDateTime::currentDateTime(), "دفعة", 500, "SDG", 1));
-        const qint64 notebook = blockingWait(m_state->createNotebook("دفتر السوق", ""));
-        blockingWait(m_state->refresh());
+        const qint64 customer = blockingWait(m_fixture.state().createCustomer("حسن", "0912", ""));
+        blockingWait(m_fixture.state().database().createTransaction(
+            customer, QDateTime::currentDateTime(), "دفعة", 500, "SDG", 1));
+        const qint64 notebook = blockingWait(m_fixture.state().createNotebook("دفتر السوق", ""));
+        blockingWait(m_fixture.state().refresh());
         for (const auto &[tab, id] : {std::pair{0, notebook}, std::pair{1, customer}}) {
-            m_state->setTab(tab);
-            QTRY_VERIFY(m_shell->tabScreen(tab)->findChild<RecordListView *>()->isVisible());
-            m_shell->tabScreen(tab)->findChild<RecordListView *>()->onOpen(id);
+            m_fixture.showTab(tab);
+            QTRY_VERIFY(m_fixture.recordList(tab)->isVisible());
+            m_fixture.recordList(tab)->onOpen(id);
         }
         QWidget *editor = nullptr;
         QWidget *account = nullptr;
-        QTRY_VERIFY((editor = m_shell->tabScreen(0)->findChild<NotebookEditorPage *>()) != nullptr);
-        QTRY_VERIFY((account = m_shell->tabScreen(1)->findChild<CustomerDetailScreen *>()) != nullptr);
-        const QList<std::pair<int, QWidget *>> screens{{0, editor}, {1, account}, {2, m_shell->tabScreen(2)}};
+        QTRY_VERIFY((editor = m_fixture.shell().tabScreen(0)->findChild<NotebookEditorPage *>()) != nullptr);
+        QTRY_VERIFY((account = m_fixture.shell().tabScreen(1)->findChild<CustomerDetailScreen *>()) != nullptr);
+        const QList<std::pair<int, QWidget *>> screens{{0, editor}, {1, account}, {2, m_fixture.shell().tabScreen(2)}};
         const auto pictures = [&] {
             QList<QImage> images;
             for (const auto &[tab, screen] : screens) {
-                m_state->setTab(tab);
+                m_fixture.state().setTab(tab);
                 QTest::qWait(MainWindow::kThemeTransitionMs + 150); // the tab's fade and the theme's
                 images.append(screen->grab().toImage());
             }
-            m_state->setTab(3);
+            m_fixture.state().setTab(3);
             return images;
         };
         const auto lightness = [](const QImage &image) {
@@ -208,87 +193,83 @@ private Q_SLOTS:
                     sum += image.pixelColor(x, y).lightnessF();
             return sum / ((image.height() + 3) / 4 * ((image.width() + 3) / 4));
         };
-        auto *settings = qobject_cast<SettingsScreen *>(m_shell->tabScreen(3));
+        auto *settings = qobject_cast<SettingsScreen *>(m_fixture.shell().tabScreen(3));
         QVERIFY(settings);
         const QList<QImage> light = pictures();
 
         settings->findChild<ToggleSwitch *>(QStringLiteral("darkMode"))->click();
-        QTRY_VERIFY(m_state->darkMode());
+        QTRY_VERIFY(m_fixture.state().darkMode());
         const QList<QImage> dark = pictures();
         for (int i = 0; i < screens.size(); ++i)
             QVERIFY2(lightness(dark[i]) < lightness(light[i]) - 0.3, qPrintable(QString::number(i)));
 
         auto *palette = settings->findChild<ColorPaletteView *>(QStringLiteral("palette"));
         QTest::mouseClick(palette, Qt::LeftButton, {}, palette->itemRect(1).center());
-        QTRY_COMPARE(m_state->primaryColor().rgba(), QColor(0xFF6F40DF).rgba());
+        QTRY_COMPARE(m_fixture.state().primaryColor().rgba(), QColor(0xFF6F40DF).rgba());
         const QList<QImage> purple = pictures();
         for (int i = 0; i < screens.size(); ++i)
             QVERIFY2(purple[i] != dark[i], qPrintable(QString::number(i)));
 
         settings->findChild<QSlider *>(QStringLiteral("fontScale"))->setValue(SettingsScreen::kFontScaleSteps);
-        QTRY_COMPARE(m_state->fontScale(), AppState::kMaxFontScale);
+        QTRY_COMPARE(m_fixture.state().fontScale(), AppState::kMaxFontScale);
         const QList<QImage> larger = pictures();
         for (int i = 0; i < screens.size(); ++i)
             QVERIFY2(larger[i] != purple[i], qPrintable(QString::number(i)));
     }
 
-    void cleanup()
-    {
-        m_window.reset();
-        m_fixture.drain(); // queued row writes and refreshes end before the next test's state
-    }
+    void cleanup() { m_fixture.cleanup(); }
 
     void resizingKeepsTabAndScreens()
     {
-        m_shell->selectTab(2);
-        QWidget *reports = m_shell->tabScreen(2);
-        QVERIFY(m_shell->wideLayout());
-        m_window->resize(600, 800);
+        m_fixture.shell().selectTab(2);
+        QWidget *reports = m_fixture.shell().tabScreen(2);
+        QVERIFY(m_fixture.shell().wideLayout());
+        m_fixture.mainWindow().resize(600, 800);
         QTest::qWait(20);
-        QVERIFY(!m_shell->wideLayout());
-        QCOMPARE(m_state->tab(), 2);
-        QCOMPARE(m_shell->tabScreen(2), reports); // the same screen, not a new one
-        m_window->resize(900, 800);
+        QVERIFY(!m_fixture.shell().wideLayout());
+        QCOMPARE(m_fixture.state().tab(), 2);
+        QCOMPARE(m_fixture.shell().tabScreen(2), reports); // the same screen, not a new one
+        m_fixture.mainWindow().resize(900, 800);
         QTest::qWait(20);
-        QVERIFY(m_shell->wideLayout());
-        QCOMPARE(m_state->tab(), 2);
+        QVERIFY(m_fixture.shell().wideLayout());
+        QCOMPARE(m_fixture.state().tab(), 2);
         // The tabs choose their layout by the window's width, not by what the rail leaves them.
-        QVERIFY(qobject_cast<NotebookListScreen *>(m_shell->tabScreen(0))->wideLayout());
-        QVERIFY(qobject_cast<AccountsScreen *>(m_shell->tabScreen(1))->wideLayout());
+        QVERIFY(qobject_cast<NotebookListScreen *>(m_fixture.shell().tabScreen(0))->wideLayout());
+        QVERIFY(qobject_cast<AccountsScreen *>(m_fixture.shell().tabScreen(1))->wideLayout());
     }
 
     void ctrlFOpensSearchOnlyWhereThereIsAList()
     {
-        m_shell->selectTab(2);
-        QTest::keyClick(m_shell, Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(!m_shell->searchOpen());
+        m_fixture.shell().selectTab(2);
+        QTest::keyClick(&m_fixture.shell(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(!m_fixture.shell().searchOpen());
 
-        m_shell->selectTab(1);
-        QTest::keyClick(m_shell, Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(m_shell->searchOpen());
-        QTRY_VERIFY(m_shell->searchField()->hasFocus());
+        m_fixture.shell().selectTab(1);
+        QTest::keyClick(&m_fixture.shell(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(m_fixture.shell().searchOpen());
+        QTRY_VERIFY(m_fixture.shell().searchField()->hasFocus());
     }
 
     void switchingTabsClosesTheSearch()
     {
-        blockingWait(m_state->createCustomer("Hassan Ali", ""));
-        blockingWait(m_state->createCustomer("Mariam", ""));
-        m_shell->selectTab(1);
-        m_shell->openSearch();
-        QTest::keyClicks(m_shell->searchField(), "hassan"); // typed text goes to the state as it is
-        QCOMPARE(m_state->searchText(), QStringLiteral("hassan"));
-        QCOMPARE(m_state->visibleCustomers().size(), 1);
-        m_shell->selectTab(0);
-        QVERIFY(!m_shell->searchOpen());
-        QCOMPARE(m_state->searchText(), QString());
-        QCOMPARE(m_shell->searchField()->text(), QString());
-        QCOMPARE(m_state->visibleCustomers().size(), 2);
+        blockingWait(m_fixture.state().createCustomer("Hassan Ali", ""));
+        blockingWait(m_fixture.state().createCustomer("Mariam", ""));
+        m_fixture.shell().selectTab(1);
+        m_fixture.shell().openSearch();
+        QTest::keyClicks(m_fixture.shell().searchField(), "hassan"); // typed text goes to the state as it is
+        QCOMPARE(m_fixture.state().searchText(), QStringLiteral("hassan"));
+        QCOMPARE(m_fixture.state().visibleCustomers().size(), 1);
+        m_fixture.shell().selectTab(0);
+        QVERIFY(!m_fixture.shell().searchOpen());
+        QCOMPARE(m_fixture.state().searchText(), QString());
+        QCOMPARE(m_fixture.shell().searchField()->text(), QString());
+        QCOMPARE(m_fixture.state().visibleCustomers().size(), 2);
     }
 
     void quickAddOnTheAccountsTab()
     {
-        m_shell->selectTab(1);
-        QTest::keyClick(m_shell, Qt::Key_N, Qt::ControlModifier);
+        m_fixture.shell().selectTab(1);
+        QTest::keyClick(&m_fixture.shell(), Qt::Key_N, Qt::ControlModifier);
         QDialog *form = openDialog();
         QVERIFY(form);
         QCOMPARE(form->findChild<QLabel *>("title")->text(), QStringLiteral("إضافة عميل"));
@@ -305,48 +286,49 @@ private Q_SLOTS:
         name->setText(" عثمان ");
         form->findChild<QLineEdit *>("phone")->setText("0912345678");
         button(form, "حفظ")->click();
-        QTRY_COMPARE(m_state->customers().size(), 1);
-        QCOMPARE(m_state->customers().first().name, QStringLiteral("عثمان"));
-        QCOMPARE(m_state->customers().first().phone, QStringLiteral("0912345678"));
+        QTRY_COMPARE(m_fixture.state().customers().size(), 1);
+        QCOMPARE(m_fixture.state().customers().first().name, QStringLiteral("عثمان"));
+        QCOMPARE(m_fixture.state().customers().first().phone, QStringLiteral("0912345678"));
     }
 
     void newNotebookWithItsOwner()
     {
-        m_shell->selectTab(2); // every tab but accounts adds a notebook
-        QTest::keyClick(m_shell, Qt::Key_N, Qt::ControlModifier);
+        m_fixture.shell().selectTab(2); // every tab but accounts adds a notebook
+        QTest::keyClick(&m_fixture.shell(), Qt::Key_N, Qt::ControlModifier);
         QDialog *form = openDialog();
         QVERIFY(form);
         QCOMPARE(form->findChild<QLabel *>("title")->text(), QStringLiteral("إنشاء دفتر جديد"));
         form->findChild<QLineEdit *>("name")->setText("دفتر آمنة");
         button(form, "حفظ")->click();
-        QTRY_COMPARE(m_state->notebooks().size(), 1);
+        QTRY_COMPARE(m_fixture.state().notebooks().size(), 1);
         QDialog *question = nullptr;
         QTRY_VERIFY((question = openDialog()) && button(question, "نعم، أضفه"));
         button(question, "نعم، أضفه")->click();
-        QTRY_COMPARE(m_state->customers().size(), 1);
-        QTRY_COMPARE(m_state->notebooks().first().customerName.value_or(QString()), QStringLiteral("دفتر آمنة"));
-        QCOMPARE(m_window->messages().text(), QStringLiteral("تم إنشاء الدفتر."));
+        QTRY_COMPARE(m_fixture.state().customers().size(), 1);
+        QTRY_COMPARE(
+            m_fixture.state().notebooks().first().customerName.value_or(QString()), QStringLiteral("دفتر آمنة"));
+        QCOMPARE(m_fixture.mainWindow().messages().text(), QStringLiteral("تم إنشاء الدفتر."));
     }
 
     void cancelledFormCreatesNothing()
     {
-        m_shell->selectTab(0);
-        QTest::keyClick(m_shell, Qt::Key_N, Qt::ControlModifier);
+        m_fixture.shell().selectTab(0);
+        QTest::keyClick(&m_fixture.shell(), Qt::Key_N, Qt::ControlModifier);
         QDialog *form = openDialog();
         QVERIFY(form);
         button(form, "إلغاء")->click();
         QTest::qWait(50);
-        QVERIFY(m_state->notebooks().isEmpty());
+        QVERIFY(m_fixture.state().notebooks().isEmpty());
     }
 
     // The store's print settings open from the settings tab's header button and from the link.
     void storePrintSettingsOpen()
     {
-        auto *store = m_shell->findChild<QToolButton *>(QStringLiteral("storePrintSettings"));
+        auto *store = m_fixture.shell().findChild<QToolButton *>(QStringLiteral("storePrintSettings"));
         QVERIFY(store);
-        m_shell->selectTab(1);
+        m_fixture.shell().selectTab(1);
         QVERIFY(store->isHidden());
-        m_shell->selectTab(3);
+        m_fixture.shell().selectTab(3);
         QVERIFY(!store->isHidden());
         QCOMPARE(store->toolTip(), QStringLiteral("بيانات المتجر للطباعة"));
         store->click();
@@ -356,11 +338,11 @@ private Q_SLOTS:
         button(sheet, QStringLiteral("إلغاء"))->click();
         QTRY_VERIFY(!visibleDialog());
 
-        m_shell->openLink(QStringLiteral("app://store"));
+        m_fixture.shell().openLink(QStringLiteral("app://store"));
         sheet = openDialog();
         QVERIFY(sheet);
         QCOMPARE(sheet->windowTitle(), QStringLiteral("بيانات المتجر للطباعة"));
-        QVERIFY(m_window->messages().text().isEmpty());
+        QVERIFY(m_fixture.mainWindow().messages().text().isEmpty());
         button(sheet, QStringLiteral("إلغاء"))->click();
         QTRY_VERIFY(!visibleDialog());
     }
@@ -386,18 +368,18 @@ private Q_SLOTS:
         QFETCH(int, tab);
         QFETCH(bool, external);
         QFETCH(bool, failed);
-        m_shell->selectTab(1);
+        m_fixture.shell().selectTab(1);
         // A screen pushed over the home screen is closed by a tab link.
         auto *pushed = new QLabel(QStringLiteral("شاشة"));
-        m_window->navigator()->push(pushed);
-        m_shell->openLink(link);
-        QCOMPARE(m_state->tab(), tab < 0 ? 1 : tab);
+        m_fixture.mainWindow().navigator()->push(pushed);
+        m_fixture.shell().openLink(link);
+        QCOMPARE(m_fixture.state().tab(), tab < 0 ? 1 : tab);
         if (tab >= 0)
-            QVERIFY(m_window->navigator()->homeIsTop());
-        QCOMPARE(m_platform->launcher.opened.size(), external ? 1 : 0);
-        QCOMPARE(m_window->messages().text(),
+            QVERIFY(m_fixture.mainWindow().navigator()->homeIsTop());
+        QCOMPARE(m_fixture.platform().launcher.opened.size(), external ? 1 : 0);
+        QCOMPARE(m_fixture.mainWindow().messages().text(),
             failed ? QStringLiteral("تعذّر فتح الرابط في هذه النسخة من فارنيلو.") : QString());
-        m_window->messages().hide();
+        m_fixture.mainWindow().messages().hide();
     }
 };
 

@@ -4,12 +4,10 @@
 #include "async/blocking_wait.h"
 #include "main/main_window.h"
 #include "models/timestamp.h"
-#include "platform/url_launcher.h"
 #include "screens/home_shell.h"
 #include "screens/notebook_editor_page.h"
 #include "support/dialogs.h"
-#include "support/state_fixture.h"
-#include "support/test_platform.h"
+#include "support/window_fixture.h"
 #include "widgets/ledger_cell.h"
 #include "widgets/ledger_link_button.h"
 #include "widgets/link_spotlight.h"
@@ -40,33 +38,29 @@ QWidget *focused(QWidget *window)
 class TestKeyboardWalkthrough : public QObject {
     Q_OBJECT
 
-    StateFixture m_fixture;
-    AppState *m_state = nullptr;
-    std::unique_ptr<MainWindow> m_window;
-    HomeShell *m_shell = nullptr;
-    std::unique_ptr<TestPlatform> m_platform;
+    WindowFixture m_fixture;
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QTest::keyClick(focused(m_window.get()), Qt::Key(key), modifiers);
+        QTest::keyClick(focused(&m_fixture.mainWindow()), Qt::Key(key), modifiers);
         QTest::qWait(10);
     }
-    void type(const char *text) { QTest::keyClicks(focused(m_window.get()), QString::fromLatin1(text)); }
+    void type(const char *text) { QTest::keyClicks(focused(&m_fixture.mainWindow()), QString::fromLatin1(text)); }
     // Presses Tab until `target` holds the focus (at most 120 times). The link's spotlight, which
     // shows once after a pause and takes the keys, is dismissed with Escape as a user would.
     bool tabTo(const std::function<QWidget *()> &target)
     {
         for (int i = 0; i < 120; ++i) {
-            if (target() && focused(m_window.get()) == target())
+            if (target() && focused(&m_fixture.mainWindow()) == target())
                 return true;
-            press(qobject_cast<LinkSpotlight *>(focused(m_window.get())) ? Qt::Key_Escape : Qt::Key_Tab);
+            press(qobject_cast<LinkSpotlight *>(focused(&m_fixture.mainWindow())) ? Qt::Key_Escape : Qt::Key_Tab);
         }
         return false;
     }
     bool tabToNamed(const QString &objectName)
     {
         return tabTo([&]() -> QWidget * {
-            QWidget *now = focused(m_window.get());
+            QWidget *now = focused(&m_fixture.mainWindow());
             return now->objectName() == objectName ? now : nullptr;
         });
     }
@@ -85,7 +79,7 @@ class TestKeyboardWalkthrough : public QObject {
     // Opens the first record of the tab's list from the keyboard, with Enter or Space.
     bool openFirstRecord(int tab, int key = Qt::Key_Return)
     {
-        auto *list = m_shell->tabScreen(tab)->findChild<RecordListView *>();
+        auto *list = m_fixture.recordList(tab);
         if (!list || !tabTo([&] { return list; }))
             return false;
         press(Qt::Key_Home);
@@ -111,27 +105,16 @@ private Q_SLOTS:
     void init()
     {
         m_fixture.reset();
-        m_state = m_fixture.state.get();
-        m_platform = std::make_unique<TestPlatform>(m_fixture.secureStore);
-        m_window = std::make_unique<MainWindow>();
-        m_window->resize(1280, 800);
-        m_shell = m_window->showHome(*m_state, m_platform->platform());
-        m_window->show();
-        QApplication::setActiveWindow(m_window.get());
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(m_fixture.openHome({.activate = true}));
     }
-    void cleanup()
-    {
-        m_window.reset();
-        m_fixture.drain();
-    }
+    void cleanup() { m_fixture.cleanup(); }
 
     void customerMovementsAndNotebookFromTheKeyboard()
     {
         // A customer: Ctrl+N on the accounts tab, Enter from field to field, Enter in the notes saves.
-        m_state->setTab(1);
+        m_fixture.showTab(1);
         QTest::qWait(20);
-        m_shell->setFocus();
+        m_fixture.shell().setFocus();
         press(Qt::Key_N, Qt::ControlModifier);
         QVERIFY(dialog());
         type("Hassan");
@@ -141,15 +124,15 @@ private Q_SLOTS:
         type("by the mill");
         press(Qt::Key_Return);
         QVERIFY(dialogGone());
-        QTRY_COMPARE(m_state->customers().size(), 1);
-        const CustomerRecord customer = m_state->customers().first();
+        QTRY_COMPARE(m_fixture.state().customers().size(), 1);
+        const CustomerRecord customer = m_fixture.state().customers().first();
         QCOMPARE(customer.name, QStringLiteral("Hassan"));
         QCOMPARE(customer.phone, QStringLiteral("0912345678"));
         QCOMPARE(customer.notes, QStringLiteral("by the mill"));
 
         // The account, opened from the list with Space; the card in focus shows a ring first.
-        QApplication::setActiveWindow(m_window.get());
-        auto *customers = m_shell->tabScreen(1)->findChild<RecordListView *>();
+        QApplication::setActiveWindow(&m_fixture.mainWindow());
+        auto *customers = m_fixture.recordList(1);
         QVERIFY(customers);
         const int unfocused = primaryPixelsOnFirstCard(customers);
         QVERIFY(tabTo([&] { return customers; }));
@@ -159,7 +142,7 @@ private Q_SLOTS:
         QVERIFY(openFirstRecord(1, Qt::Key_Space));
         const QList<std::pair<int, const char *>> typed = {{1, "1,250.50"}, {2, "300"}, {2, "75.25"}, {1, "10"}};
         for (const auto &[kind, amount] : typed) {
-            QApplication::setActiveWindow(m_window.get());
+            QApplication::setActiveWindow(&m_fixture.mainWindow());
             QVERIFY2(tabToNamed(QStringLiteral("addMovement")), "the add button is reached by Tab");
             press(Qt::Key_Space);
             QVERIFY(dialog());
@@ -170,7 +153,7 @@ private Q_SLOTS:
             press(Qt::Key_Return);
             QVERIFY(dialogGone());
         }
-        AppDatabase &db = m_state->database();
+        AppDatabase &db = m_fixture.state().database();
         QList<FinancialMovement> movements;
         QTRY_COMPARE((movements = blockingWait(db.transactionsForCustomer(customer.id))).size(), 4);
         QList<std::pair<int, MinorUnits>> stored;
@@ -188,9 +171,9 @@ private Q_SLOTS:
         const qint64 editedId = std::find_if(movements.cbegin(), movements.cend(), [](const FinancialMovement &m) {
             return m.amountMinor == 7525;
         })->id;
-        QApplication::setActiveWindow(m_window.get());
+        QApplication::setActiveWindow(&m_fixture.mainWindow());
         QVERIFY(tabTo([&]() -> QWidget * {
-            QWidget *now = focused(m_window.get());
+            QWidget *now = focused(&m_fixture.mainWindow());
             return now->objectName() == QStringLiteral("movement")
                     && now->accessibleName().endsWith(QStringLiteral("، 75.25 ج.س"))
                 ? now
@@ -200,7 +183,7 @@ private Q_SLOTS:
         QPointer<QDialog> sheet = dialog();
         QVERIFY(sheet);
         QVERIFY(tabTo([&]() -> QWidget * {
-            auto *button = qobject_cast<QPushButton *>(focused(m_window.get()));
+            auto *button = qobject_cast<QPushButton *>(focused(&m_fixture.mainWindow()));
             return button && button->accessibleName() == QStringLiteral("تعديل الحركة") ? button : nullptr;
         }));
         press(Qt::Key_Space);
@@ -221,10 +204,10 @@ private Q_SLOTS:
         QCOMPARE(blockingWait(db.transactionsForCustomer(customer.id)).size(), 4);
 
         // A notebook: Ctrl+N on the notebooks tab, Enter through the form, "no" to adding its owner.
-        m_state->setTab(0);
+        m_fixture.showTab(0);
         QTest::qWait(20);
-        QApplication::setActiveWindow(m_window.get());
-        m_shell->setFocus();
+        QApplication::setActiveWindow(&m_fixture.mainWindow());
+        m_fixture.shell().setFocus();
         press(Qt::Key_N, Qt::ControlModifier);
         QPointer<QDialog> form = dialog();
         QVERIFY(form);
@@ -237,14 +220,14 @@ private Q_SLOTS:
         QVERIFY(dialog());
         press(Qt::Key_Escape); // the owner is not added to the customers
         QVERIFY(dialogGone());
-        QTRY_COMPARE(m_state->notebooks().size(), 1);
-        const qint64 notebookId = m_state->notebooks().first().id;
+        QTRY_COMPARE(m_fixture.state().notebooks().size(), 1);
+        const qint64 notebookId = m_fixture.state().notebooks().first().id;
 
         // Three rows typed cell after cell: Enter moves item → quantity → price → the next row.
-        QApplication::setActiveWindow(m_window.get());
+        QApplication::setActiveWindow(&m_fixture.mainWindow());
         QVERIFY(openFirstRecord(0));
         NotebookEditorPage *editor = nullptr;
-        QTRY_VERIFY((editor = m_shell->tabScreen(0)->findChild<NotebookEditorPage *>()) && !editor->loading());
+        QTRY_VERIFY((editor = m_fixture.shell().tabScreen(0)->findChild<NotebookEditorPage *>()) && !editor->loading());
         QVERIFY(tabTo([&] { return editor->cell({1, 0}, LedgerField::Name); }));
         for (const char *text : {"Rice", "3", "12.50", "Sugar", "2", "40", "Tea", "0.5", "8"}) {
             type(text);
@@ -276,7 +259,7 @@ private Q_SLOTS:
         QVERIFY(tabToNamed(QStringLiteral("printNotebook")));
         QVERIFY(tabToNamed(QStringLiteral("shareNotebook")));
         QVERIFY(tabTo([&]() -> QWidget * {
-            QWidget *now = focused(m_window.get());
+            QWidget *now = focused(&m_fixture.mainWindow());
             return now->isVisible() && now->accessibleName() == QStringLiteral("إضافة صفحة") ? now : nullptr;
         }));
         press(Qt::Key_Return);

@@ -8,8 +8,7 @@
 #include "screens/home_shell.h"
 #include "screens/notebook_editor_page.h"
 #include "screens/notebook_list_screen.h"
-#include "support/state_fixture.h"
-#include "support/test_platform.h"
+#include "support/window_fixture.h"
 #include "ui/navigator.h"
 #include "widgets/page_strip.h"
 
@@ -77,20 +76,17 @@ QStringList cutAtTheSides(QWidget *window)
 class TestNarrowWindow : public QObject {
     Q_OBJECT
 
-    StateFixture m_fixture;
-    std::unique_ptr<TestPlatform> m_platform;
-    std::unique_ptr<MainWindow> m_window;
-    HomeShell *m_shell = nullptr;
+    WindowFixture m_fixture;
 
     qint64 m_customer = 0;
 
-    AppState &state() { return *m_fixture.state; }
+    AppState &state() { return m_fixture.state(); }
 
 private Q_SLOTS:
     void initTestCase()
     {
         m_fixture.reset();
-        blockingWait(m_fixture.db->run([](SqliteConnection &db) { seedDemoData(db, 1); }));
+        blockingWait(m_fixture.db().run([](SqliteConnection &db) { seedDemoData(db, 1); }));
         // The account opened first: the longest name and the largest amounts a shop may write.
         const qint64 customer = m_customer = blockingWait(state().createCustomer(
             QStringLiteral("عبدالرحمن عبدالله محمد الحسن أبوبكر التجاني للمواد الغذائية والتموينات"),
@@ -104,20 +100,8 @@ private Q_SLOTS:
             customer, now.addSecs(120), QString(), 77'777'777'777LL, QStringLiteral("USD"), 2));
         blockingWait(state().initialize());
     }
-    void init()
-    {
-        m_platform = std::make_unique<TestPlatform>(m_fixture.secureStore);
-        m_window = std::make_unique<MainWindow>();
-        m_window->resize(kNarrowWidth, 800);
-        m_shell = m_window->showHome(state(), m_platform->platform());
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    }
-    void cleanup()
-    {
-        m_window.reset();
-        m_platform.reset();
-    }
+    void init() { QVERIFY(m_fixture.openHome({.size = {kNarrowWidth, 800}})); }
+    void cleanup() { m_fixture.close(); }
 
     // At 420 px nothing scrolls sideways: the tabs, an account, a notebook page by page and as
     // one sheet, and the information pages.
@@ -135,23 +119,21 @@ private Q_SLOTS:
         const QStringList tabs{"notebooks", "accounts", "reports", "settings"};
         const QStringList pages{"terms", "privacy", "about", "contact", "developer"};
         if (tabs.contains(view)) {
-            state().setTab(int(tabs.indexOf(view)));
+            m_fixture.showTab(int(tabs.indexOf(view)));
         } else if (view == QLatin1String("account")) {
-            state().setTab(1);
-            auto *accounts = qobject_cast<AccountsScreen *>(m_shell->tabScreen(1));
+            auto *accounts = m_fixture.showTab<AccountsScreen>(1);
             accounts->openCustomer(m_customer); // finishes when the page closes
         } else if (view.startsWith(QLatin1String("notebook "))) {
-            state().setTab(0);
-            auto *list = qobject_cast<NotebookListScreen *>(m_shell->tabScreen(0));
+            auto *list = m_fixture.showTab<NotebookListScreen>(0);
             list->openNotebook(state().notebooks().first().id); // finishes when the page closes
         } else {
-            const ScreenContext &context = *m_window->screenContext();
+            const ScreenContext &context = m_fixture.context();
             context.navigator.openPage(context.routes.informationPage(InformationPage(pages.indexOf(view))));
         }
         QTest::qWait(300);
-        const QStringList sideways = sidewaysScrolling(m_window.get());
+        const QStringList sideways = sidewaysScrolling(&m_fixture.mainWindow());
         QVERIFY2(sideways.isEmpty(), qPrintable(sideways.join(QStringLiteral("; "))));
-        const QStringList cut = cutAtTheSides(m_window.get());
+        const QStringList cut = cutAtTheSides(&m_fixture.mainWindow());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     }
 
@@ -159,11 +141,10 @@ private Q_SLOTS:
     // of the floating add button.
     void theAddButtonLeavesTheLastAmountInSight()
     {
-        state().setTab(1);
-        auto *accounts = qobject_cast<AccountsScreen *>(m_shell->tabScreen(1));
+        auto *accounts = m_fixture.showTab<AccountsScreen>(1);
         accounts->openCustomer(state().customers().last().id); // finishes when the page closes
         const auto pushed
-            = [this] { return qobject_cast<CustomerDetailScreen *>(m_window->navigator()->currentWidget()); };
+            = [this] { return qobject_cast<CustomerDetailScreen *>(m_fixture.navigator().currentWidget()); };
         QTRY_VERIFY(pushed() && !pushed()->loading());
         CustomerDetailScreen *account = pushed();
         QVERIFY(account->movements().size() > 10);
@@ -176,9 +157,9 @@ private Q_SLOTS:
             return a->mapTo(a->window(), QPoint()).y() < b->mapTo(b->window(), QPoint()).y();
         });
         auto *add = account->findChild<QToolButton *>(QStringLiteral("addMovement"));
-        const QRect tile(lowest->mapTo(m_window.get(), QPoint()), lowest->size());
-        const QRect button(add->mapTo(m_window.get(), QPoint()), add->size());
-        QCOMPARE(m_window->width(), kNarrowWidth);
+        const QRect tile(lowest->mapTo(&m_fixture.mainWindow(), QPoint()), lowest->size());
+        const QRect button(add->mapTo(&m_fixture.mainWindow(), QPoint()), add->size());
+        QCOMPARE(m_fixture.mainWindow().width(), kNarrowWidth);
         QVERIFY(add->isVisible());
         QVERIFY2(!tile.intersects(button),
             qPrintable(QStringLiteral("tile %1..%2, button %3..%4")

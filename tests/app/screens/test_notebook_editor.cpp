@@ -1,14 +1,10 @@
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
 #include "data/sqlite_connection.h"
-#include "platform/app_paths.h"
-#include "platform/url_launcher.h"
 #include "screens/notebook_editor_page.h"
 #include "support/dialogs.h"
-#include "support/screen_context.h"
-#include "support/state_fixture.h"
+#include "support/window_fixture.h"
 #include "ui/message_bar.h"
-#include "ui/navigator.h"
 #include "widgets/continuous_ledger_view.h"
 #include "widgets/ledger_cell.h"
 #include "widgets/ledger_page_view.h"
@@ -50,59 +46,33 @@ void typeInto(LedgerCell *cell, const QString &text)
 class TestNotebookEditor : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_accounts;
-    StateFixture m_fixture;
-    AppDatabase *m_db = nullptr;
-    AppState *m_state = nullptr;
-    std::unique_ptr<ScreenWindow> m_window;
-    RecordingUrlLauncher m_launcher;
-    MessageBar *m_messages = nullptr;
+    WindowFixture m_fixture;
 
     qint64 notebookWith(const QList<Row> &rows, int pages = 1)
     {
-        const qint64 id = blockingWait(m_state->createNotebook(QStringLiteral("دفتر حسن"), QString()));
+        const qint64 id = blockingWait(m_fixture.state().createNotebook(QStringLiteral("دفتر حسن"), QString()));
         for (int p = 1; p < pages; ++p)
-            blockingWait(m_db->addNotebookPage(id));
+            blockingWait(m_fixture.db().addNotebookPage(id));
         for (const Row &r : rows)
-            blockingWait(m_db->saveLedgerEntry(id, r.page, r.row, r.item, r.quantity, r.price, QString()));
+            blockingWait(m_fixture.db().saveLedgerEntry(id, r.page, r.row, r.item, r.quantity, r.price, QString()));
         return id;
     }
 
     NotebookEditorPage *open(qint64 id, bool embedded = false, QSize size = {600, 900})
     {
-        m_window = std::make_unique<ScreenWindow>(*m_state, m_launcher);
-        m_messages = &m_window->messages();
-        auto *editor = new NotebookEditorPage(m_window->context(), id, embedded, m_window.get());
-        m_window->resize(size);
-        editor->resize(size);
-        m_window->show();
-        QApplication::setActiveWindow(m_window.get());
-        if (!QTest::qWaitFor([&] { return !editor->loading(); }, 3000))
-            return nullptr;
-        QTest::qWait(20);
+        NotebookEditorPage *editor
+            = m_fixture.openLoaded<NotebookEditorPage>({.size = size, .activate = true}, id, embedded);
+        if (editor)
+            QTest::qWait(20);
         return editor;
     }
 
-    QList<LedgerEntry> stored(qint64 id) { return blockingWait(m_db->allEntries(id)); }
+    QList<LedgerEntry> stored(qint64 id) { return blockingWait(m_fixture.db().allEntries(id)); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        AppPaths paths = AppPaths::defaults();
-        paths.databasesFolder = m_accounts.filePath("databases");
-        AppPaths::setCurrent(paths);
-    }
-    void init()
-    {
-        m_fixture.reset();
-        m_db = m_fixture.db.get();
-        m_state = m_fixture.state.get();
-    }
-    void cleanup()
-    {
-        m_window.reset();
-        m_fixture.drain(); // queued row writes and refreshes end before the next test's state
-    }
+    void initTestCase() { m_fixture.keepAccountFilesApart(); }
+    void init() { m_fixture.reset(); }
+    void cleanup() { m_fixture.cleanup(); }
 
     void newNotebookShowsOnePageOf22RowsAndZero()
     {
@@ -135,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(rows[0].itemName, QStringLiteral("سكر"));
         QCOMPARE(rows[0].quantity, 2.5);
         QCOMPARE(rows[0].unitPriceMinor, 100000);
-        QCOMPARE(blockingWait(m_db->notebookTotal(id)), 250000);
+        QCOMPARE(blockingWait(m_fixture.db().notebookTotal(id)), 250000);
     }
 
     // A screen reader names each cell by its column and row.
@@ -202,14 +172,14 @@ private Q_SLOTS:
         QVERIFY(editor);
         LedgerCell *typed = editor->cell({1, 0}, LedgerField(field));
         typeInto(typed, text);
-        QVERIFY2(
-            m_messages->text().startsWith(QStringLiteral("الرقم أكبر من المسموح")), qPrintable(m_messages->text()));
+        QVERIFY2(m_fixture.messages().text().startsWith(QStringLiteral("الرقم أكبر من المسموح")),
+            qPrintable(m_fixture.messages().text()));
         QCOMPARE(typed->text(), kept); // the refused keystrokes are not kept
         blockingWait(editor->waitForSaves());
         const auto rows = stored(id);
         QCOMPARE(rows[0].unitPriceMinor, storedPrice);
         QCOMPARE(rows[0].quantity, storedQuantity);
-        QCOMPARE(blockingWait(m_db->notebookTotal(id)), notebookTotal);
+        QCOMPARE(blockingWait(m_fixture.db().notebookTotal(id)), notebookTotal);
     }
 
     void clearingARowDeletesIt()
@@ -331,12 +301,12 @@ private Q_SLOTS:
         QTest::keyClick(lastPrice, Qt::Key_Return);
         QTest::qWait(50);
         QCOMPARE(editor->pages().pages(), QList<int>{1});
-        QCOMPARE(blockingWait(m_db->pageNumbers(id)), QList<int>{1});
+        QCOMPARE(blockingWait(m_fixture.db().pageNumbers(id)), QList<int>{1});
     }
 
     void continuousSheetAddsThePageItWritesTo()
     {
-        blockingWait(m_state->setContinuousNotebook(true));
+        blockingWait(m_fixture.state().setContinuousNotebook(true));
         const qint64 id = notebookWith({{1, 21, "آخر سطر", 1, 100}});
         NotebookEditorPage *editor = open(id);
         QVERIFY(editor);
@@ -347,7 +317,7 @@ private Q_SLOTS:
         typeInto(editor->cell({2, 0}, LedgerField::Name), QStringLiteral("جديد"));
         blockingWait(editor->waitForSaves());
         // Two keystrokes into the new page added it once.
-        QCOMPARE(blockingWait(m_db->pageNumbers(id)), (QList<int>{1, 2}));
+        QCOMPARE(blockingWait(m_fixture.db().pageNumbers(id)), (QList<int>{1, 2}));
         QCOMPARE(editor->pages().pages(), (QList<int>{1, 2}));
         QCOMPARE(stored(id).size(), 2);
         // The next blank row follows the new one.
@@ -387,7 +357,7 @@ private Q_SLOTS:
             dialog->reject();
         });
         blockingWait(editor->deletePage(0));
-        QCOMPARE(blockingWait(m_db->pageNumbers(id)), QList<int>{1});
+        QCOMPARE(blockingWait(m_fixture.db().pageNumbers(id)), QList<int>{1});
         QVERIFY(!editor->loading());
     }
 
@@ -400,10 +370,10 @@ private Q_SLOTS:
         NotebookEditorPage *editor = open(id);
         QVERIFY(editor);
         typeInto(editor->cell({1, 0}, LedgerField::Name), QStringLiteral("قبل التبديل"));
-        auto switching = m_state->selectCommercialAccountDatabase(QStringLiteral("other@user"));
+        auto switching = m_fixture.state().selectCommercialAccountDatabase(QStringLiteral("other@user"));
         typeInto(editor->cell({1, 1}, LedgerField::Name), QStringLiteral("أثناء"));
         blockingWait(std::move(switching));
-        QCOMPARE(&m_state->database(), &other);
+        QCOMPARE(&m_fixture.state().database(), &other);
         typeInto(editor->cell({1, 2}, LedgerField::Name), QStringLiteral("بعد التبديل"));
         blockingWait(editor->waitForSaves());
         QVERIFY(blockingWait(other.allEntries(id)).isEmpty());
@@ -460,19 +430,19 @@ private Q_SLOTS:
         const qint64 id = notebookWith({});
         NotebookEditorPage *editor = open(id);
         QVERIFY(editor);
-        blockingWait(m_db->run([](SqliteConnection &c) {
+        blockingWait(m_fixture.db().run([](SqliteConnection &c) {
             c.execute(QStringLiteral("CREATE TEMP TRIGGER fail BEFORE INSERT ON ledger_entries "
                                      "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
         }));
         typeInto(editor->cell({1, 0}, LedgerField::Quantity), QStringLiteral("3"));
         typeInto(editor->cell({1, 0}, LedgerField::Price), QStringLiteral("5"));
         blockingWait(editor->waitForSaves());
-        QVERIFY(m_messages->text().startsWith(QStringLiteral("تعذر حفظ السطر: ")));
+        QVERIFY(m_fixture.messages().text().startsWith(QStringLiteral("تعذر حفظ السطر: ")));
         QCOMPARE(editor->totalText({1, 0}), QStringLiteral("15")); // the local values stay
         QVERIFY(stored(id).isEmpty());
 
         // The chain goes on with the next write.
-        blockingWait(m_db->run([](SqliteConnection &c) { c.execute(QStringLiteral("DROP TRIGGER fail")); }));
+        blockingWait(m_fixture.db().run([](SqliteConnection &c) { c.execute(QStringLiteral("DROP TRIGGER fail")); }));
         typeInto(editor->cell({1, 0}, LedgerField::Price), QStringLiteral("50"));
         blockingWait(editor->waitForSaves());
         QCOMPARE(stored(id).size(), 1);
@@ -481,7 +451,7 @@ private Q_SLOTS:
 
     void arrowsFollowTheContinuousSheet()
     {
-        blockingWait(m_state->setContinuousNotebook(true));
+        blockingWait(m_fixture.state().setContinuousNotebook(true));
         const qint64 id = notebookWith({{1, 0, "أ", 1, 100}, {3, 4, "ب", 1, 100}}, 3);
         NotebookEditorPage *editor = open(id);
         QVERIFY(editor);
@@ -528,7 +498,7 @@ private Q_SLOTS:
             QCOMPARE(row.quantity, expected[row.rowIndex].quantity);
             QCOMPARE(row.unitPriceMinor, expected[row.rowIndex].unitPriceMinor);
         }
-        QCOMPARE(blockingWait(m_db->notebookTotal(id)), editor->pages().notebookTotal());
+        QCOMPARE(blockingWait(m_fixture.db().notebookTotal(id)), editor->pages().notebookTotal());
     }
 };
 

@@ -5,8 +5,7 @@
 #include "screens/customer_detail_screen.h"
 #include "screens/notebook_editor_page.h"
 #include "support/dialogs.h"
-#include "support/screen_context.h"
-#include "support/state_fixture.h"
+#include "support/window_fixture.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "widgets/ledger_cell.h"
@@ -29,42 +28,26 @@ using namespace varnelo::test;
 class TestNotebookLinks : public QObject {
     Q_OBJECT
 
-    StateFixture m_fixture;
-    AppDatabase *m_db = nullptr;
-    AppState *m_state = nullptr;
-    std::unique_ptr<ScreenWindow> m_window;
-    Navigator *m_navigator = nullptr;
-    MessageBar *m_messages = nullptr;
-    RecordingUrlLauncher m_launcher;
+    WindowFixture m_fixture;
 
     qint64 notebook(const QString &title, MinorUnits total)
     {
-        const qint64 id = blockingWait(m_state->createNotebook(title, QStringLiteral("0912000000")));
+        const qint64 id = blockingWait(m_fixture.state().createNotebook(title, QStringLiteral("0912000000")));
         if (total)
-            blockingWait(m_db->saveLedgerEntry(id, 1, 0, QStringLiteral("أرز"), 1, total, QString()));
+            blockingWait(m_fixture.db().saveLedgerEntry(id, 1, 0, QStringLiteral("أرز"), 1, total, QString()));
         return id;
     }
 
     NotebookEditorPage *open(qint64 id)
     {
-        m_window = std::make_unique<ScreenWindow>(*m_state, m_launcher);
-        m_navigator = &m_window->navigator();
-        m_messages = &m_window->messages();
-        auto *editor = new NotebookEditorPage(m_window->context(), id);
-        m_navigator->setHome(editor);
-        m_window->resize(700, 900);
-        m_navigator->resize(700, 900);
-        m_window->show();
-        if (!QTest::qWaitFor([&] { return !editor->loading(); }, 3000))
-            return nullptr;
-        return editor;
+        return m_fixture.openLoaded<NotebookEditorPage>({.size = {700, 900}, .place = ScreenPlace::Home}, id, false);
     }
 
     LedgerLinkButton *button(NotebookEditorPage *editor) { return editor->summaryOf(1)->linkButton(); }
 
     qint64 balanceOf(qint64 customer)
     {
-        const auto balances = blockingWait(m_db->customerBalances(customer));
+        const auto balances = blockingWait(m_fixture.db().customerBalances(customer));
         return balances.isEmpty() ? 0 : balances.first().net();
     }
 
@@ -76,36 +59,27 @@ class TestNotebookLinks : public QObject {
         QVERIFY(QTest::qWaitFor(
             [&] { return (save = buttonStartingWith(QStringLiteral("حفظ الحركة"))) != nullptr; }, 3000));
         save->click();
-        auto *account = qobject_cast<CustomerDetailScreen *>(m_navigator->currentWidget());
+        auto *account = qobject_cast<CustomerDetailScreen *>(m_fixture.navigator().currentWidget());
         QVERIFY(account);
         QTRY_COMPARE(account->movements().size(), 1);
-        m_navigator->pop();
+        m_fixture.navigator().pop();
         blockingWait(std::move(pressing));
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_fixture.reset();
-        m_db = m_fixture.db.get();
-        m_state = m_fixture.state.get();
-    }
-    void cleanup()
-    {
-        m_window.reset();
-        m_fixture.drain(); // queued row writes and refreshes end before the next test's state
-    }
+    void init() { m_fixture.reset(); }
+    void cleanup() { m_fixture.cleanup(); }
 
     void aTitleWithSpacesLinksToTheCustomerOfThatName()
     {
-        const qint64 customer = blockingWait(m_state->createCustomer(QStringLiteral("حسن علي"), QString()));
+        const qint64 customer = blockingWait(m_fixture.state().createCustomer(QStringLiteral("حسن علي"), QString()));
         NotebookEditorPage *editor = open(notebook(QStringLiteral("  حسن علي  "), 30000));
         QVERIFY(editor);
         linkThroughTheCustomerAccount(editor);
         QCOMPARE(editor->linkStatus(), LedgerLinkStatus::Linked);
         QCOMPARE(editor->shownLink()->customerId, customer);
         QCOMPARE(balanceOf(customer), 30000);
-        const auto movements = blockingWait(m_db->transactionsForCustomer(customer));
+        const auto movements = blockingWait(m_fixture.db().transactionsForCustomer(customer));
         QCOMPARE(movements.first().description, QStringLiteral("حسن علي • المجموع الكلي للدفتر"));
 
         // Typing a new row changes the customer's balance with no further step.
@@ -133,11 +107,11 @@ private Q_SLOTS:
         QFETCH(QString, search);
         QFETCH(QStringList, answers);
         QFETCH(QString, linkedTo);
-        const qint64 archived = blockingWait(m_state->createCustomer(QStringLiteral("سعاد"), QString()));
-        blockingWait(m_state->archiveCustomer(archived));
-        blockingWait(m_state->createCustomer(QStringLiteral("منى"), QStringLiteral("0912777888")));
-        blockingWait(m_state->createCustomer(QStringLiteral("سعاد أحمد"), QString()));
-        const qsizetype before = blockingWait(m_db->customers()).size();
+        const qint64 archived = blockingWait(m_fixture.state().createCustomer(QStringLiteral("سعاد"), QString()));
+        blockingWait(m_fixture.state().archiveCustomer(archived));
+        blockingWait(m_fixture.state().createCustomer(QStringLiteral("منى"), QStringLiteral("0912777888")));
+        blockingWait(m_fixture.state().createCustomer(QStringLiteral("سعاد أحمد"), QString()));
+        const qsizetype before = blockingWait(m_fixture.db().customers()).size();
         NotebookEditorPage *editor = open(notebook(QStringLiteral("سعاد"), 5000));
         QVERIFY(editor);
         auto pressing = editor->onLinkPressed();
@@ -157,20 +131,21 @@ private Q_SLOTS:
         if (!linkedTo.isEmpty()) {
             // The account shows the linked movement; going back ends the flow.
             CustomerDetailScreen *account = nullptr;
-            QTRY_VERIFY((account = qobject_cast<CustomerDetailScreen *>(m_navigator->currentWidget())) != nullptr);
+            QTRY_VERIFY(
+                (account = qobject_cast<CustomerDetailScreen *>(m_fixture.navigator().currentWidget())) != nullptr);
             QTRY_COMPARE(account->movements().size(), 1);
-            m_navigator->pop();
+            m_fixture.navigator().pop();
         }
         blockingWait(std::move(pressing));
-        const auto customers = blockingWait(m_db->customers());
-        const auto links = blockingWait(m_db->notebookLinks(editor->notebookId()));
+        const auto customers = blockingWait(m_fixture.db().customers());
+        const auto links = blockingWait(m_fixture.db().notebookLinks(editor->notebookId()));
         if (linkedTo.isEmpty()) {
             QCOMPARE(customers.size(), before);
             QVERIFY(links.isEmpty());
             return;
         }
         QCOMPARE(links.size(), 1);
-        const auto customer = blockingWait(m_db->customer(links.first().customerId));
+        const auto customer = blockingWait(m_fixture.db().customer(links.first().customerId));
         QCOMPARE(customer->name, linkedTo);
         QVERIFY(customer->id != archived);
         QCOMPARE(balanceOf(customer->id), 5000);
@@ -185,23 +160,23 @@ private Q_SLOTS:
     void aFailedLinkLeavesNoNewCustomer()
     {
         const qint64 id = notebook(QStringLiteral("سعاد"), 5000);
-        const NotebookRecord record = *blockingWait(m_db->notebook(id));
-        const qint64 first = blockingWait(linkToNewCustomer(*m_db, record, "SDG", QStringLiteral("الأول"), 1));
-        const qsizetype customers = blockingWait(m_db->customers()).size();
+        const NotebookRecord record = *blockingWait(m_fixture.db().notebook(id));
+        const qint64 first = blockingWait(linkToNewCustomer(m_fixture.db(), record, "SDG", QStringLiteral("الأول"), 1));
+        const qsizetype customers = blockingWait(m_fixture.db().customers()).size();
         QVERIFY_THROWS_EXCEPTION(
-            StateError, blockingWait(linkToNewCustomer(*m_db, record, "SDG", QStringLiteral("الثاني"), 1)));
-        QCOMPARE(blockingWait(m_db->customers()).size(), customers);
-        QCOMPARE(blockingWait(m_db->notebookLinks(id)).first().customerId, first);
+            StateError, blockingWait(linkToNewCustomer(m_fixture.db(), record, "SDG", QStringLiteral("الثاني"), 1)));
+        QCOMPARE(blockingWait(m_fixture.db().customers()).size(), customers);
+        QCOMPARE(blockingWait(m_fixture.db().notebookLinks(id)).first().customerId, first);
         QCOMPARE(balanceOf(first), 5000);
     }
 
     void aDeletedMovementBreaksTheLinkAndUnlinkingClearsIt()
     {
         const qint64 id = notebook(QStringLiteral("حسن"), 10000);
-        const qint64 customer = blockingWait(m_state->createCustomer(QStringLiteral("حسن"), QString()));
-        blockingWait(m_db->linkMovement(id, customer, "SDG", QStringLiteral("حسن • المجموع الكلي للدفتر"), 1));
-        const qint64 movement = blockingWait(m_db->notebookLinks(id)).first().movementId;
-        blockingWait(m_db->deleteTransaction(movement));
+        const qint64 customer = blockingWait(m_fixture.state().createCustomer(QStringLiteral("حسن"), QString()));
+        blockingWait(m_fixture.db().linkMovement(id, customer, "SDG", QStringLiteral("حسن • المجموع الكلي للدفتر"), 1));
+        const qint64 movement = blockingWait(m_fixture.db().notebookLinks(id)).first().movementId;
+        blockingWait(m_fixture.db().deleteTransaction(movement));
         NotebookEditorPage *editor = open(id);
         QVERIFY(editor);
         QCOMPARE(editor->linkStatus(), LedgerLinkStatus::Broken);
@@ -215,7 +190,7 @@ private Q_SLOTS:
         blockingWait(editor->onLinkPressed());
         QCOMPARE(button(editor)->status(), LedgerLinkStatus::Unlinked);
         QCOMPARE(button(editor)->toolTip(), QStringLiteral("ربط المجموع بحساب العميل"));
-        QVERIFY(blockingWait(m_db->notebookLinks(id)).isEmpty());
+        QVERIFY(blockingWait(m_fixture.db().notebookLinks(id)).isEmpty());
     }
 
     void aZeroTotalPlaysNoIntroductionAndRefusesToLink()
@@ -224,10 +199,10 @@ private Q_SLOTS:
         QVERIFY(editor);
         QTest::qWait(LedgerLinkButton::kIntroDelayMs + 200);
         QVERIFY(!button(editor)->expanded());
-        QVERIFY(!m_window->findChild<LinkSpotlight *>());
+        QVERIFY(!m_fixture.window().findChild<LinkSpotlight *>());
         blockingWait(editor->onLinkPressed());
-        QCOMPARE(m_messages->text(), QStringLiteral("أضف أصنافاً لها مجموع أولاً."));
-        QVERIFY(blockingWait(m_db->notebookLinks(editor->notebookId())).isEmpty());
+        QCOMPARE(m_fixture.messages().text(), QStringLiteral("أضف أصنافاً لها مجموع أولاً."));
+        QVERIFY(blockingWait(m_fixture.db().notebookLinks(editor->notebookId())).isEmpty());
     }
 
     void theIntroductionOncePerEditorAndTheSpotlightOncePerAccount()
@@ -239,10 +214,11 @@ private Q_SLOTS:
         QTRY_VERIFY(row->linkButton()->expanded());
         QTRY_VERIFY(row->labelOpacity() < 0.1); // the label makes room for the button's text
         LinkSpotlight *spotlight = nullptr;
-        QTRY_VERIFY((spotlight = m_window->findChild<LinkSpotlight *>()) != nullptr);
+        QTRY_VERIFY((spotlight = m_fixture.window().findChild<LinkSpotlight *>()) != nullptr);
         QVERIFY(spotlight->hole().intersects(
-            QRectF(row->linkButton()->mapTo(m_window.get(), QPoint()), row->linkButton()->size())));
-        QCOMPARE(blockingWait(m_db->settings()).value(NotebookLinkFlow::kSpotlightSeenKey), QStringLiteral("1"));
+            QRectF(row->linkButton()->mapTo(&m_fixture.window(), QPoint()), row->linkButton()->size())));
+        QCOMPARE(
+            blockingWait(m_fixture.db().settings()).value(NotebookLinkFlow::kSpotlightSeenKey), QStringLiteral("1"));
         QTest::mouseClick(spotlight, Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(!row->linkButton()->expanded());
         QTRY_COMPARE(row->labelOpacity(), 1.0);
@@ -255,13 +231,13 @@ private Q_SLOTS:
         QVERIFY(!editor->summaryOf(2)->linkButton()->expanded());
 
         // Another editor introduces the button again, without the spotlight.
-        m_window.reset();
+        m_fixture.close();
         QTest::qWait(50);
         editor = open(id);
         QVERIFY(editor);
         QTRY_VERIFY(editor->summaryOf(1)->linkButton()->expanded()); // page 1 is in view, its total above 0
         QTest::qWait(300);
-        QVERIFY(!m_window->findChild<LinkSpotlight *>());
+        QVERIFY(!m_fixture.window().findChild<LinkSpotlight *>());
     }
 
     // Typing the first figures of a new notebook: the introduction and the spotlight wait until no
@@ -270,7 +246,7 @@ private Q_SLOTS:
     {
         NotebookEditorPage *editor = open(notebook(QStringLiteral("حسن"), 0));
         QVERIFY(editor);
-        QApplication::setActiveWindow(m_window.get());
+        QApplication::setActiveWindow(&m_fixture.window());
         LedgerCell *quantity = editor->cell({1, 0}, LedgerField::Quantity);
         quantity->setFocus();
         QTRY_VERIFY(quantity->hasFocus());
@@ -281,11 +257,11 @@ private Q_SLOTS:
         QTest::keyClick(price, Qt::Key_5); // the total is positive now
         QTest::qWait(LedgerLinkButton::kIntroDelayMs + 300);
         QVERIFY(!button(editor)->expanded());
-        QVERIFY(!m_window->findChild<LinkSpotlight *>());
+        QVERIFY(!m_fixture.window().findChild<LinkSpotlight *>());
         QCOMPARE(QApplication::focusWidget(), price);
         QTest::keyClick(price, Qt::Key_0);
         blockingWait(editor->waitForSaves());
-        QCOMPARE(blockingWait(m_db->notebookTotal(editor->notebookId())), 10000); // 2 × 50
+        QCOMPARE(blockingWait(m_fixture.db().notebookTotal(editor->notebookId())), 10000); // 2 × 50
 
         // Once the user leaves the cells, the introduction plays.
         price->clearFocus();
@@ -295,15 +271,10 @@ private Q_SLOTS:
     void theCustomersLinkedMovementOpensItsNotebook()
     {
         const qint64 id = notebook(QStringLiteral("حسن"), 10000);
-        const qint64 customer = blockingWait(m_state->createCustomer(QStringLiteral("حسن"), QString()));
-        blockingWait(m_db->linkMovement(id, customer, "SDG", QStringLiteral("حسن • المجموع الكلي للدفتر"), 1));
-        m_window = std::make_unique<ScreenWindow>(*m_state, m_launcher);
-        m_navigator = &m_window->navigator();
-        m_messages = &m_window->messages();
-        auto *account = new CustomerDetailScreen(m_window->context(), CustomerDetailArguments{customer});
-        m_navigator->setHome(account);
-        m_window->resize(700, 900);
-        m_window->show();
+        const qint64 customer = blockingWait(m_fixture.state().createCustomer(QStringLiteral("حسن"), QString()));
+        blockingWait(m_fixture.db().linkMovement(id, customer, "SDG", QStringLiteral("حسن • المجموع الكلي للدفتر"), 1));
+        auto *account = &m_fixture.open<CustomerDetailScreen>(
+            {.size = {700, 900}, .place = ScreenPlace::Home}, CustomerDetailArguments{customer});
         QTRY_COMPARE(account->movements().size(), 1);
 
         // The chip above the movement.
@@ -315,13 +286,13 @@ private Q_SLOTS:
             return nullptr;
         }());
         chip->click();
-        auto *editor = qobject_cast<NotebookEditorPage *>(m_navigator->currentWidget());
+        auto *editor = qobject_cast<NotebookEditorPage *>(m_fixture.navigator().currentWidget());
         QVERIFY(editor);
         QCOMPARE(editor->notebookId(), id);
         QVERIFY(!editor->embedded());
         QTRY_VERIFY(!editor->loading());
         Q_EMIT editor->closeRequested();
-        QTRY_COMPARE(m_navigator->currentWidget(), account);
+        QTRY_COMPARE(m_fixture.navigator().currentWidget(), account);
 
         // The edit dialog of the linked movement offers the notebook too.
         QTimer::singleShot(0, this, [] {
@@ -335,8 +306,8 @@ private Q_SLOTS:
             });
         });
         auto managing = account->manageMovement(account->movements().first().id);
-        QTRY_VERIFY(qobject_cast<NotebookEditorPage *>(m_navigator->currentWidget()));
-        Q_EMIT qobject_cast<NotebookEditorPage *>(m_navigator->currentWidget())->closeRequested();
+        QTRY_VERIFY(qobject_cast<NotebookEditorPage *>(m_fixture.navigator().currentWidget()));
+        Q_EMIT qobject_cast<NotebookEditorPage *>(m_fixture.navigator().currentWidget())->closeRequested();
         blockingWait(std::move(managing));
     }
 

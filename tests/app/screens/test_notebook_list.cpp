@@ -3,12 +3,9 @@
 #include "screens/notebook_editor_page.h"
 #include "screens/notebook_list_screen.h"
 #include "support/dialogs.h"
-#include "support/screen_context.h"
-#include "support/state_fixture.h"
-#include "ui/message_bar.h"
+#include "support/window_fixture.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
-#include "ui/theme_controller.h"
 #include "widgets/living_overview_card.h"
 
 #include <QLabel>
@@ -24,30 +21,18 @@ using namespace varnelo::test;
 class TestNotebookList : public QObject {
     Q_OBJECT
 
-    StateFixture m_fixture;
-    AppDatabase *m_db = nullptr;
-    AppState *m_state = nullptr;
-    std::unique_ptr<ScreenWindow> m_window;
-    Navigator *m_navigator = nullptr;
-    RecordingUrlLauncher m_launcher;
+    WindowFixture m_fixture;
     int m_addRequests = 0;
 
     NotebookListScreen &screen(int width = 1200)
     {
-        m_window = std::make_unique<ScreenWindow>(*m_state, m_launcher);
-        m_navigator = &m_window->navigator();
-        m_navigator->setHome(new QWidget);
-        auto *list = new NotebookListScreen(
-            m_window->context(), [this] { ++m_addRequests; }, m_window.get());
-        m_window->resize(width, 800);
-        list->resize(width, 800);
-        m_window->show();
-        return *list;
+        return m_fixture.open<NotebookListScreen>(
+            {.size = {width, 800}, .place = ScreenPlace::BesideHome}, [this] { ++m_addRequests; });
     }
 
     qint64 balanceOf(qint64 customer)
     {
-        const auto balances = blockingWait(m_db->customerBalances(customer));
+        const auto balances = blockingWait(m_fixture.db().customerBalances(customer));
         return balances.isEmpty() ? 0 : balances.first().net();
     }
 
@@ -55,22 +40,16 @@ private Q_SLOTS:
     void init()
     {
         m_fixture.reset();
-        m_db = m_fixture.db.get();
-        m_state = m_fixture.state.get();
         m_addRequests = 0;
     }
-    void cleanup()
-    {
-        m_window.reset();
-        m_fixture.drain(); // queued row writes and refreshes end before the next test's state
-    }
+    void cleanup() { m_fixture.cleanup(); }
 
     void emptyListAndSearch()
     {
         NotebookListScreen &list = screen();
         QCOMPARE(list.emptyTitle(), QStringLiteral("ابدأ بدفترك الأول"));
         QCOMPARE(list.overviewCard()->countText(), QStringLiteral("0 دفتر محفوظ"));
-        m_state->setSearchText(QStringLiteral("لا شيء"));
+        m_fixture.state().setSearchText(QStringLiteral("لا شيء"));
         QCOMPARE(list.emptyTitle(), QStringLiteral("لا توجد نتائج"));
 
         // The capsule runs the new-notebook action it was given.
@@ -80,15 +59,15 @@ private Q_SLOTS:
 
     void newNotebookHasOnePageAndIsFoundByItsCustomer()
     {
-        const qint64 notebook = blockingWait(m_state->createNotebook(QStringLiteral("دفتر المحل"), QString()));
-        const qint64 customer = blockingWait(m_state->createCustomer(QStringLiteral("عثمان"), QString()));
-        blockingWait(m_db->linkNotebookToCustomer(notebook, customer));
-        blockingWait(m_state->refresh());
+        const qint64 notebook = blockingWait(m_fixture.state().createNotebook(QStringLiteral("دفتر المحل"), QString()));
+        const qint64 customer = blockingWait(m_fixture.state().createCustomer(QStringLiteral("عثمان"), QString()));
+        blockingWait(m_fixture.db().linkNotebookToCustomer(notebook, customer));
+        blockingWait(m_fixture.state().refresh());
         NotebookListScreen &list = screen();
         QCOMPARE(list.overviewCard()->countText(), QStringLiteral("دفتر محفوظ واحد"));
         const QModelIndex first = list.notebookList()->model()->index(0, 0);
         QCOMPARE(first.data(Qt::UserRole + 3).toInt(), 1); // the card's page count
-        m_state->setSearchText(QStringLiteral("عثمان"));
+        m_fixture.state().setSearchText(QStringLiteral("عثمان"));
         QCOMPARE(list.notebookList()->model()->rowCount(), 1);
     }
 
@@ -96,20 +75,20 @@ private Q_SLOTS:
     // items written in its rows too.
     void theHeaderCountsWhatTheSearchFound()
     {
-        const qint64 shop = blockingWait(m_state->createNotebook(QStringLiteral("دفتر المحل"), QString()));
-        blockingWait(m_state->createNotebook(QStringLiteral("دفتر البيت"), QString()));
-        blockingWait(m_state->createNotebook(QStringLiteral("دفتر الحاج"), QString()));
-        blockingWait(m_state->saveEntry(shop, 1, 3, QStringLiteral("أرز بسمتي"), 2, 1500, QString()));
+        const qint64 shop = blockingWait(m_fixture.state().createNotebook(QStringLiteral("دفتر المحل"), QString()));
+        blockingWait(m_fixture.state().createNotebook(QStringLiteral("دفتر البيت"), QString()));
+        blockingWait(m_fixture.state().createNotebook(QStringLiteral("دفتر الحاج"), QString()));
+        blockingWait(m_fixture.state().saveEntry(shop, 1, 3, QStringLiteral("أرز بسمتي"), 2, 1500, QString()));
         NotebookListScreen &list = screen();
         QCOMPARE(list.overviewCard()->countText(), QStringLiteral("3 دفاتر محفوظة"));
 
-        m_state->setSearchText(QStringLiteral("ارز"));
+        m_fixture.state().setSearchText(QStringLiteral("ارز"));
         QTRY_COMPARE(list.notebookList()->model()->rowCount(), 1);
         QCOMPARE(list.notebookList()->model()->index(0, 0).data().toString(), QStringLiteral("دفتر المحل"));
         QCOMPARE(list.overviewCard()->countText(), QStringLiteral("دفتر مطابق واحد"));
-        m_state->setSearchText(QStringLiteral("لا شيء"));
+        m_fixture.state().setSearchText(QStringLiteral("لا شيء"));
         QCOMPARE(list.overviewCard()->countText(), QStringLiteral("0 دفتر مطابق"));
-        m_state->setSearchText(QString());
+        m_fixture.state().setSearchText(QString());
         QCOMPARE(list.overviewCard()->countText(), QStringLiteral("3 دفاتر محفوظة"));
     }
 
@@ -117,13 +96,13 @@ private Q_SLOTS:
     {
         // A short title and the no-phone label begin at the right, beside the book icon, not at the
         // chevron; the label is whole, not cut at its start, even in the narrowest list pane.
-        blockingWait(m_state->createNotebook(QStringLiteral("حسن"), QString()));
+        blockingWait(m_fixture.state().createNotebook(QStringLiteral("حسن"), QString()));
         NotebookListScreen &list = screen(900);
         QListView *view = list.notebookList();
         const QRect card = view->visualRect(view->model()->index(0, 0))
-                               .translated(view->viewport()->mapTo(m_window.get(), QPoint()));
-        const QImage image = m_window->grab().toImage();
-        const QColor ink = m_window->context().theme.theme().onSurface;
+                               .translated(view->viewport()->mapTo(&m_fixture.window(), QPoint()));
+        const QImage image = m_fixture.window().grab().toImage();
+        const QColor ink = m_fixture.theme().onSurface;
         double sum = 0;
         int count = 0;
         for (int y = card.top(); y < card.center().y(); ++y)
@@ -158,8 +137,8 @@ private Q_SLOTS:
 
     void wideLayoutEmbedsTheSelectedNotebook()
     {
-        const qint64 first = blockingWait(m_state->createNotebook(QStringLiteral("الأول"), QString()));
-        const qint64 second = blockingWait(m_state->createNotebook(QStringLiteral("الثاني"), QString()));
+        const qint64 first = blockingWait(m_fixture.state().createNotebook(QStringLiteral("الأول"), QString()));
+        const qint64 second = blockingWait(m_fixture.state().createNotebook(QStringLiteral("الثاني"), QString()));
         NotebookListScreen &list = screen(1300);
         QCOMPARE(list.placeholderHeading(), QStringLiteral("اختر دفتراً لعرض معاملاته"));
         blockingWait(list.openNotebook(first));
@@ -171,10 +150,10 @@ private Q_SLOTS:
         QCOMPARE(list.editor()->notebookId(), second);
 
         // Hidden by the search: the placeholder, with the selection kept for when it shows again.
-        m_state->setSearchText(QStringLiteral("الأول"));
+        m_fixture.state().setSearchText(QStringLiteral("الأول"));
         QVERIFY(!list.editor());
         QCOMPARE(list.placeholderHeading(), QStringLiteral("اختر دفتراً لعرض معاملاته"));
-        m_state->setSearchText(QString());
+        m_fixture.state().setSearchText(QString());
         QVERIFY(list.editor());
         QCOMPARE(*list.selectedNotebookId(), second);
     }
@@ -182,17 +161,15 @@ private Q_SLOTS:
     void aNarrowWindowDropsTheEditorBesideTheList()
     {
         // A hidden editor would keep stale rows and write them over what was typed meanwhile.
-        const qint64 id = blockingWait(m_state->createNotebook(QStringLiteral("دفتر"), QString()));
+        const qint64 id = blockingWait(m_fixture.state().createNotebook(QStringLiteral("دفتر"), QString()));
         NotebookListScreen &list = screen(1300);
         blockingWait(list.openNotebook(id));
         QPointer<NotebookEditorPage> embedded = list.editor();
         QVERIFY(embedded);
-        m_window->resize(600, 800);
-        list.resize(600, 800);
+        m_fixture.resize({600, 800});
         QVERIFY(!list.editor());
         QTRY_VERIFY(!embedded);
-        m_window->resize(1300, 800);
-        list.resize(1300, 800);
+        m_fixture.resize({1300, 800});
         QVERIFY(list.editor());
         QCOMPARE(list.editor()->notebookId(), id);
     }
@@ -201,12 +178,12 @@ private Q_SLOTS:
     // built apart and then moved into the window was polished again and lost them).
     void narrowLayoutPushesTheEditor()
     {
-        const qint64 id = blockingWait(m_state->createNotebook(QStringLiteral("دفتر السوق"), QString()));
+        const qint64 id = blockingWait(m_fixture.state().createNotebook(QStringLiteral("دفتر السوق"), QString()));
         NotebookListScreen &list = screen(600);
-        const Theme theme = m_window->context().theme.theme();
+        const Theme theme = m_fixture.theme();
         theme.applyToApplication();
         blockingWait(list.openNotebook(id));
-        auto *editor = qobject_cast<NotebookEditorPage *>(m_navigator->currentWidget());
+        auto *editor = qobject_cast<NotebookEditorPage *>(m_fixture.navigator().currentWidget());
         QVERIFY(editor);
         QVERIFY(!editor->embedded());
         QVERIFY(!list.editor());
@@ -234,28 +211,29 @@ private Q_SLOTS:
         QFETCH(QString, choice);
         QFETCH(bool, archived);
         QFETCH(qint64, balance);
-        const qint64 notebook = blockingWait(m_state->createNotebook(QStringLiteral("حسن"), QString()));
-        blockingWait(m_db->saveLedgerEntry(notebook, 1, 0, QStringLiteral("أرز"), 3, 10000, QString()));
-        const qint64 customer = blockingWait(m_state->createCustomer(QStringLiteral("حسن"), QString()));
-        blockingWait(m_db->linkMovement(notebook, customer, "SDG", QStringLiteral("حسن • المجموع الكلي للدفتر"), 1));
+        const qint64 notebook = blockingWait(m_fixture.state().createNotebook(QStringLiteral("حسن"), QString()));
+        blockingWait(m_fixture.db().saveLedgerEntry(notebook, 1, 0, QStringLiteral("أرز"), 3, 10000, QString()));
+        const qint64 customer = blockingWait(m_fixture.state().createCustomer(QStringLiteral("حسن"), QString()));
+        blockingWait(
+            m_fixture.db().linkMovement(notebook, customer, "SDG", QStringLiteral("حسن • المجموع الكلي للدفتر"), 1));
         QCOMPARE(balanceOf(customer), 30000);
         NotebookListScreen &list = screen();
         answerDialogs(this, {QStringLiteral("حذف"), choice});
-        blockingWait(list.deleteNotebook(m_state->notebooks().first()));
-        QCOMPARE(m_state->notebooks().isEmpty(), archived);
+        blockingWait(list.deleteNotebook(m_fixture.state().notebooks().first()));
+        QCOMPARE(m_fixture.state().notebooks().isEmpty(), archived);
         QCOMPARE(balanceOf(customer), balance);
         // A kept movement is an ordinary one now: the notebook's links are gone.
         if (archived)
-            QVERIFY(blockingWait(m_db->notebookLinks(notebook)).isEmpty());
+            QVERIFY(blockingWait(m_fixture.db().notebookLinks(notebook)).isEmpty());
     }
 
     void deletingANotebookWithoutLinksAsksOnlyOnce()
     {
-        blockingWait(m_state->createNotebook(QStringLiteral("دفتر"), QString()));
+        blockingWait(m_fixture.state().createNotebook(QStringLiteral("دفتر"), QString()));
         NotebookListScreen &list = screen();
         answerDialogs(this, {QStringLiteral("حذف")});
-        blockingWait(list.deleteNotebook(m_state->notebooks().first()));
-        QVERIFY(m_state->notebooks().isEmpty());
+        blockingWait(list.deleteNotebook(m_fixture.state().notebooks().first()));
+        QVERIFY(m_fixture.state().notebooks().isEmpty());
         QCOMPARE(list.emptyTitle(), QStringLiteral("ابدأ بدفترك الأول"));
     }
 };

@@ -2,16 +2,13 @@
 // and file picker; the documents they make are read back with poppler.
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
-#include "platform/app_paths.h"
 #include "screens/notebook_editor_page.h"
 #include "screens/notebook_print_flow.h"
 #include "support/pdf_read_back.h"
-#include "support/screen_context.h"
-#include "support/state_fixture.h"
+#include "support/window_fixture.h"
 #include "ui/message_bar.h"
 #include "widgets/ledger_cell.h"
 
-#include <QApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -26,45 +23,27 @@ constexpr int kDocumentMs = 30000;
 class TestNotebookPrinting : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_accounts;
     QTemporaryDir m_folder; // where PDFs are saved
-    StateFixture m_fixture;
-    AppState *m_state = nullptr;
-    std::unique_ptr<ScreenWindow> m_window;
-    RecordingUrlLauncher m_launcher;
+    WindowFixture m_fixture;
 
     // A notebook of `pages` pages; page p holds one row of p × 10 at quantity 1.
     qint64 notebook(const QString &title, int pages)
     {
-        const qint64 id = blockingWait(m_state->createNotebook(title, QString()));
+        const qint64 id = blockingWait(m_fixture.state().createNotebook(title, QString()));
         for (int p = 1; p <= pages; ++p) {
             if (p > 1)
-                blockingWait(m_state->database().addNotebookPage(id));
-            blockingWait(m_state->database().saveLedgerEntry(id, p, 0, QStringLiteral("صنف"), 1, p * 1000, QString()));
+                blockingWait(m_fixture.db().addNotebookPage(id));
+            blockingWait(m_fixture.db().saveLedgerEntry(id, p, 0, QStringLiteral("صنف"), 1, p * 1000, QString()));
         }
         return id;
     }
 
     NotebookEditorPage *open(qint64 id)
     {
-        m_window = std::make_unique<ScreenWindow>(*m_state, m_launcher);
-        auto *editor = new NotebookEditorPage(m_window->context(), id, false, m_window.get());
-        m_window->resize(600, 900);
-        editor->resize(600, 900);
-        m_window->show();
-        QApplication::setActiveWindow(m_window.get());
-        if (!QTest::qWaitFor([&] { return !editor->loading(); }, 3000))
-            return nullptr;
-        return editor;
+        return m_fixture.openLoaded<NotebookEditorPage>({.size = {600, 900}, .activate = true}, id, false);
     }
 
-    RecordingPrinter &printer() { return dynamic_cast<RecordingPrinter &>(m_window->context().documents.printing); }
-    RecordingShareService &shares()
-    {
-        return dynamic_cast<RecordingShareService &>(m_window->context().documents.share);
-    }
-    ScriptedFilePicker &files() { return dynamic_cast<ScriptedFilePicker &>(m_window->context().documents.files); }
-    QString message() const { return m_window->messages().text(); }
+    QString message() const { return m_fixture.messages().text(); }
 
     static void trigger(QToolButton *button, const char *entry)
     {
@@ -84,29 +63,16 @@ class TestNotebookPrinting : public QObject {
     }
     void pressBarAction()
     {
-        for (auto *button : m_window->messages().findChildren<QPushButton *>())
+        for (auto *button : m_fixture.messages().findChildren<QPushButton *>())
             if (button->text() == QStringLiteral("حفظ PDF"))
                 return button->click();
         QFAIL("no «حفظ PDF» in the bar");
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        AppPaths paths = AppPaths::defaults();
-        paths.databasesFolder = m_accounts.filePath("databases");
-        AppPaths::setCurrent(paths);
-    }
-    void init()
-    {
-        m_fixture.reset();
-        m_state = m_fixture.state.get();
-    }
-    void cleanup()
-    {
-        m_window.reset();
-        m_fixture.drain();
-    }
+    void initTestCase() { m_fixture.keepAccountFilesApart(); }
+    void init() { m_fixture.reset(); }
+    void cleanup() { m_fixture.cleanup(); }
 
     // The row typed just before Ctrl+P is in the printed document; the job is named by the file.
     void ctrlPPrintsWhatWasJustTyped()
@@ -122,9 +88,9 @@ private Q_SLOTS:
         quantity->setFocus();
         quantity->insert(QStringLiteral("2"));
         QTest::keyClick(quantity, Qt::Key_P, Qt::ControlModifier);
-        QTRY_COMPARE_WITH_TIMEOUT(printer().printed.size(), 1, kDocumentMs);
-        QCOMPARE(printer().printed.first().first, QStringLiteral("دفتر حسن-دفتر.pdf"));
-        const ReadBack pdf(printer().printed.first().second);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.printer().printed.size(), 1, kDocumentMs);
+        QCOMPARE(m_fixture.printer().printed.first().first, QStringLiteral("دفتر حسن-دفتر.pdf"));
+        const ReadBack pdf(m_fixture.printer().printed.first().second);
         QVERIFY2(pdf.page(1).contains(QStringLiteral("4,321")), qPrintable(pdf.page(1)));
         QVERIFY(pdf.page(1).contains(QStringLiteral("8,642")));
         QTRY_COMPARE(message(), QStringLiteral("أُرسلت المهمة إلى الطباعة."));
@@ -157,16 +123,16 @@ private Q_SLOTS:
         QVERIFY(editor);
         trigger(editor->printFlow().printButton(), "save_all");
         QTRY_VERIFY_WITH_TIMEOUT(!editor->printFlow().printing(), kDocumentMs);
-        QCOMPARE(files().titles, QStringList{QStringLiteral("اختر مجلداً لحفظ ملف PDF")});
+        QCOMPARE(m_fixture.files().titles, QStringList{QStringLiteral("اختر مجلداً لحفظ ملف PDF")});
         QVERIFY(QDir(m_folder.path()).isEmpty());
         QVERIFY(message().isEmpty());
 
-        files().answers = {m_folder.path()};
+        m_fixture.files().answers = {m_folder.path()};
         trigger(editor->printFlow().printButton(), "save_all");
         const QString path = QDir(m_folder.path()).filePath(QStringLiteral("a_b_c-دفتر.pdf"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), kDocumentMs);
         QCOMPARE(message(), QStringLiteral("تم حفظ ملف PDF: \u202A%1\u202C").arg(QDir::toNativeSeparators(path)));
-        QVERIFY(printer().printed.isEmpty());
+        QVERIFY(m_fixture.printer().printed.isEmpty());
     }
 
     // Printing that cannot go ahead keeps a bar that offers the PDF instead.
@@ -188,16 +154,16 @@ private Q_SLOTS:
         NotebookEditorPage *editor = open(notebook(QStringLiteral("دفتر"), 2));
         QVERIFY(editor);
         if (noPrinters)
-            printer().names = QStringList();
-        printer().fail = dialogFails;
+            m_fixture.printer().names = QStringList();
+        m_fixture.printer().fail = dialogFails;
         trigger(editor->printFlow().printButton(), "print_all");
         QTRY_VERIFY_WITH_TIMEOUT(!editor->printFlow().printing(), kDocumentMs);
         QCOMPARE(message(), text);
-        QVERIFY(printer().printed.isEmpty());
+        QVERIFY(m_fixture.printer().printed.isEmpty());
         // The bar stays, and its action saves the same document.
         QTest::qWait(50);
         QCOMPARE(message(), text);
-        files().answers = {m_folder.path()};
+        m_fixture.files().answers = {m_folder.path()};
         pressBarAction();
         const QString path = QDir(m_folder.path()).filePath(QStringLiteral("دفتر-دفتر.pdf"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), kDocumentMs);
@@ -226,12 +192,12 @@ private Q_SLOTS:
         QFETCH(QString, text);
         NotebookEditorPage *editor = open(notebook(QStringLiteral("دفتر"), 1));
         QVERIFY(editor);
-        printer().accept = accept;
-        printer().toFile = toFile;
+        m_fixture.printer().accept = accept;
+        m_fixture.printer().toFile = toFile;
         trigger(editor->printFlow().printButton(), "print_all");
         QTRY_VERIFY_WITH_TIMEOUT(!editor->printFlow().printing(), kDocumentMs);
         QCOMPARE(message(), text);
-        QCOMPARE(printer().printed.size(), accept ? 1 : 0);
+        QCOMPARE(m_fixture.printer().printed.size(), accept ? 1 : 0);
     }
 
     // A page added in the open editor is the last page: it carries the notebook's total.
@@ -242,8 +208,8 @@ private Q_SLOTS:
         blockingWait(editor->addPage());
         QCOMPARE(editor->pages().pages(), (QList<int>{1, 2}));
         trigger(editor->printFlow().printButton(), "print_all");
-        QTRY_COMPARE_WITH_TIMEOUT(printer().printed.size(), 1, kDocumentMs);
-        const ReadBack pdf(printer().printed.first().second);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.printer().printed.size(), 1, kDocumentMs);
+        const ReadBack pdf(m_fixture.printer().printed.first().second);
         QCOMPARE(pdf.pages(), 2);
         QVERIFY(pdf.page(1).contains(ReadBack::plain(QStringLiteral("مجموع الصفحة:"))));
         QVERIFY(pdf.page(2).contains(ReadBack::plain(QStringLiteral("المجموع الكلي:"))));
@@ -254,9 +220,9 @@ private Q_SLOTS:
     {
         NotebookEditorPage *editor = open(notebook(QStringLiteral("دفتر"), 1));
         QVERIFY(editor);
-        printer().names.reset();
+        m_fixture.printer().names.reset();
         trigger(editor->printFlow().printButton(), "print_all");
-        QTRY_COMPARE_WITH_TIMEOUT(printer().printed.size(), 1, kDocumentMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.printer().printed.size(), 1, kDocumentMs);
     }
 
     // Which pages each action prints, and the total each page carries.
@@ -270,34 +236,34 @@ private Q_SLOTS:
                 QStringLiteral("حفظ الصفحة الحالية PDF"), QStringLiteral("حفظ الدفتر PDF")}));
         editor->selectPage(1); // page 2 of 3
         trigger(print, "print_current");
-        QTRY_COMPARE_WITH_TIMEOUT(printer().printed.size(), 1, kDocumentMs);
-        QCOMPARE(printer().printed.last().first, QStringLiteral("دفتر-صفحة-2.pdf"));
-        ReadBack current(printer().printed.last().second);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.printer().printed.size(), 1, kDocumentMs);
+        QCOMPARE(m_fixture.printer().printed.last().first, QStringLiteral("دفتر-صفحة-2.pdf"));
+        ReadBack current(m_fixture.printer().printed.last().second);
         QCOMPARE(current.pages(), 1);
         QVERIFY(current.page(1).contains(ReadBack::plain(QStringLiteral("مجموع الصفحة:"))));
         QTRY_VERIFY_WITH_TIMEOUT(!editor->printFlow().printing(), kDocumentMs);
 
         editor->selectPage(2); // the last page alone carries the notebook's total
         trigger(print, "print_current");
-        QTRY_COMPARE_WITH_TIMEOUT(printer().printed.size(), 2, kDocumentMs);
-        QVERIFY(ReadBack(printer().printed.last().second)
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.printer().printed.size(), 2, kDocumentMs);
+        QVERIFY(ReadBack(m_fixture.printer().printed.last().second)
                     .page(1)
                     .contains(ReadBack::plain(QStringLiteral("المجموع الكلي:"))));
         QTRY_VERIFY_WITH_TIMEOUT(!editor->printFlow().printing(), kDocumentMs);
 
         // Shared as images, every page keeps its own total.
         trigger(editor->printFlow().shareButton(), "all");
-        QTRY_COMPARE_WITH_TIMEOUT(shares().files.size(), 1, 60000); // three pages drawn at 300 dpi
-        QCOMPARE(shares().files.first().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.shares().files.size(), 1, 60000); // three pages drawn at 300 dpi
+        QCOMPARE(m_fixture.shares().files.first().size(), 3);
         QTRY_VERIFY_WITH_TIMEOUT(!editor->printFlow().printing(), kDocumentMs);
 
         // Continuous mode: two print entries, and the shared PDF carries the notebook's total.
-        blockingWait(m_state->setContinuousNotebook(true));
+        blockingWait(m_fixture.state().setContinuousNotebook(true));
         QTRY_COMPARE(entries(print), (QStringList{QStringLiteral("طباعة الدفتر"), QStringLiteral("حفظ الدفتر PDF")}));
         QCOMPARE(entries(editor->printFlow().shareButton()).size(), 2);
         trigger(editor->printFlow().shareButton(), "pdf");
-        QTRY_COMPARE_WITH_TIMEOUT(shares().files.size(), 2, 30000);
-        QFile shared(shares().files.last().first().path);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.shares().files.size(), 2, 30000);
+        QFile shared(m_fixture.shares().files.last().first().path);
         QVERIFY(shared.open(QIODevice::ReadOnly));
         const ReadBack whole(shared.readAll());
         QCOMPARE(whole.pages(), 1);

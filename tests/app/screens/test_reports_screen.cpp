@@ -1,13 +1,11 @@
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
 #include "data/sqlite_connection.h"
-#include "platform/url_launcher.h"
 #include "screens/customer_detail_screen.h"
 #include "screens/reports_screen.h"
 #include "support/dialogs.h"
 #include "support/figures_fit.h"
-#include "support/screen_context.h"
-#include "support/state_fixture.h"
+#include "support/window_fixture.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -56,42 +54,25 @@ QStringList netFigures(QWidget &screen)
 class TestReportsScreen : public QObject {
     Q_OBJECT
 
-    StateFixture m_fixture;
-    AppState *m_state = nullptr;
-    std::unique_ptr<ScreenWindow> m_window;
-    RecordingUrlLauncher m_launcher;
+    WindowFixture m_fixture;
 
     ReportsScreen &screen(int width = 1000)
     {
-        m_window = std::make_unique<ScreenWindow>(*m_state, m_launcher);
-        m_window->navigator().setHome(new QWidget);
-        auto *reports = new ReportsScreen(m_window->context(), m_window.get());
-        m_window->resize(width, 800);
-        reports->resize(width, 800);
-        m_window->show();
-        return *reports;
+        return m_fixture.open<ReportsScreen>({.size = {width, 800}, .place = ScreenPlace::BesideHome});
     }
     qint64 customerWith(const QString &name, int movements, const QString &currency = QStringLiteral("SDG"),
         const QDateTime &newest = QDateTime::currentDateTime())
     {
-        const qint64 id = blockingWait(m_state->createCustomer(name, "", ""));
+        const qint64 id = blockingWait(m_fixture.state().createCustomer(name, "", ""));
         for (int i = 0; i < movements; ++i)
-            blockingWait(m_state->database().createTransaction(
+            blockingWait(m_fixture.db().createTransaction(
                 id, newest.addSecs(-60 * i), QStringLiteral("بيع %1").arg(i), 100000 + 100 * i, currency, 1 + i % 2));
         return id;
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_fixture.reset();
-        m_state = m_fixture.state.get();
-    }
-    void cleanup()
-    {
-        m_window.reset();
-        m_fixture.drain();
-    }
+    void init() { m_fixture.reset(); }
+    void cleanup() { m_fixture.cleanup(); }
 
     void nothingToShow()
     {
@@ -139,8 +120,9 @@ private Q_SLOTS:
     void figuresAreNeverCut()
     {
         QFETCH(int, width);
-        const qint64 id = blockingWait(m_state->createCustomer(QStringLiteral("أم سلمى بنت عبد الرحمن"), "", ""));
-        AppDatabase &db = m_state->database();
+        const qint64 id
+            = blockingWait(m_fixture.state().createCustomer(QStringLiteral("أم سلمى بنت عبد الرحمن"), "", ""));
+        AppDatabase &db = m_fixture.state().database();
         const QDateTime now = QDateTime::currentDateTime();
         blockingWait(db.createTransaction(id, now, QStringLiteral("بضاعة"), 987'654'321'098'765, "SDG", 1));
         blockingWait(db.createTransaction(id, now, QStringLiteral("سداد"), 123'456'789'012'345, "SDG", 2));
@@ -205,12 +187,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!reports.loading());
         QWidget *movement = rows(reports, "movement").first();
         QTest::mouseClick(movement, Qt::LeftButton);
-        auto *account = qobject_cast<CustomerDetailScreen *>(m_window->navigator().currentWidget());
+        auto *account = qobject_cast<CustomerDetailScreen *>(m_fixture.navigator().currentWidget());
         QVERIFY(account);
         QCOMPARE(account->customerId(), id);
-        m_window->navigator().popToHome();
+        m_fixture.navigator().popToHome();
         QTest::keyClick(rows(reports, "balance").first(), Qt::Key_Return);
-        QVERIFY(qobject_cast<CustomerDetailScreen *>(m_window->navigator().currentWidget()));
+        QVERIFY(qobject_cast<CustomerDetailScreen *>(m_fixture.navigator().currentWidget()));
     }
 
     // A failed read says so with a retry; movements saved elsewhere show when the lists refresh.
@@ -218,7 +200,7 @@ private Q_SLOTS:
     {
         customerWith(QStringLiteral("سعيد"), 1);
         const auto rename = [&](const char *from, const char *to) {
-            blockingWait(m_state->database().run([=](SqliteConnection &db) {
+            blockingWait(m_fixture.db().run([=](SqliteConnection &db) {
                 db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QLatin1String(from), QLatin1String(to)));
             }));
         };
@@ -235,13 +217,13 @@ private Q_SLOTS:
         QVERIFY(shows(reports, QStringLiteral("حركة واحدة")));
 
         customerWith(QStringLiteral("منى"), 2);
-        blockingWait(m_state->refresh());
+        blockingWait(m_fixture.state().refresh());
         QTRY_VERIFY(shows(reports, QStringLiteral("3 حركات")));
 
         // Hidden (another tab shown), it reads the figures again when it shows.
         reports.hide();
         customerWith(QStringLiteral("سلمى"), 1);
-        blockingWait(m_state->refresh());
+        blockingWait(m_fixture.state().refresh());
         QVERIFY(!shows(reports, QStringLiteral("4 حركات")));
         reports.show();
         QTRY_VERIFY(shows(reports, QStringLiteral("4 حركات")));
@@ -255,13 +237,12 @@ private Q_SLOTS:
         QVERIFY(wide.guideShown());
         QVERIFY(shows(wide, QStringLiteral("صورة أوضح لتجارتك")));
         // A new theme builds the card again, once.
-        blockingWait(m_state->setDarkMode(true));
+        blockingWait(m_fixture.state().setDarkMode(true));
         int headings = 0;
         for (auto *label : wide.findChildren<QLabel *>())
             headings += label->text() == QStringLiteral("صورة أوضح لتجارتك");
         QCOMPARE(headings, 1);
-        m_window->resize(1280, 800);
-        wide.resize(1280, 800);
+        m_fixture.resize({1280, 800});
         QTRY_VERIFY(!wide.guideShown());
     }
 };

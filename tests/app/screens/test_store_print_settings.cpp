@@ -3,8 +3,7 @@
 #include "models/store_site_word.h"
 #include "screens/store_print_settings.h"
 #include "support/dialogs.h"
-#include "support/screen_context.h"
-#include "support/state_fixture.h"
+#include "support/window_fixture.h"
 #include "widgets/store_print_settings_sheet.h"
 
 #include <QBuffer>
@@ -41,22 +40,15 @@ QByteArray pngLogo()
 class TestStorePrintSettings : public QObject {
     Q_OBJECT
 
-    StateFixture m_fixture;
-    AppState *m_state = nullptr;
-    std::unique_ptr<ScreenWindow> m_window;
-    RecordingUrlLauncher m_launcher;
+    WindowFixture m_fixture;
     std::optional<bool> m_saved;
-
-    ScriptedFilePicker &files() { return dynamic_cast<ScriptedFilePicker &>(m_window->context().documents.files); }
 
     // Opens the sheet over a fresh window; null when it did not show.
     StorePrintSettingsSheet *open()
     {
-        m_window = std::make_unique<ScreenWindow>(*m_state, m_launcher);
-        m_window->resize(900, 700);
-        m_window->show();
+        ScreenWindow &window = m_fixture.openWindow({900, 700});
         m_saved.reset();
-        openRecording(m_window->context(), m_window.get(), m_saved);
+        openRecording(window.context(), &window, m_saved);
         return qobject_cast<StorePrintSettingsSheet *>(openDialog());
     }
 
@@ -68,7 +60,7 @@ class TestStorePrintSettings : public QObject {
 
     QString fileOf(qsizetype bytes)
     {
-        const QString path = m_fixture.folder.filePath(QStringLiteral("logo_%1.png").arg(bytes));
+        const QString path = m_fixture.folder().filePath(QStringLiteral("logo_%1.png").arg(bytes));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return {};
@@ -78,23 +70,18 @@ class TestStorePrintSettings : public QObject {
 
     void renameSettings(const char *from, const char *to)
     {
-        blockingWait(m_state->database().run([=](SqliteConnection &db) {
+        blockingWait(m_fixture.db().run([=](SqliteConnection &db) {
             db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QLatin1String(from), QLatin1String(to)));
         }));
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_fixture.reset();
-        m_state = m_fixture.state.get();
-    }
+    void init() { m_fixture.reset(); }
     void cleanup()
     {
         if (QDialog *dialog = visibleDialog())
             delete dialog;
-        m_window.reset();
-        m_fixture.drain();
+        m_fixture.cleanup();
     }
 
     void siteWords_data()
@@ -124,7 +111,7 @@ private Q_SLOTS:
     void savesTheSiteWordAndKeepsTheLogo()
     {
         const QByteArray logo = pngLogo();
-        blockingWait(m_state->saveStorePrintProfile(
+        blockingWait(m_fixture.state().saveStorePrintProfile(
             QStringLiteral("حي النصر - أم درمان"), QStringLiteral("دكان سعيد"), logo, QStringLiteral("0912"), true));
         StorePrintSettingsSheet *sheet = open();
         QVERIFY(sheet);
@@ -145,10 +132,10 @@ private Q_SLOTS:
         description->setText(QStringLiteral("دكان سعيد، مواد غذائية"));
         QTest::keyClick(sheet->findChild<QLineEdit *>(QStringLiteral("country")), Qt::Key_Return);
         QTRY_COMPARE(m_saved, std::optional<bool>(true));
-        QCOMPARE(m_state->storeCountry(), QStringLiteral("درمان"));
-        QCOMPARE(m_state->storeDescription(), QStringLiteral("دكان سعيد، مواد غذائية"));
-        QCOMPARE(m_state->storeLogo(), std::optional<QByteArray>(logo));
-        QCOMPARE(m_window->messages().text(), QStringLiteral("حُفظت بيانات الطباعة."));
+        QCOMPARE(m_fixture.state().storeCountry(), QStringLiteral("درمان"));
+        QCOMPARE(m_fixture.state().storeDescription(), QStringLiteral("دكان سعيد، مواد غذائية"));
+        QCOMPARE(m_fixture.state().storeLogo(), std::optional<QByteArray>(logo));
+        QCOMPARE(m_fixture.messages().text(), QStringLiteral("حُفظت بيانات الطباعة."));
     }
 
     void logoSizeLimit_data()
@@ -169,27 +156,27 @@ private Q_SLOTS:
 
         // Cancelling the picker does nothing.
         button(sheet, QStringLiteral("رفع شعار"))->click();
-        QCOMPARE(files().titles, QStringList{QStringLiteral("اختر شعار متجرك")});
+        QCOMPARE(m_fixture.files().titles, QStringList{QStringLiteral("اختر شعار متجرك")});
         for (const char *extension : {"*.png", "*.jpg", "*.jpeg"})
-            QVERIFY(files().filters.first().join(' ').contains(QLatin1String(extension)));
+            QVERIFY(m_fixture.files().filters.first().join(' ').contains(QLatin1String(extension)));
         QVERIFY(remove->isHidden());
 
-        files().answers = {fileOf(bytes)};
+        m_fixture.files().answers = {fileOf(bytes)};
         button(sheet, QStringLiteral("رفع شعار"))->click();
         QCOMPARE(error(sheet), accepted ? QString() : QStringLiteral("حجم الشعار يجب ألا يتجاوز 1 ميغابايت."));
         QCOMPARE(remove->isHidden(), !accepted);
         button(sheet, QStringLiteral("حفظ"))->click();
         QTRY_COMPARE(m_saved, std::optional<bool>(true));
-        QCOMPARE(m_state->storeLogo().has_value(), accepted);
+        QCOMPARE(m_fixture.state().storeLogo().has_value(), accepted);
         if (accepted)
-            QCOMPARE(m_state->storeLogo()->size(), bytes);
+            QCOMPARE(m_fixture.state().storeLogo()->size(), bytes);
     }
 
     void anUnreadableLogoSaysWhy()
     {
         StorePrintSettingsSheet *sheet = open();
         QVERIFY(sheet);
-        files().answers = {m_fixture.folder.filePath(QStringLiteral("missing.png"))};
+        m_fixture.files().answers = {m_fixture.folder().filePath(QStringLiteral("missing.png"))};
         button(sheet, QStringLiteral("رفع شعار"))->click();
         QVERIFY(error(sheet).startsWith(QStringLiteral("تعذر تحميل الشعار: ")));
         QVERIFY(sheet->findChild<QToolButton *>(QStringLiteral("removeLogo"))->isHidden());
@@ -197,7 +184,7 @@ private Q_SLOTS:
 
     void removingTheLogoStoresNone()
     {
-        blockingWait(m_state->saveStorePrintProfile({}, {}, pngLogo(), {}, true));
+        blockingWait(m_fixture.state().saveStorePrintProfile({}, {}, pngLogo(), {}, true));
         StorePrintSettingsSheet *sheet = open();
         QVERIFY(sheet);
         auto *remove = sheet->findChild<QToolButton *>(QStringLiteral("removeLogo"));
@@ -205,21 +192,21 @@ private Q_SLOTS:
         QVERIFY(remove->isHidden());
         button(sheet, QStringLiteral("حفظ"))->click();
         QTRY_COMPARE(m_saved, std::optional<bool>(true));
-        QVERIFY(!m_state->storeLogo());
-        QCOMPARE(m_state->settings().value(QStringLiteral("store_logo_base64")), QString());
+        QVERIFY(!m_fixture.state().storeLogo());
+        QCOMPARE(m_fixture.state().settings().value(QStringLiteral("store_logo_base64")), QString());
     }
 
     void cancellingChangesNothing()
     {
-        blockingWait(m_state->saveStorePrintProfile(
+        blockingWait(m_fixture.state().saveStorePrintProfile(
             QStringLiteral("بحري"), QStringLiteral("دكان"), std::nullopt, QStringLiteral("1"), false));
         StorePrintSettingsSheet *sheet = open();
         QVERIFY(sheet);
         field(sheet, "description")->setText(QStringLiteral("غير ذلك"));
         button(sheet, QStringLiteral("إلغاء"))->click();
         QTRY_COMPARE(m_saved, std::optional<bool>(false));
-        QCOMPARE(m_state->storeDescription(), QStringLiteral("دكان"));
-        QVERIFY(m_window->messages().text().isEmpty());
+        QCOMPARE(m_fixture.state().storeDescription(), QStringLiteral("دكان"));
+        QVERIFY(m_fixture.messages().text().isEmpty());
     }
 
     // A failed save keeps the sheet open with the reason; the next save goes through.
@@ -234,13 +221,13 @@ private Q_SLOTS:
         QVERIFY(error(sheet).startsWith(QStringLiteral("تعذر حفظ بيانات المتجر: ")));
         QVERIFY(sheet->isVisible());
         QVERIFY(!m_saved);
-        QVERIFY(m_state->storeDescription().isEmpty()); // nothing half-stored or shown as stored
+        QVERIFY(m_fixture.state().storeDescription().isEmpty()); // nothing half-stored or shown as stored
         QVERIFY(button(sheet, QStringLiteral("حفظ"))->isEnabled());
 
         renameSettings("hidden_settings", "app_settings");
         button(sheet, QStringLiteral("حفظ"))->click();
         QTRY_COMPARE(m_saved, std::optional<bool>(true));
-        QCOMPARE(m_state->settings().value(QStringLiteral("store_description")), QStringLiteral("دكان"));
+        QCOMPARE(m_fixture.state().settings().value(QStringLiteral("store_description")), QStringLiteral("دكان"));
     }
 };
 

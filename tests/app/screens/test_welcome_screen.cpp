@@ -1,8 +1,7 @@
 #include "models/app_error.h"
 #include "screens/information_screen.h"
 #include "screens/welcome_screen.h"
-#include "support/screen_context.h"
-#include "support/state_fixture.h"
+#include "support/window_fixture.h"
 
 #include <QCheckBox>
 #include <QFuture>
@@ -32,40 +31,29 @@ QCoro::Task<> failWith(QString message)
 class TestWelcomeScreen : public QObject {
     Q_OBJECT
 
-    StateFixture m_fixture;
-    RecordingUrlLauncher m_launcher;
-    std::unique_ptr<ScreenWindow> m_window;
+    WindowFixture m_fixture;
     int m_signIns = 0;
     int m_signedIn = 0;
 
     WelcomeScreen *open(WelcomeScreen::SignIn signIn, bool configured = true)
     {
         m_fixture.reset();
-        m_window = std::make_unique<ScreenWindow>(*m_fixture.state, m_launcher);
-        m_window->resize(900, 800);
         m_signIns = m_signedIn = 0;
         auto counted = [this, signIn] {
             ++m_signIns;
             return signIn();
         };
-        auto *screen = new WelcomeScreen(
-            m_window->context(), counted, [this] { ++m_signedIn; }, configured, m_window.get());
-        screen->resize(900, 800);
-        m_window->show();
-        return screen;
+        return &m_fixture.open<WelcomeScreen>(
+            {.size = {900, 800}}, counted, [this] { ++m_signedIn; }, configured);
     }
     static QPushButton *continueButton(WelcomeScreen *screen)
     {
         return screen->findChild<QPushButton *>(QStringLiteral("filled"));
     }
-    QString message() const { return m_window->messages().text(); }
+    QString message() const { return m_fixture.messages().text(); }
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        m_window.reset();
-        m_fixture.drain();
-    }
+    void cleanup() { m_fixture.cleanup(); }
 
     // Without the agreement nothing starts; with it the sign-in runs, and its outcome is either
     // the gate's refresh or the error's own message with the screen usable again.
@@ -140,7 +128,7 @@ private Q_SLOTS:
         auto *text = screen->findChild<QLabel *>(QStringLiteral("agreementText"));
         Q_EMIT text->linkActivated(QStringLiteral("privacy"));
         InformationScreen *page = nullptr;
-        QTRY_VERIFY((page = m_window->navigator().findChild<InformationScreen *>()) != nullptr);
+        QTRY_VERIFY((page = m_fixture.navigator().findChild<InformationScreen *>()) != nullptr);
         QCOMPARE(page->title(), QStringLiteral("سياسة الخصوصية"));
     }
 };

@@ -26,7 +26,10 @@ class SecureStore;
 
 // The one object every screen observes: which account database is in use, the lists, the search
 // text and tab, and every preference of the account's settings table. Operations store their
-// value before they notify (changed()).
+// value before they notify (changed()). Its implementation is kept by concern: the account open
+// (app_state_account.cpp), the lists and the records' changes (app_state_lists.cpp), the
+// preferences (app_state_preferences.cpp), this computer's lock (app_state_app_lock.cpp) and the
+// operations' lifetime (app_state.cpp).
 class AppState : public QObject {
     Q_OBJECT
 
@@ -43,43 +46,9 @@ public:
 
     AppState(AppDatabase &database, SecureStore &secureStore, QString supportFolder, QObject *parent = nullptr);
 
-    // The three colours that always open the palette and cannot be removed.
-    static bool isDefaultPaletteColor(const QColor &color);
-
-    // ---- what screens read
+    // ---- the account open
     AppDatabase &database() const { return *m_database; }
     const std::optional<QString> &activeAccountId() const { return m_activeAccountId; }
-    const QList<NotebookRecord> &notebooks() const { return m_notebooks; }
-    const QList<CustomerRecord> &customers() const { return m_customers; }
-    const QMap<QString, QString> &settings() const { return m_settings; }
-    int tab() const { return m_tab; }
-    const QString &searchText() const { return m_searchText; }
-    QList<NotebookRecord> visibleNotebooks() const;
-    QList<CustomerRecord> visibleCustomers() const;
-
-    QColor primaryColor() const { return m_primaryColor; }
-    QColor inkColor() const; // the ink rule: chosen from the primary colour's brightness when automatic
-    bool automaticInk() const { return m_automaticInk; }
-    const QList<QColor> &palette() const { return m_palette; }
-    bool darkMode() const { return m_darkMode; }
-    bool continuousNotebook() const { return m_continuousNotebook; }
-    double fontScale() const { return m_fontScale; }
-    const QString &defaultCurrency() const { return m_defaultCurrency; }
-    CustomerOrder customerOrder() const { return m_customerOrder; }
-    const QString &fontFamily() const { return m_fontFamily; }
-    const std::optional<QString> &customFontPath() const { return m_customFontPath; }
-    const QString &storeDescription() const { return m_storeDescription; }
-    const QString &storePhone() const { return m_storePhone; }
-    const QString &storeCountry() const { return m_storeCountry; }
-    const std::optional<QByteArray> &storeLogo() const { return m_storeLogo; }
-    // The lock of this computer (the same in every account). The PIN lock counts only while a PIN
-    // that can be checked is saved: a lock that nothing could open never locks.
-    AppLockKind appLockKind() const { return m_lockKind; }
-    bool biometricLockEnabled() const { return m_lockKind == AppLockKind::Biometric; }
-    bool pinLockEnabled() const { return m_lockKind == AppLockKind::Pin && m_lockPinSet; }
-    bool lockPinSet() const { return m_lockPinSet; }
-    // The last reading of this computer's lock failed (the system's store could not be reached).
-    bool appLockUnreadable() const { return m_lockUnreadable; }
     bool hasAccountProfile() const { return m_hasAccountProfile; }
     bool automaticSyncEnabled() const { return m_automaticSyncEnabled; }
     // The account's switch as the backend now holds it (the cloud sync screen changed it).
@@ -99,19 +68,24 @@ public:
     QSet<QString> deletedAccountIds;
     bool isBlockedAccount(const QString &accountId) const;
 
+    QCoro::Task<> selectCommercialAccountDatabase(QString accountId);
+    void setCommercialProfile(const std::optional<QVariantMap> &profile);
+    // Reads the account's settings and lists again. `keepPlace` keeps the tab and the search (a
+    // restore from the cloud that arrives while the user works).
+    QCoro::Task<> initialize(bool keepPlace = false);
+
     // ---- lists and navigation
+    const QList<NotebookRecord> &notebooks() const { return m_notebooks; }
+    const QList<CustomerRecord> &customers() const { return m_customers; }
+    int tab() const { return m_tab; }
+    const QString &searchText() const { return m_searchText; }
+    QList<NotebookRecord> visibleNotebooks() const;
+    QList<CustomerRecord> visibleCustomers() const;
     void setSearchText(const QString &text);
     void setTab(int index);
     QCoro::Task<> refresh();
     void scheduleListRefresh();
     bool listRefreshPending() const { return m_listRefresh.isActive(); }
-    // Stops a scheduled refresh and finishes when no operation of the state is running any more.
-    // The owner awaits it before destroying the state. An operation that outlives the state all
-    // the same ends with an error (Running::check) instead of resuming into a destroyed object.
-    QCoro::Task<> drain();
-    // Held by work that runs on the state's behalf outside it (the editor's queued row writes), so
-    // that drain() waits for it too.
-    OperationTracker::Token beginOperation() { return m_operations.begin(); }
 
     // ---- data operations: forwarded to the store, then the lists are refreshed
     QCoro::Task<qint64> createCustomer(QString name, QString phone, QString notes = {});
@@ -126,7 +100,35 @@ public:
     QCoro::Task<> saveEntry(qint64 notebookId, int pageNumber, int rowIndex, QString itemName, double quantity,
         MinorUnits unitPriceMinor, QString notes, AppDatabase *source = nullptr, bool addMissingPages = false);
 
+    // ---- operations
+    // Stops a scheduled refresh and finishes when no operation of the state is running any more.
+    // The owner awaits it before destroying the state. An operation that outlives the state all
+    // the same ends with an error (Running::check) instead of resuming into a destroyed object.
+    QCoro::Task<> drain();
+    // Held by work that runs on the state's behalf outside it (the editor's queued row writes), so
+    // that drain() waits for it too.
+    OperationTracker::Token beginOperation() { return m_operations.begin(); }
+
     // ---- preferences
+    const QMap<QString, QString> &settings() const { return m_settings; }
+    // The three colours that always open the palette and cannot be removed.
+    static bool isDefaultPaletteColor(const QColor &color);
+    QColor primaryColor() const { return m_primaryColor; }
+    QColor inkColor() const; // the ink rule: chosen from the primary colour's brightness when automatic
+    bool automaticInk() const { return m_automaticInk; }
+    const QList<QColor> &palette() const { return m_palette; }
+    bool darkMode() const { return m_darkMode; }
+    bool continuousNotebook() const { return m_continuousNotebook; }
+    double fontScale() const { return m_fontScale; }
+    const QString &defaultCurrency() const { return m_defaultCurrency; }
+    CustomerOrder customerOrder() const { return m_customerOrder; }
+    const QString &fontFamily() const { return m_fontFamily; }
+    const std::optional<QString> &customFontPath() const { return m_customFontPath; }
+    const QString &storeDescription() const { return m_storeDescription; }
+    const QString &storePhone() const { return m_storePhone; }
+    const QString &storeCountry() const { return m_storeCountry; }
+    const std::optional<QByteArray> &storeLogo() const { return m_storeLogo; }
+
     QCoro::Task<> setDarkMode(bool on);
     QCoro::Task<> setContinuousNotebook(bool on);
     QCoro::Task<> setPrimaryColor(QColor color);
@@ -141,19 +143,22 @@ public:
     QCoro::Task<bool> addCurrency(CurrencyOption currency);
     // The refusal's text, or none when the currency was removed.
     QCoro::Task<std::optional<QString>> removeCurrency(QString code);
+    QCoro::Task<> saveStorePrintProfile(
+        QString country, QString description, std::optional<QByteArray> logo, QString phone, bool replaceLogo);
+
+    // ---- the lock of this computer (the same in every account)
+    // The PIN lock counts only while a PIN that can be checked is saved: a lock that nothing could
+    // open never locks.
+    AppLockKind appLockKind() const { return m_lockKind; }
+    bool biometricLockEnabled() const { return m_lockKind == AppLockKind::Biometric; }
+    bool pinLockEnabled() const { return m_lockKind == AppLockKind::Pin && m_lockPinSet; }
+    bool lockPinSet() const { return m_lockPinSet; }
+    // The last reading of this computer's lock failed (the system's store could not be reached).
+    bool appLockUnreadable() const { return m_lockUnreadable; }
     // Switches this computer's lock. The PIN lock needs a PIN saved first (StateError otherwise).
     QCoro::Task<> setAppLock(AppLockKind kind);
     // Reads this computer's lock again (after its PIN was saved or removed) and notifies.
     QCoro::Task<> reloadAppLock();
-    QCoro::Task<> saveStorePrintProfile(
-        QString country, QString description, std::optional<QByteArray> logo, QString phone, bool replaceLogo);
-
-    // ---- account and profile
-    QCoro::Task<> selectCommercialAccountDatabase(QString accountId);
-    void setCommercialProfile(const std::optional<QVariantMap> &profile);
-    // Reads the account's settings and lists again. `keepPlace` keeps the tab and the search (a
-    // restore from the cloud that arrives while the user works).
-    QCoro::Task<> initialize(bool keepPlace = false);
 
 Q_SIGNALS:
     // Every screen rebuilds what it shows.
@@ -171,11 +176,14 @@ private:
         void check() const;
     };
     Running running();
+
     QCoro::Task<> refreshWhenDue();
+
     void resetPreferences();
     void readSettings();
-    // Reads the computer's lock; a store that cannot be read leaves the lock as it was known.
-    QCoro::Task<> loadAppLock();
+    // Puts right what was read: the replaced primary colour becomes the default (stored so), a
+    // custom font that no longer loads gives way to the default family.
+    QCoro::Task<> repairReadPreferences();
     QCoro::Task<> storeColors();
     // Sets a switch, stores it as "true"/"false" and notifies.
     QCoro::Task<> storeFlag(bool &field, QString key, bool on);
@@ -184,16 +192,25 @@ private:
     // Registers a font file under a family name of its own; false when it cannot be loaded.
     bool loadCustomFont(const QString &path);
 
+    // Reads the computer's lock; a store that cannot be read leaves the lock as it was known.
+    QCoro::Task<> loadAppLock();
+
+    // the account open
     AppDatabase *m_database;
     SecureStore &m_secureStore;
     QString m_supportFolder;
     std::optional<QString> m_activeAccountId;
+    bool m_hasAccountProfile = false;
+    bool m_automaticSyncEnabled = true;
+
+    // the lists
     QList<NotebookRecord> m_notebooks;
     QList<CustomerRecord> m_customers;
-    QMap<QString, QString> m_settings;
     int m_tab = 0;
     QString m_searchText;
 
+    // the preferences, and the settings table they are read from
+    QMap<QString, QString> m_settings;
     QColor m_primaryColor;
     QColor m_inkColor;
     bool m_automaticInk = true;
@@ -207,11 +224,11 @@ private:
     std::optional<QString> m_customFontPath;
     QString m_storeDescription, m_storePhone, m_storeCountry;
     std::optional<QByteArray> m_storeLogo;
+
+    // the lock
     AppLockKind m_lockKind = AppLockKind::Off;
     bool m_lockPinSet = false;
     bool m_lockUnreadable = false;
-    bool m_hasAccountProfile = false;
-    bool m_automaticSyncEnabled = true;
 
     QTimer m_listRefresh;
     CloudSync *m_cloudSync; // a child: passes check it after every await

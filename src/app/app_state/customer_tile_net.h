@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ledger_queries.h"
+#include "data/report_queries.h"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 
 #include "app_state/notebook_pages.h"
 #include "async/serial_queue.h"
-#include "data/ledger_queries.h"
+#include "data/notebook_queries.h"
 
 #include <QCoroTask>
 #include <QObject>

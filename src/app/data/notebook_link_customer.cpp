@@ -1,7 +1,8 @@
 #include "data/notebook_link_customer.h"
 
 #include "data/app_database.h"
-#include "data/ledger_queries.h"
+#include "data/customer_queries.h"
+#include "data/link_queries.h"
 #include "data/sqlite_connection.h"
 
 namespace varnelo {

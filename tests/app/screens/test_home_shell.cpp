@@ -6,6 +6,7 @@
 #include "screens/home_shell.h"
 #include "screens/notebook_editor_page.h"
 #include "screens/notebook_list_screen.h"
+#include "screens/settings/font_card.h"
 #include "screens/settings_screen.h"
 #include "support/dialogs.h"
 #include "support/window_fixture.h"
@@ -210,7 +211,7 @@ private Q_SLOTS:
         for (int i = 0; i < screens.size(); ++i)
             QVERIFY2(purple[i] != dark[i], qPrintable(QString::number(i)));
 
-        settings->findChild<QSlider *>(QStringLiteral("fontScale"))->setValue(SettingsScreen::kFontScaleSteps);
+        settings->findChild<QSlider *>(QStringLiteral("fontScale"))->setValue(FontCard::kScaleSteps);
         QTRY_COMPARE(m_fixture.state().fontScale(), AppState::kMaxFontScale);
         const QList<QImage> larger = pictures();
         for (int i = 0; i < screens.size(); ++i)

@@ -2,6 +2,7 @@
 #include "data/backup_folder.h"
 #include "data/backup_rules.h"
 #include "models/color_code.h"
+#include "screens/settings/font_card.h"
 #include "screens/settings_screen.h"
 #include "support/dialogs.h"
 #include "support/screen_context.h"
@@ -305,8 +306,8 @@ private Q_SLOTS:
         QFETCH(double, stored);
         QFETCH(int, step);
         QFETCH(QString, label);
-        QCOMPARE(SettingsScreen::fontScaleStep(stored), step);
-        QCOMPARE(SettingsScreen::fontScaleLabel(stored), label);
+        QCOMPARE(FontCard::fontScaleStep(stored), step);
+        QCOMPARE(FontCard::fontScaleLabel(stored), label);
     }
     void movingTheSliderStoresTheScale()
     {

@@ -1,4 +1,4 @@
-#include "screens/app_lock_settings.h"
+#include "screens/settings/protection_card.h"
 
 #include "app_state/app_state.h"
 #include "models/app_error.h"
@@ -9,9 +9,14 @@
 #include "screens/pin_wait_text.h"
 #include "screens/screen_context.h"
 #include "ui/message_bar.h"
+#include "ui/theme.h"
 #include "ui/theme_controller.h"
 #include "widgets/pin_setup_dialog.h"
+#include "widgets/toggle_switch.h"
 
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -159,6 +164,60 @@ QCoro::Task<> setAppLock(const ScreenContext &context, QWidget *parent, bool on,
     }
     auto settingUp = setUpPinLock(context, guard);
     co_await std::move(settingUp);
+}
+
+ProtectionCard::ProtectionCard(const ScreenContext &context, QWidget *page)
+    : SettingsCard(context, page, QStringLiteral("الحماية والخصوصية"))
+{
+    QFrame *card = addFrame();
+    m_lock = new ToggleSwitch;
+    m_lock->setObjectName(QStringLiteral("appLock"));
+    card->layout()->addWidget(switchRow(card, QStringLiteral(":/icons/settings/pin.svg"),
+        QStringLiteral("قفل التطبيق بالبصمة أو رمز PIN"), QString(), m_lock, &m_lockSubtitle, &m_lockIcon));
+    connect(m_lock, &ToggleSwitch::toggled, this, [this](bool on) { switchLock(on); });
+    readWindowsHelloSupport();
+}
+
+void ProtectionCard::refresh()
+{
+    m_lock->showState(m_context.state.biometricLockEnabled() || m_context.state.pinLockEnabled());
+}
+
+void ProtectionCard::applyTheme(const Theme &theme)
+{
+    SettingsCard::applyTheme(theme);
+    m_lock->applyTheme(theme);
+}
+
+QCoro::Task<> ProtectionCard::readWindowsHelloSupport()
+{
+    QPointer<ProtectionCard> self(this);
+    bool supported = false;
+    try {
+        auto ask = m_context.security.biometrics.isSupported();
+        supported = co_await std::move(ask);
+    } catch (const AppError &) {
+        supported = false;
+    }
+    if (!self)
+        co_return;
+    m_windowsHello = supported;
+    m_lockSubtitle->setText(supported ? QStringLiteral("استخدم Windows Hello على هذا الكمبيوتر.")
+                                      : QStringLiteral("هذا الكمبيوتر لا يوفّر Windows Hello؛ استخدم رمزاً من 4 أرقام."));
+    m_lockSubtitle->show();
+    m_icons.replace(m_lockIcon,
+        supported ? QStringLiteral(":/icons/settings/fingerprint.svg") : QStringLiteral(":/icons/settings/pin.svg"),
+        m_context.theme.theme().primary);
+}
+
+QCoro::Task<> ProtectionCard::switchLock(bool on)
+{
+    QPointer<ProtectionCard> self(this);
+    auto change = setAppLock(m_context, page(), on, m_windowsHello);
+    co_await std::move(change);
+    // A declined prompt or a cancelled PIN changes nothing: the switch goes back to the state.
+    if (self)
+        refresh();
 }
 
 } // namespace varnelo

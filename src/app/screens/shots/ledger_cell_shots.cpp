@@ -10,11 +10,11 @@
 
 namespace varnelo {
 
-// A page of Arabic items and numbers at the lowest and the highest rows, drawn at 2× zoom with
-// the text placed by its font metrics ("metrics") and with its ink centred ("centred").
-void ledgerCellShots(ShotSession &shots)
+namespace {
+
+// A page of Arabic items with quantities and prices in every row.
+NotebookPages samplePage()
 {
-    AppState &state = shots.state();
     QList<LedgerEntry> rows;
     const char16_t *items[]
         = {u"سكر", u"زيت طعام", u"أرز بسمتي", u"شاي", u"بن", u"جبنة بيضاء", u"صابون غسيل", u"فول مصري"};
@@ -27,7 +27,17 @@ void ledgerCellShots(ShotSession &shots)
         row.unitPriceMinor = (i + 1) * 12500;
         rows.append(row);
     }
-    const NotebookPages pages(1, {1}, rows);
+    return NotebookPages(1, {1}, rows);
+}
+
+} // namespace
+
+// The sample page at the lowest and the highest rows, drawn at 2× zoom with the text placed by
+// its font metrics ("metrics") and with its ink centred ("centred").
+void ledgerCellShots(ShotSession &shots)
+{
+    AppState &state = shots.state();
+    const NotebookPages pages = samplePage();
     LedgerGlyphMetrics &metrics = LedgerGlyphMetrics::shared();
     for (const int rowHeight : {16, 32}) {
         for (const bool centred : {false, true}) {

@@ -32,7 +32,6 @@ public:
 
     // Turns the program light or dark; the files named by themed() follow.
     void switchTheme(bool dark);
-    bool dark() const { return m_dark; }
     // `base` with the theme as its last part: "account_1280x800" gives "account_1280x800_light".
     QString themed(const QString &base) const;
     // "1280x800".

@@ -1,0 +1,25 @@
+#include "screens/shots/screen_shots.h"
+
+namespace varnelo {
+
+const QList<ScreenShots> &screenShots()
+{
+    using enum ScreenShots::Pass;
+    static const QList<ScreenShots> entries{
+        {EachTheme, homeTabShots},
+        {EachTheme, accountShots},
+        {EachTheme, notebookShots},
+        {EachTheme, notebookLinkShots},
+        {EachTheme, settingsShots},
+        {EachTheme, settingsDialogShots},
+        {EachTheme, informationShots},
+        {EachTheme, lockScreenShots},
+        {EachTheme, welcomeShots},
+        {Once, ledgerCellShots},
+        {Once, statementPrintShots},
+        {Once, notebookPrintShots},
+    };
+    return entries;
+}
+
+} // namespace varnelo

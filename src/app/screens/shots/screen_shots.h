@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+
+namespace varnelo {
+
+class ShotSession;
+
+// One screen's part of the --screenshots set: a function that takes its pictures into the
+// session, and when it runs.
+struct ScreenShots {
+    enum class Pass {
+        EachTheme, // in the light theme and again in the dark
+        Once, // after both, in the user's theme (printed pages and drawings without a theme)
+    };
+    Pass pass;
+    void (*take)(ShotSession &);
+};
+
+// The entries in the order they run; each screen's shots are in a file beside the others in
+// screens/shots/, named after it.
+const QList<ScreenShots> &screenShots();
+
+void homeTabShots(ShotSession &shots);
+void accountShots(ShotSession &shots);
+void notebookShots(ShotSession &shots);
+void notebookLinkShots(ShotSession &shots);
+void settingsShots(ShotSession &shots);
+void settingsDialogShots(ShotSession &shots);
+void informationShots(ShotSession &shots);
+void lockScreenShots(ShotSession &shots);
+void welcomeShots(ShotSession &shots);
+void ledgerCellShots(ShotSession &shots);
+void statementPrintShots(ShotSession &shots);
+void notebookPrintShots(ShotSession &shots);
+
+} // namespace varnelo

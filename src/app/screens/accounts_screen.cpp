@@ -264,7 +264,7 @@ void AccountsScreen::applyTheme(const Theme &theme)
     QColor pill = theme.primary;
     pill.setAlphaF(0.12);
     m_count->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; padding: 2px 10px;")
-                               .arg(pill.name(QColor::HexArgb), theme.primary.name())
+                               .arg(pill.name(QColor::HexArgb), theme.primaryInk.name())
                                .arg(Radius::chip));
     styleCapsuleButton(m_add, theme);
     m_order->setFont(theme.font(TypeScale::caption, true));
@@ -276,7 +276,7 @@ void AccountsScreen::applyTheme(const Theme &theme)
                        "QToolButton#customerOrder:hover, QToolButton#customerOrder:focus"
                        " { background: %3; }"
                        "QToolButton#customerOrder::menu-indicator { image: none; }")
-            .arg(theme.primary.name())
+            .arg(theme.primaryInk.name())
             .arg(Radius::chip)
             .arg(pill.name(QColor::HexArgb)));
     m_detailText->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));

@@ -446,7 +446,7 @@ void CloudSyncScreen::applyTheme(const Theme &theme)
     danger.setAlphaF(0.12);
     QColor dangerHover = theme.error;
     dangerHover.setAlphaF(0.2);
-    const QColor primaryText = readableOn(theme.primary, composited(theme.card, tonal));
+    const QColor primaryText = theme.primaryInk;
     const QColor dangerText = readableOn(theme.error, composited(theme.background, danger));
     const auto pt = [&theme](double size) { return theme.font(size).pointSizeF(); };
     setStyleSheet(QStringLiteral(

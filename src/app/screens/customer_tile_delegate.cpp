@@ -44,7 +44,7 @@ void CustomerTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->setBrush(fill);
     painter->setPen(Qt::NoPen);
     painter->drawRoundedRect(card, Radius::tile, Radius::tile);
-    drawFocusRing(*painter, option, card, Radius::tile, m_theme.primary);
+    drawFocusRing(*painter, option, card, Radius::tile, m_theme.primaryInk);
 
     // Positions are computed for right to left: the pill at the right, the chevron at the left.
     const QRect pill(card.right() - 14 - 42, card.center().y() - 21, 42, 42);

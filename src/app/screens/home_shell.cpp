@@ -328,7 +328,7 @@ void HomeShell::applyTheme(const Theme &theme)
     const QString item
         = QStringLiteral("QToolButton { color: %1; border-radius: %4px; padding: 6px 2px; }"
                          "QToolButton:checked { color: %2; background: %3; font-weight: bold; }")
-              .arg(theme.hint.name(QColor::HexArgb), theme.primary.name(), selectedBackground.name(QColor::HexArgb))
+              .arg(theme.hint.name(QColor::HexArgb), theme.primaryInk.name(), selectedBackground.name(QColor::HexArgb))
               .arg(Radius::field);
     const QString bars
         = QStringLiteral("QWidget#rail, QWidget#bottomBar { background: %1; }").arg(theme.surface.name());

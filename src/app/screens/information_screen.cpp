@@ -19,7 +19,6 @@ namespace varnelo {
 namespace {
 constexpr int kBackIcon = 22;
 constexpr int kSectionGap = Spacing::xl;
-constexpr int kDarkLinkLighter = 170; // percent
 } // namespace
 
 InformationScreen::InformationScreen(const ScreenContext &context, InformationPage page, QWidget *parent)
@@ -106,10 +105,9 @@ void InformationScreen::applyTheme(const Theme &theme)
     m_title->setFont(theme.font(TypeScale::headline, true));
     for (QLabel *heading : std::as_const(m_headings))
         heading->setFont(theme.font(TypeScale::heading, true));
-    // Links in the primary colour, lighter on the dark ground. The colour goes into the anchors
-    // themselves: the application's style sheet sets the labels' palette, link colour included.
-    const QColor link = theme.dark ? theme.primary.lighter(kDarkLinkLighter) : theme.primary;
-    const QString anchor = QStringLiteral("<a style=\"color: %1;\" href=").arg(link.name());
+    // Links in the primary colour as text. The colour goes into the anchors themselves: the
+    // application's style sheet sets the labels' palette, link colour included.
+    const QString anchor = QStringLiteral("<a style=\"color: %1;\" href=").arg(theme.primaryInk.name());
     for (qsizetype i = 0; i < m_bodies.size(); ++i) {
         m_bodies[i]->setFont(theme.font(TypeScale::body));
         QString text = m_texts[i];

@@ -106,10 +106,10 @@ public:
             tint.setAlphaF(m_theme.dark ? 0.20 : 0.10);
             painter->drawRoundedRect(card, Radius::tile, Radius::tile);
             painter->setBrush(tint);
-            painter->setPen(QPen(m_theme.primary, 1.6));
+            painter->setPen(QPen(m_theme.primaryInk, 1.6));
         }
         painter->drawRoundedRect(card, Radius::tile, Radius::tile);
-        drawFocusRing(*painter, option, card, Radius::tile, m_theme.primary);
+        drawFocusRing(*painter, option, card, Radius::tile, m_theme.primaryInk);
 
         // Right to left: the pill at the right, the chevron at the left. Narrow cards (the list beside
         // an open notebook) get a smaller pill so that the phone keeps its room.
@@ -142,7 +142,7 @@ public:
         painter->setPen(Qt::NoPen);
         painter->setBrush(pagesFill);
         painter->drawRoundedRect(pagesPill, Radius::chip, Radius::chip);
-        painter->setPen(m_theme.dark ? m_theme.onSurface : m_theme.primary.darker(120));
+        painter->setPen(m_theme.dark ? m_theme.onSurface : m_theme.primaryInk);
         painter->setFont(pagesFont);
         painter->drawText(pagesPill, Qt::AlignCenter, pages);
 

@@ -53,7 +53,7 @@ QString tileStyle(const Theme &theme)
                           "QFrame#reportTile:focus { border-color: %3; }")
         .arg(theme.card.name())
         .arg(Radius::field)
-        .arg(theme.primary.name());
+        .arg(theme.primaryInk.name());
 }
 
 QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent, bool figure = false)
@@ -395,7 +395,7 @@ QWidget *ReportsScreen::buildDateRow(const Theme &theme)
                                             "QPushButton:focus { border: 1.5px solid %4; }")
                                  .arg(theme.divider.name(QColor::HexArgb))
                                  .arg(Radius::control)
-                                 .arg(theme.onSurface.name(), theme.primary.name());
+                                 .arg(theme.onSurface.name(), theme.primaryInk.name());
     const struct {
         bool from;
         const char *icon;
@@ -430,7 +430,7 @@ QWidget *ReportsScreen::buildDateRow(const Theme &theme)
         all->setText(QStringLiteral("عرض كل الفترات"));
         all->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/close.svg"), theme.primary));
         all->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        all->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primary.name()));
+        all->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primaryInk.name()));
         connect(all, &QToolButton::clicked, this, &ReportsScreen::showAllPeriods);
         column->addWidget(all, 0, Qt::AlignTrailing); // at the end side
     }
@@ -492,7 +492,7 @@ void ReportsScreen::addTotals(const Theme &theme)
         layout->addLayout(top);
         // A right-to-left mark keeps "6,873 $" at the start side like the Arabic lines around it.
         auto *net = label(QChar(0x200F) + formatMinor(totals.net(), totals.currencyCode),
-            theme.font(TypeScale::figure, true), theme.primary, card, true);
+            theme.font(TypeScale::figure, true), theme.primaryInk, card, true);
         net->setObjectName(QStringLiteral("net"));
         layout->addWidget(net);
         auto *sums = new QBoxLayout(QBoxLayout::LeftToRight);

@@ -225,7 +225,7 @@ void WelcomeScreen::applyTheme(const Theme &theme)
                       .arg(theme.error.name()));
     m_agreementText->setText(QStringLiteral("أوافق على <a href=\"terms\" style=\"color:%1\">بنود الاستخدام</a> و"
                                             "<a href=\"privacy\" style=\"color:%1\">سياسة الخصوصية</a>")
-                                 .arg(theme.primary.name()));
+                                 .arg(theme.primaryInk.name()));
     for (const auto &[label, resource] : std::as_const(m_icons))
         label->setPixmap(tintedIcon(resource, theme.primary).pixmap(22, 22));
     m_progress->setColor(theme.primary);

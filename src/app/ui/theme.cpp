@@ -1,6 +1,7 @@
 #include "ui/theme.h"
 
 #include "app_state/app_state.h"
+#include "models/color_code.h"
 
 #include <QApplication>
 #include <QFont>
@@ -23,6 +24,19 @@ QColor argb(QRgb value)
 QString css(const QColor &color)
 {
     return color.name(QColor::HexArgb);
+}
+
+QColor primaryInkOn(const Theme &t)
+{
+    // The grounds of one theme lie on the same side of mid-grey, so each step only moves the ink
+    // further the same way and the last one still reads on the earlier grounds.
+    QColor tonal = t.primary;
+    tonal.setAlphaF(0.12);
+    QColor ink = t.primary;
+    for (const QColor &ground :
+        {t.card, t.background, t.surface, t.input, composited(t.card, tonal), composited(t.background, tonal)})
+        ink = readableOn(ink, ground);
+    return ink;
 }
 
 } // namespace
@@ -57,6 +71,7 @@ Theme Theme::fromState(const AppState &state)
     t.hint.setAlphaF(0.62);
     t.fontFamily = fontFamilyFor(state.fontFamily());
     t.fontScale = std::clamp(state.fontScale(), AppState::kMinFontScale, AppState::kMaxFontScale);
+    t.primaryInk = primaryInkOn(t);
     return t;
 }
 
@@ -76,6 +91,7 @@ Theme Theme::startup()
     t.hint = t.onSurface;
     t.hint.setAlphaF(0.62);
     t.fontFamily = QStringLiteral("Cairo");
+    t.primaryInk = primaryInkOn(t);
     return t;
 }
 
@@ -103,13 +119,13 @@ QString Theme::styleSheet() const
         "QWidget#screen { background: %1; }"
         "QLabel { color: %2; }"
         "QLineEdit { background: %3; border: none; border-radius: %10px; padding: 10px 14px; color: %2; }"
-        "QLineEdit:focus { border: 1.5px solid %4; }"
+        "QLineEdit:focus { border: 1.5px solid %17; }"
         // Drop-down lists and date fields look like the text fields beside them.
         "QPlainTextEdit { background: %3; border: none; border-radius: %10px; padding: 2px 8px; color: %2; }"
-        "QPlainTextEdit:focus { border: 1.5px solid %4; }"
+        "QPlainTextEdit:focus { border: 1.5px solid %17; }"
         "QComboBox, QAbstractSpinBox { background: %3; border: none; border-radius: %10px; padding: 8px 14px;"
         " color: %2; min-height: 24px; }"
-        "QComboBox:focus, QAbstractSpinBox:focus { border: 1.5px solid %4; }"
+        "QComboBox:focus, QAbstractSpinBox:focus { border: 1.5px solid %17; }"
         "QComboBox::drop-down, QDateEdit::drop-down { border: none; background: transparent; width: 26px; }"
         "QComboBox::down-arrow, QDateEdit::down-arrow { image: url(:/icons/form/drop_down.svg); width: 16px;"
         " height: 16px; }"
@@ -121,10 +137,10 @@ QString Theme::styleSheet() const
         "QToolButton { border: none; border-radius: %12px; padding: 6px; color: %2; }"
         "QToolButton:hover { background: %8; }"
         // What the keyboard is on shows: a ring on tool buttons and on the rows of an action sheet.
-        "QToolButton:focus { border: 1.5px solid %4; }"
+        "QToolButton:focus { border: 1.5px solid %17; }"
         "QPushButton#sheetAction { border: 1.5px solid transparent; border-radius: %10px; background: transparent; }"
         "QPushButton#sheetAction:hover { background: %8; }"
-        "QPushButton#sheetAction:focus { border: 1.5px solid %4; }"
+        "QPushButton#sheetAction:focus { border: 1.5px solid %17; }"
         "QToolTip { color: %2; background: %9; border: 1px solid %6; }"
         // Thin scroll bars without arrows: a rounded thumb on a clear track, stronger under the pointer.
         "QScrollBar:vertical { background: transparent; width: %13px; margin: 2px 1px; }"
@@ -143,7 +159,8 @@ QString Theme::styleSheet() const
         .arg(kScrollBarWidth)
         .arg(css(QColor(onSurface.red(), onSurface.green(), onSurface.blue(), dark ? 70 : 60)))
         .arg((kScrollBarWidth - 2) / 2)
-        .arg(css(QColor(onSurface.red(), onSurface.green(), onSurface.blue(), dark ? 130 : 120)));
+        .arg(css(QColor(onSurface.red(), onSurface.green(), onSurface.blue(), dark ? 130 : 120)))
+        .arg(css(primaryInk));
 }
 
 void Theme::applyToApplication() const

@@ -69,6 +69,10 @@ struct Spacing {
 struct Theme {
     bool dark = false;
     QColor primary, onPrimary;
+    // The primary colour as text or as a border: moved towards the contrasting end until it reads
+    // at 4.5:1 on every ground it is drawn over (cards, the window, fields and the primary's own
+    // tonal tint). The raw primary stays for fills, icons and the progress ring.
+    QColor primaryInk;
     QColor error, onError;
     QColor surface, onSurface;
     QColor background;

@@ -80,7 +80,7 @@ ColorCodeDialog::ColorCodeDialog(QWidget *parent, const Theme &theme, const QStr
                                           "QPushButton:focus { border: 1.5px solid %3; }")
                                .arg(tonal.name(QColor::HexArgb))
                                .arg(Radius::control)
-                               .arg(theme.primary.name()));
+                               .arg(theme.primaryInk.name()));
     previewRow->addWidget(pipette);
     layout->addLayout(previewRow);
 

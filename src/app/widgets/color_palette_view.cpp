@@ -52,7 +52,7 @@ void ColorPaletteView::applyTheme(const Theme &theme)
     m_ring = theme.onSurface;
     m_plusColor = theme.primary;
     m_plusBackground = theme.input;
-    m_focusColor = theme.primary;
+    m_focusColor = theme.primaryInk;
     update();
 }
 

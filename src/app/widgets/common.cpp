@@ -129,7 +129,7 @@ void styleOutlinedButton(QPushButton *button, const Theme &theme)
                                          "QPushButton:disabled { color: %4; }")
                               .arg(theme.divider.name(QColor::HexArgb))
                               .arg(Radius::control)
-                              .arg(theme.primary.name(), theme.hint.name(QColor::HexArgb)));
+                              .arg(theme.primaryInk.name(), theme.hint.name(QColor::HexArgb)));
 }
 
 bool activatesItem(const QKeyEvent *event)

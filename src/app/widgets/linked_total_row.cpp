@@ -93,7 +93,7 @@ void LinkedTotalRow::restyle()
     m_label->setStyleSheet(QStringLiteral("color: %1;").arg(m_theme.onSurface.name()));
     m_button->setDark(m_theme.dark);
     m_amount->setStyleSheet(
-        QStringLiteral("color: %1;").arg((m_notebookTotal ? m_theme.primary : m_theme.onSurface).name()));
+        QStringLiteral("color: %1;").arg((m_notebookTotal ? m_theme.primaryInk : m_theme.onSurface).name()));
     update();
 }
 

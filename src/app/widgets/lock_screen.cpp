@@ -1,6 +1,5 @@
 #include "widgets/lock_screen.h"
 
-#include "models/color_code.h"
 #include "platform/reduced_motion.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/pin_field.h"
@@ -191,7 +190,7 @@ void LockScreen::applyTheme(const Theme &theme)
     m_pinLabel->setStyleSheet(colorRule(theme.hint));
     m_pin->setDotColor(theme.onSurface);
     // The primary colour as small text, lightened or darkened until it reads on the background.
-    const QColor linkInk = readableOn(theme.primary, theme.background);
+    const QColor linkInk = theme.primaryInk;
     for (QPushButton *link : {m_usePin, m_recovery, m_cancel}) {
         link->setFont(theme.font(TypeScale::label, true));
         link->setStyleSheet(colorRule(linkInk));

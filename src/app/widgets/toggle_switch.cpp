@@ -36,7 +36,7 @@ void ToggleSwitch::applyTheme(const Theme &theme)
     m_on = theme.primary;
     m_off = theme.divider;
     m_thumb = theme.dark ? theme.onSurface : QColor(Qt::white);
-    m_focus = theme.primary;
+    m_focus = theme.primaryInk;
     update();
 }
 

@@ -74,12 +74,13 @@ private Q_SLOTS:
         Q_EMIT linked->linkActivated(href);
         QCOMPARE(launcher.opened, QList<QUrl>{QUrl(href)});
 
-        // Links take the theme's colour, and follow a switch to the dark theme.
+        // Links take the theme's colour for text, and follow a switch to the dark theme.
         const auto linkColor = [&] { return linked->text().section(QStringLiteral("color: "), 1).left(7); };
-        QCOMPARE(linkColor(), context.theme.theme().primary.name());
+        QCOMPARE(linkColor(), context.theme.theme().primaryInk.name());
         blockingWait(m_fixture.state->setDarkMode(true));
         QVERIFY(context.theme.theme().dark);
-        QCOMPARE(linkColor(), context.theme.theme().primary.lighter(170).name());
+        QCOMPARE(linkColor(), context.theme.theme().primaryInk.name());
+        QVERIFY(context.theme.theme().primaryInk != context.theme.theme().primary); // lightened to read
 
         if (back == QStringLiteral("button")) {
             screen->findChild<QToolButton *>(QStringLiteral("back"))->click();

@@ -1,6 +1,8 @@
 #include "async/blocking_wait.h"
+#include "models/color_code.h"
 #include "support/dialogs.h"
 #include "support/figures_fit.h"
+#include "support/state_fixture.h"
 #include "ui/await_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/message_bar.h"
@@ -32,6 +34,39 @@ class TestUiPieces : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The primary colour as text or border reads at 4.5:1 on every ground it is drawn over, in
+    // both themes, whatever primary colour the trader chose; a primary that already reads stays.
+    void primaryInkReadsOnEveryGround_data()
+    {
+        QTest::addColumn<QColor>("primary");
+        QTest::addColumn<bool>("dark");
+        const QList<std::pair<const char *, QColor>> primaries{{"default green", QColor(0x4F, 0x79, 0x42)},
+            {"pale yellow", QColor(0xF2, 0xE2, 0x7A)}, {"near black", QColor(0x1A, 0x1A, 0x2E)},
+            {"bright blue", QColor(0x21, 0x96, 0xF3)}};
+        for (const auto &[name, color] : primaries) {
+            QTest::addRow("%s, light", name) << color << false;
+            QTest::addRow("%s, dark", name) << color << true;
+        }
+    }
+    void primaryInkReadsOnEveryGround()
+    {
+        QFETCH(QColor, primary);
+        QFETCH(bool, dark);
+        test::StateFixture fixture;
+        fixture.reset();
+        blockingWait(fixture.state->setPrimaryColor(primary));
+        blockingWait(fixture.state->setDarkMode(dark));
+        const Theme theme = Theme::fromState(*fixture.state);
+        QColor tonal = theme.primary;
+        tonal.setAlphaF(0.12);
+        for (const QColor &ground : {theme.card, theme.background, theme.surface, theme.input,
+                 composited(theme.card, tonal), composited(theme.background, tonal)})
+            QVERIFY2(contrastRatio(theme.primaryInk, ground) >= 4.5,
+                qPrintable(theme.primaryInk.name() + QStringLiteral(" on ") + ground.name()));
+        if (!dark && primary == QColor(0x1A, 0x1A, 0x2E))
+            QCOMPARE(theme.primaryInk, theme.primary);
+    }
+
     void pulseCurve_data()
     {
         QTest::addColumn<double>("t");

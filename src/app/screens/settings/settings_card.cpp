@@ -1,7 +1,6 @@
 #include "screens/settings/settings_card.h"
 
 #include "app_state/app_state.h"
-#include "models/color_code.h"
 #include "screens/screen_context.h"
 #include "ui/message_bar.h"
 #include "ui/theme.h"
@@ -175,7 +174,7 @@ QString styleSheet(const Theme &theme)
         .arg(pt(TypeScale::bodyStrong))
         .arg(theme.hint.name(QColor::HexArgb))
         .arg(pt(TypeScale::small))
-        .arg(readableOn(theme.primary, composited(theme.card, tonal)).name())
+        .arg(theme.primaryInk.name())
         .arg(pt(TypeScale::figure))
         .arg(symbolBackground.name(QColor::HexArgb), tonal.name(QColor::HexArgb))
         .arg(Radius::button)

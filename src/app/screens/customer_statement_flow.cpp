@@ -26,6 +26,39 @@ namespace {
 
 const QString kStatementFailed = QStringLiteral("تعذّر تجهيز الكشف. أعد المحاولة أو اختر فترة أقصر.");
 
+// The currencies the options offer: the default currency, then the others in the order they first
+// occur, newest first.
+QList<CurrencyOption> statementCurrencies(const QList<FinancialMovement> &movements, const QString &defaultCurrency)
+{
+    QList<CurrencyOption> currencies{CurrencyOption::byCode(defaultCurrency)};
+    for (const FinancialMovement &m : movements)
+        if (std::none_of(currencies.cbegin(), currencies.cend(),
+                [&](const CurrencyOption &c) { return c.code == m.currencyCode; }))
+            currencies.append(CurrencyOption::byCode(m.currencyCode));
+    return currencies;
+}
+
+// The statement the options ask for, with the store's print profile.
+StatementInput statementInput(const AppState &state, const CustomerRecord &customer,
+    const QList<FinancialMovement> &movements, const StatementOptions &options)
+{
+    StatementInput input;
+    input.currencyFilter = options.currency;
+    input.customer = customer;
+    input.movements = movements;
+    if (options.from)
+        input.from = QDateTime(*options.from, QTime(0, 0));
+    if (options.to)
+        input.to = QDateTime(*options.to, QTime(23, 59, 59));
+    input.showNotes = options.showNotes;
+    input.defaultCurrency = state.defaultCurrency();
+    input.storeDescription = state.storeDescription();
+    input.storePhone = state.storePhone();
+    input.storeCountry = state.storeCountry();
+    input.storeLogo = state.storeLogo();
+    return input;
+}
+
 } // namespace
 
 CustomerStatementFlow::CustomerStatementFlow(
@@ -103,13 +136,8 @@ QCoro::Task<> CustomerStatementFlow::statement(Mode mode)
             setBusy(false);
             co_return;
         }
-        // The default currency, then the others in the order they first occur, newest first.
-        QList<CurrencyOption> currencies{CurrencyOption::byCode(context.state.defaultCurrency())};
-        for (const FinancialMovement &m : movements)
-            if (std::none_of(currencies.cbegin(), currencies.cend(),
-                    [&](const CurrencyOption &c) { return c.code == m.currencyCode; }))
-                currencies.append(CurrencyOption::byCode(m.currencyCode));
-        auto asking = askStatementOptions(m_host, context.theme.theme(), currencies);
+        auto asking = askStatementOptions(
+            m_host, context.theme.theme(), statementCurrencies(movements, context.state.defaultCurrency()));
         const std::optional<StatementOptions> options = co_await std::move(asking);
         if (!self)
             co_return;
@@ -119,20 +147,7 @@ QCoro::Task<> CustomerStatementFlow::statement(Mode mode)
         }
         if (!m_account.customer) // read again while the dialog was open, and gone
             throw StateError(QStringLiteral("لم يعد العميل موجودًا."));
-        StatementInput input;
-        input.currencyFilter = options->currency;
-        input.customer = *m_account.customer;
-        input.movements = movements;
-        if (options->from)
-            input.from = QDateTime(*options->from, QTime(0, 0));
-        if (options->to)
-            input.to = QDateTime(*options->to, QTime(23, 59, 59));
-        input.showNotes = options->showNotes;
-        input.defaultCurrency = context.state.defaultCurrency();
-        input.storeDescription = context.state.storeDescription();
-        input.storePhone = context.state.storePhone();
-        input.storeCountry = context.state.storeCountry();
-        input.storeLogo = context.state.storeLogo();
+        const StatementInput input = statementInput(context.state, *m_account.customer, movements, *options);
         auto building = onWorkerThread([input] { return customerStatement(input); });
         const QByteArray pdf = co_await std::move(building);
         if (!self)

@@ -1,30 +1,30 @@
 #pragma once
 
 #include "models/records.h"
+#include "screens/customer_account.h"
+#include "screens/customer_statement_flow.h"
 #include "screens/screen_context.h"
 
 #include <QCoroTask>
-#include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
-class QLabel;
 class QScrollArea;
-class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
 
 namespace varnelo {
 
-class AppState;
-class MessageBar;
-class Navigator;
-class UrlLauncher;
-struct Theme;
+class CustomerAccountHeader;
+class CustomerMovementActions;
+class CustomerMovementList;
 
 // One customer's account: contact, balance per currency and the dated list of movements, with the
-// forms to add, edit and delete movements.
+// forms to add, edit and delete movements. The screen reads the account and lays out its pieces:
+// the header, the contact card, the balance cards and the movement list (drawn again from each
+// read), the movement actions and the statement flow.
 class CustomerDetailScreen : public QWidget {
     Q_OBJECT
 public:
@@ -36,17 +36,17 @@ public:
     // Pushes the notebook a linked movement comes from; reloads when it closes.
     QCoro::Task<> openSource(qint64 notebookId);
     // The customer's statement: printed, shared as page pictures or a PDF, or its balances as text.
-    enum class StatementMode { Print, Images, Pdf, Text };
+    using StatementMode = CustomerStatementFlow::Mode;
     QCoro::Task<> statement(StatementMode mode);
-    bool statementBusy() const { return m_statementBusy; }
+    bool statementBusy() const { return m_statement->busy(); }
     void call();
     void messageOnWhatsApp();
     void setQuery(const QString &query);
 
     qint64 customerId() const { return m_customerId; }
     bool loading() const { return m_loading; }
-    const QList<CustomerBalance> &balances() const { return m_balances; }
-    const QList<FinancialMovement> &movements() const { return m_movements; }
+    const QList<CustomerBalance> &balances() const { return m_account.balances; }
+    const QList<FinancialMovement> &movements() const { return m_account.movements; }
     QString countText() const;
 
 Q_SIGNALS:
@@ -57,11 +57,8 @@ protected:
 
 private:
     void rebuild();
-    void setStatementBusy(bool busy);
-    QString balanceSummary(const QList<CustomerBalance> &balances) const;
     void orderBalances();
     void followState();
-    void openPhoneLink(bool whatsapp);
     void afterFirstLoad();
     // Scrolls the movement to reveal into view once the list is laid out; retried as the scroll
     // range settles, until the movement is in sight.
@@ -71,29 +68,21 @@ private:
     const CustomerDetailArguments m_args;
     const qint64 m_customerId;
     bool m_firstLoadDone = false;
-    bool m_statementBusy = false;
     quint64 m_loadGeneration = 0;
-    QHash<qint64, QWidget *> m_tiles; // movement id → its tile, for revealing one
     std::optional<qint64> m_pendingReveal;
-    QScrollArea *m_scroll = nullptr;
     bool m_loading = true;
-    std::optional<CustomerRecord> m_customer;
-    QList<CustomerBalance> m_storedBalances; // in the store's order
-    QList<CustomerBalance> m_balances; // the default currency's first
+    CustomerAccount m_account;
     QString m_balancesOrderedFor;
-    QList<FinancialMovement> m_movements;
-    QHash<qint64, qint64> m_linkSources;
     QString m_query;
 
-    QLabel *m_title;
-    QLineEdit *m_search;
-    QToolButton *m_back, *m_searchButton, *m_searchClose = nullptr, *m_refresh, *m_add;
-    QToolButton *m_print = nullptr, *m_share = nullptr;
+    CustomerAccountHeader *m_header;
+    CustomerStatementFlow *m_statement;
+    CustomerMovementActions *m_actions;
+    QToolButton *m_add;
+    QScrollArea *m_scroll;
     QWidget *m_content;
     QVBoxLayout *m_contentLayout;
+    QPointer<CustomerMovementList> m_movementList; // drawn again with the rest of the content
 };
-
-// WhatsApp's click-to-chat host; VARNELO_WHATSAPP_HOST overrides it.
-QString whatsAppHost();
 
 } // namespace varnelo

@@ -6,6 +6,7 @@
 #include "widgets/ledger_cell.h"
 #include "widgets/ledger_page_view.h"
 #include "widgets/ledger_pager.h"
+#include "widgets/ledger_spread.h"
 
 #include <QTimer>
 
@@ -13,11 +14,7 @@ namespace varnelo {
 
 QList<LedgerPageView *> NotebookEditorPage::spreadViews() const
 {
-    QList<LedgerPageView *> views;
-    for (const auto &half : m_halves)
-        if (half.pageIndex)
-            views.append(half.view);
-    return views;
+    return m_spread->shownViews();
 }
 
 LedgerCell *NotebookEditorPage::cell(RowPosition at, LedgerField field) const

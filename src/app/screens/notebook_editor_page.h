@@ -14,9 +14,7 @@
 
 #include <optional>
 
-class QLabel;
 class QStackedWidget;
-class QToolButton;
 
 namespace varnelo {
 
@@ -28,19 +26,22 @@ class ContinuousLedgerView;
 class LedgerCell;
 class LedgerPager;
 class LedgerPageView;
+class LedgerSpread;
 class LinkedTotalRow;
 class MessageBar;
 class Navigator;
+class NotebookEditorBars;
 class NotebookPrintFlow;
 class PageStrip;
 class UrlLauncher;
 
 // The paper-like ledger of one notebook (the view; its rows and writes live in a NotebookSession,
-// the link button's flows in a NotebookLinkFlow, keyboard navigation in
-// notebook_editor_navigation.cpp): numbered pages of 22 ruled rows (item, quantity, unit
-// price, line total). Every keystroke is written to the store through one serial chain while the
-// totals on screen are recomputed at once from the rows in memory. Shown page by page, as a
-// two-page spread when embedded in a wide window, or as one continuous sheet.
+// the link button's flows in a NotebookLinkFlow, the print menus in a NotebookPrintFlow, the bars
+// in NotebookEditorBars, keyboard navigation in notebook_editor_navigation.cpp, adding and
+// deleting pages in notebook_editor_pages.cpp): numbered pages of 22 ruled rows (item, quantity,
+// unit price, line total). Every keystroke is written to the store through one serial chain while
+// the totals on screen are recomputed at once from the rows in memory. Shown page by page, as a
+// two-page spread (LedgerSpread) when embedded in a wide window, or as one continuous sheet.
 class NotebookEditorPage : public QWidget {
     Q_OBJECT
 public:
@@ -93,8 +94,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void buildBars();
-    void buildSpread();
+    void buildLayout();
     void connectParts();
     void connectView(QObject *view);
     void rebuild(bool force);
@@ -105,7 +105,6 @@ private:
     void focusCell(RowPosition at, LedgerField field);
     void focusAfterPageChange(int pageIndex, int row, LedgerField field);
     void setLoading(bool on);
-    void fillSpreadHalf(int half, std::optional<int> pageIndex);
     QList<LinkedTotalRow *> summaryRows() const;
     void updateLinkRows();
 
@@ -124,23 +123,11 @@ private:
     QStackedWidget *m_root;
     BusyIndicator *m_progress;
     QWidget *m_content;
-    QWidget *m_topBar, *m_toolbar, *m_titleBar;
-    QToolButton *m_back, *m_addPage, *m_toolbarAddPage;
-    QLabel *m_title, *m_subtitle, *m_titleBarText, *m_titleBarPage, *m_titleBarIcon;
+    NotebookEditorBars *m_bars;
     PageStrip *m_strip;
-    QWidget *m_toolbarSpacer;
     QStackedWidget *m_views;
     LedgerPager *m_pager;
-    QWidget *m_spread;
-    struct SpreadHalf {
-        QWidget *box;
-        QLabel *heading;
-        QToolButton *remove;
-        LedgerPageView *view;
-        QWidget *onePageCard;
-        std::optional<int> pageIndex;
-    };
-    SpreadHalf m_halves[2];
+    LedgerSpread *m_spread = nullptr; // made in buildLayout()
     ContinuousLedgerView *m_continuous;
 };
 

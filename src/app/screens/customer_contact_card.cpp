@@ -30,7 +30,7 @@ CustomerContactCard::CustomerContactCard(const CustomerRecord &customer, const T
         auto *row = new QHBoxLayout;
         auto *phone = new QLabel(customer.phone, this);
         phone->setLayoutDirection(Qt::LeftToRight);
-        phone->setStyleSheet(QStringLiteral("color: %1; text-decoration: underline;").arg(theme.primary.name()));
+        phone->setStyleSheet(QStringLiteral("color: %1; text-decoration: underline;").arg(theme.primaryInk.name()));
         row->addWidget(phone, 1);
         auto *callButton = new QToolButton(this);
         callButton->setToolTip(QStringLiteral("اتصال"));

@@ -78,7 +78,7 @@ QToolButton *sourceChip(const Theme &theme, QWidget *parent)
     chip->setText(QStringLiteral("من دفتر المعاملات"));
     chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     chip->setIcon(tintedIcon(QStringLiteral(":/icons/accounts/link.svg"), theme.primary, 32));
-    chip->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primary.name()));
+    chip->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primaryInk.name()));
     return chip;
 }
 
@@ -152,7 +152,7 @@ CustomerMovementList::CustomerMovementList(const QList<FinancialMovement> &movem
                                            "transparent; } QFrame#movement:focus { border-color: %3; }")
                                 .arg(theme.card.name())
                                 .arg(Radius::field)
-                                .arg(theme.primary.name()));
+                                .arg(theme.primaryInk.name()));
         const qint64 id = movement.id;
         tile->onManage = [this, id] { Q_EMIT manageRequested(id); };
         m_tiles.insert(id, tile);

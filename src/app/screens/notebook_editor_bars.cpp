@@ -115,7 +115,7 @@ void NotebookEditorBars::applyTheme(const Theme &theme)
         tintedIcon(QStringLiteral(":/icons/notebook/bookmark.svg"), theme.primary, 36).pixmap(18, 18));
     m_titleBarText->setFont(theme.font(TypeScale::bodyStrong, true));
     m_titleBarPage->setFont(theme.font(TypeScale::label, true));
-    m_titleBarPage->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primary.name()));
+    m_titleBarPage->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primaryInk.name()));
 }
 
 } // namespace varnelo

@@ -164,8 +164,9 @@ QCoro::Task<> WindowsAnnouncementNotifications::runPass()
         co_return;
     }
     // The first watch on this computer: what is listed now was there before, and is not news.
-    for (const Announcement &announcement : *listed)
-        self->remember(announcement.id);
+    // Oldest first, as they would have come, so the oldest are the first to leave the list.
+    for (auto it = listed->crbegin(); it != listed->crend(); ++it)
+        self->remember(it->id);
     QCoro::Task<> saving = self->_saveDelivered(userId);
     co_await std::move(saving);
     if (self && self->stillWatching(userId, generation))

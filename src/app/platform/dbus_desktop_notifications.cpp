@@ -24,8 +24,8 @@ QDBusMessage call(const QString &interface, const QString &method, const QVarian
     return message;
 }
 
-// The body is ours to show as text: a server that reads markup would take an announcement's "<"
-// or "&" as markup.
+// The body is text from the service: a server that reads markup would take its "<" or "&" as
+// markup.
 QString escapedMarkup(const QString &text)
 {
     return text.toHtmlEscaped();

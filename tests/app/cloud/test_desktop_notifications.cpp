@@ -9,6 +9,7 @@
 #include "tests/app/cloud/announcement_fixture.h"
 
 #include <QApplication>
+#include <QDBusMessage>
 #include <QDateTime>
 #include <QProcess>
 #include <QUuid>
@@ -99,6 +100,35 @@ private:
     bool m_loud = false;
 };
 
+// Sees the notification server's clicks as the program does, on the same connection.
+class ClickWitness : public QObject {
+    Q_OBJECT
+public:
+    ClickWitness()
+    {
+        QDBusConnection::sessionBus().connect(QString::fromLatin1(DBusDesktopNotifications::kService),
+            QString::fromLatin1(DBusDesktopNotifications::kPath),
+            QString::fromLatin1(DBusDesktopNotifications::kInterface), QStringLiteral("ActionInvoked"), this,
+            SLOT(seen(uint, QString)));
+    }
+    QList<uint> clicked;
+
+private Q_SLOTS:
+    void seen(uint id, const QString &) { clicked.append(id); }
+};
+
+// Another program's notification on the same server; its id.
+uint notifyAsAnotherProgram(const QString &title)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(DBusDesktopNotifications::kService),
+        QString::fromLatin1(DBusDesktopNotifications::kPath), QString::fromLatin1(DBusDesktopNotifications::kInterface),
+        QStringLiteral("Notify"));
+    call.setArguments({QStringLiteral("another program"), uint(0), QString(), title, QString(),
+        QStringList{QStringLiteral("default"), QStringLiteral("open")}, QVariantMap(), int(-1)});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    return reply.arguments().value(0).toUInt();
+}
+
 // The desktop side of one computer: the D-Bus notifications and the real chime, recorded.
 struct Desktop {
     DBusDesktopNotifications notifications;
@@ -170,7 +200,8 @@ private Q_SLOTS:
         QVERIFY(desktop.sound.played.isEmpty());
 
         const QString title = QStringLiteral("عرض جديد");
-        const QString sixth = op().publish(title, {{QStringLiteral("summary"), QStringLiteral("خصم على كل الأصناف")}});
+        const QString summary = QStringLiteral("<b>خصم</b> على كل الأصناف & أكثر");
+        const QString sixth = op().publish(title, {{QStringLiteral("summary"), summary}});
         QVERIFY(eventually([&] { return pc.delivered(user, sixth); }));
         QCOMPARE(raised(), 1);
         QCOMPARE(desktop.sound.played, QStringList{pc.watcher().soundFilePath()});
@@ -187,8 +218,25 @@ private Q_SLOTS:
         std::optional<QVariantMap> shown;
         QVERIFY(eventually([&] { return (shown = historyEntry(title)).has_value(); }));
         QCOMPARE(shown->value(QStringLiteral("appname")).toString(), QStringLiteral("فارنيلو"));
-        QCOMPARE(shown->value(QStringLiteral("body")).toString(), QStringLiteral("خصم على كل الأصناف"));
+        // Sent as the service wrote it: dunst says nothing of body-markup, so nothing is escaped
+        // for it; it escapes the plain text once itself (markup = no) to show it as written.
+        QCOMPARE(shown->value(QStringLiteral("body")).toString(), summary.toHtmlEscaped());
         QCOMPARE(shown->value(QStringLiteral("default_action_name")).toString(), QStringLiteral("default"));
+    }
+
+    void anotherProgramsNotificationOpensNothing()
+    {
+        Desktop desktop;
+        Computer pc(m_card, desktop.notifications, desktop.sound);
+        pc.watcher().setWatchInterval(1h);
+        signInAndWatch(pc, uniqueEmail());
+        ClickWitness witness;
+        const uint theirs = notifyAsAnotherProgram(QStringLiteral("not ours"));
+        QVERIFY(theirs != 0);
+        dunstctl({QStringLiteral("action"), QStringLiteral("0")});
+        QVERIFY(eventually([&] { return witness.clicked.contains(theirs); }));
+        QVERIFY(pc.opened.isEmpty());
+        QCOMPARE(pc.raised, 0);
     }
 
     void thePassCatchesWhatRealtimeMissed()

@@ -83,8 +83,9 @@ QCoro::Task<> DBusDesktopNotifications::show(DesktopNotification notification)
     const QStringList features = co_await std::move(asking);
     if (!self)
         co_return;
-    const bool markup
-        = features.contains(QStringLiteral("body-markup")) || features.contains(QStringLiteral("body-hyperlinks"));
+    // Only a server that says it reads markup gets the text escaped: dunst, which does not say so,
+    // would show the escapes.
+    const bool markup = features.contains(QStringLiteral("body-markup"));
     QVariantMap hints;
     // The program plays its own sound; a server that sounds too would double it.
     hints.insert(QStringLiteral("suppress-sound"), true);

@@ -391,6 +391,34 @@ private Q_SLOTS:
         QVERIFY(!pc.storedDelivered(user));
     }
 
+    // A save queued behind other secure-store writes when the deletion began: at its turn the key
+    // is gone and stays gone.
+    void aQueuedSaveDoesNotBringADeletedAccountsKeyBack()
+    {
+        RecordingDesktopNotifications desk;
+        RecordingSoundPlayer sound;
+        Computer pc(m_card, desk, sound);
+        QString user;
+        startWatching(pc, user);
+        auto gate = std::make_shared<QPromise<void>>();
+        gate->start();
+        auto waitAtTheGate = [gate]() -> QCoro::Task<> {
+            QFuture<void> opened = gate->future();
+            co_await opened;
+        };
+        QCoro::Task<> earlierWrite = pc.service.serialQueue().enqueue(waitAtTheGate);
+        const QString id = op().publish(QStringLiteral("حُفظ بعد الحذف"));
+        // Shown and sounded: its save waits in the queue.
+        QVERIFY(eventually([&] { return desk.payloads() == QStringList{id} && sound.played.size() == 1; }));
+        pc.service.pendingDeletedAccount = user;
+        blockingWait(pc.push->clearDeletedAccountNotifications());
+        pc.store.values.remove(WindowsAnnouncementNotifications::_storageKey(user));
+        gate->finish();
+        blockingWait(pc.service.serialQueue().drain());
+        QVERIFY(eventually([&] { return !pc.watcher().busy(); }));
+        QVERIFY(!pc.storedDelivered(user));
+    }
+
     void clicksOpenNowOrAfterTheSignIn()
     {
         RecordingDesktopNotifications desk;

@@ -218,9 +218,9 @@ private Q_SLOTS:
         std::optional<QVariantMap> shown;
         QVERIFY(eventually([&] { return (shown = historyEntry(title)).has_value(); }));
         QCOMPARE(shown->value(QStringLiteral("appname")).toString(), QStringLiteral("فارنيلو"));
-        // Sent as the service wrote it: dunst says nothing of body-markup, so nothing is escaped
-        // for it; it escapes the plain text once itself (markup = no) to show it as written.
-        QCOMPARE(shown->value(QStringLiteral("body")).toString(), summary.toHtmlEscaped());
+        // Sent as the service wrote it: dunst says nothing of body-markup, and escaped text would
+        // show its escapes there.
+        QCOMPARE(shown->value(QStringLiteral("body")).toString(), summary);
         QCOMPARE(shown->value(QStringLiteral("default_action_name")).toString(), QStringLiteral("default"));
     }
 

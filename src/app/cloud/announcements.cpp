@@ -146,12 +146,7 @@ void VarneloSaasService::subscribeToAnnouncementChanges(QString userId, std::fun
 
 void VarneloSaasService::removeAnnouncementSubscription()
 {
-    disconnect(m_announcementChanges);
-    if (m_announcementChannel.isEmpty())
-        return;
-    const QString channel = std::exchange(m_announcementChannel, QString());
-    if (BackendClient *backend = m_saas.client())
-        backend->realtime().unsubscribe(channel);
+    leaveChannel(m_announcementChannel, m_announcementChanges);
 }
 
 } // namespace varnelo

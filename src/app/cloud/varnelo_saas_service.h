@@ -116,6 +116,8 @@ private:
     struct PendingSignIn;
     // Forwards the client's session changes once the client exists.
     void connectClient() const;
+    // Stops listening on a realtime channel and leaves it (a client that is gone needs nothing).
+    void leaveChannel(QString &channel, QMetaObject::Connection &changes);
     // One browser sign-in, for anyone (no expected user) or to confirm one account.
     QCoro::Task<> runBrowserSignIn(std::optional<QString> expectedUser);
 

@@ -7,36 +7,20 @@
 #include "cloud/varnelo_saas_service.h"
 #include "platform/notification_sound.h"
 #include "saas/backend_client.h"
+#include "support/eventually.h"
 #include "support/memory_secure_store.h"
 #include "support/recording_desktop_notifications.h"
 #include "support/state_fixture.h"
 #include "tests/app/saas/standin_access.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-
-#include <functional>
 
 namespace varnelo::test {
 
 inline const QString kGoogleClient = QStringLiteral("123456789012-abcdefghijklmnop.apps.googleusercontent.com");
 inline const QString kSoundResource = QStringLiteral(":/sounds/varnelo_notification.wav");
-constexpr int kWait = 20000;
-
-// Waits until `done` holds, letting events run; false when it did not within the wait.
-inline bool eventually(const std::function<bool()> &done, int ms = kWait)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 // The service's operator: writes announcements with the service key, past every policy.
 struct Operator {

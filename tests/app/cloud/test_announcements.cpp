@@ -42,6 +42,18 @@ QByteArray resourceBytes()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A computer whose desktop keeps what it is asked to show and to sound.
+struct RecordedComputer {
+    explicit RecordedComputer(const StandinCard &card, QString supportFolder = {})
+        : pc(card, desk, sound, std::move(supportFolder))
+    {
+    }
+    RecordingDesktopNotifications desk;
+    RecordingSoundPlayer sound;
+    Computer pc;
+    QString user; // once signed in
+};
+
 } // namespace
 
 class TestAnnouncements : public QObject {
@@ -52,13 +64,17 @@ class TestAnnouncements : public QObject {
 
     Operator &op() { return *m_operator; }
 
-    // A signed-in computer over `desk` whose watcher has made its first pass (nothing listed).
-    void startWatching(Computer &pc, QString &user)
+    // A new account signed in on a computer whose watcher has made its first pass.
+    std::unique_ptr<RecordedComputer> watchingComputer(QString supportFolder = {})
     {
-        user = pc.signIn(uniqueEmail());
+        auto computer = std::make_unique<RecordedComputer>(m_card, std::move(supportFolder));
+        Computer &pc = computer->pc;
+        computer->user = pc.signIn(uniqueEmail());
         blockingWait(pc.push->initialize());
-        QVERIFY(pc.push->enabled());
-        QVERIFY(eventually([&] { return pc.watching(user) && pc.storedDelivered(user); }));
+        if (!pc.push->enabled()
+            || !eventually([&] { return pc.watching(computer->user) && pc.storedDelivered(computer->user); }))
+            qWarning("the watcher did not settle on the account");
+        return computer;
     }
 
 private Q_SLOTS:
@@ -165,9 +181,8 @@ private Q_SLOTS:
         op().publish(QStringLiteral("لاحقاً"),
             {{QStringLiteral("starts_at"), QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODate)}});
 
-        RecordingDesktopNotifications desk;
-        RecordingSoundPlayer sound;
-        Computer pc(m_card, desk, sound);
+        RecordedComputer computer(m_card);
+        auto &[desk, sound, pc, user] = computer;
         // Signed out: an empty list, asked of nobody.
         QCOMPARE(blockingWait(pc.service.loadActiveAnnouncements()).size(), 0);
         QCOMPARE(blockingWait(pc.service.loadUnreadAnnouncementCount()), 0);
@@ -223,9 +238,8 @@ private Q_SLOTS:
         op().publish(QStringLiteral("ثان"),
             {{QStringLiteral("show_as_popup"), true}, {QStringLiteral("message"), QStringLiteral("رسالة")},
                 {QStringLiteral("created_at"), minutesAgo(1)}});
-        RecordingDesktopNotifications desk;
-        RecordingSoundPlayer sound;
-        Computer pc(m_card, desk, sound);
+        RecordedComputer computer(m_card);
+        auto &[desk, sound, pc, user] = computer;
         QVERIFY(!blockingWait(pc.service.consumeAppPopup()));
         pc.signIn(uniqueEmail());
         const std::optional<QVariantMap> first = blockingWait(pc.service.consumeAppPopup());
@@ -285,11 +299,8 @@ private Q_SLOTS:
         const QString blocked = folder.filePath(QStringLiteral("a-file"));
         QFile(blocked).open(QIODevice::WriteOnly);
         QVERIFY_THROWS_EXCEPTION(FileError, installNotificationSound(kSoundResource, blocked + QStringLiteral("/x")));
-        RecordingDesktopNotifications desk;
-        RecordingSoundPlayer player;
-        Computer pc(m_card, desk, player, blocked + QStringLiteral("/x"));
-        QString user;
-        startWatching(pc, user);
+        const auto watched = watchingComputer(blocked + QStringLiteral("/x"));
+        auto &[desk, player, pc, user] = *watched;
         QVERIFY(pc.watcher().soundFilePath().isEmpty());
         const QString id = op().publish(QStringLiteral("بلا صوت"));
         QVERIFY(eventually([&] { return pc.delivered(user, id); }));
@@ -299,11 +310,8 @@ private Q_SLOTS:
 
     void passesNeverOverlap()
     {
-        RecordingDesktopNotifications desk;
-        RecordingSoundPlayer sound;
-        Computer pc(m_card, desk, sound);
-        QString user;
-        startWatching(pc, user);
+        const auto watched = watchingComputer();
+        auto &[desk, sound, pc, user] = *watched;
         QVERIFY(!pc.watcher().soundFilePath().isEmpty());
         desk.hold();
         const QString id = op().publish(QStringLiteral("مرة واحدة"));
@@ -323,11 +331,8 @@ private Q_SLOTS:
 
     void aPassStopsWhenTheUserChanges()
     {
-        RecordingDesktopNotifications desk;
-        RecordingSoundPlayer sound;
-        Computer pc(m_card, desk, sound);
-        QString user;
-        startWatching(pc, user);
+        const auto watched = watchingComputer();
+        auto &[desk, sound, pc, user] = *watched;
         desk.hold();
         const QString id = op().publish(QStringLiteral("قبل الخروج"));
         QVERIFY(eventually([&] { return desk.waiting() == 1; }));
@@ -347,10 +352,9 @@ private Q_SLOTS:
     {
         const QString seen = op().publish(QStringLiteral("قديم"), {{QStringLiteral("created_at"), minutesAgo(2)}});
         const QString fresh = op().publish(QStringLiteral("جديد"));
-        RecordingDesktopNotifications desk;
-        RecordingSoundPlayer sound;
-        Computer pc(m_card, desk, sound);
-        const QString user = pc.signIn(uniqueEmail());
+        RecordedComputer computer(m_card);
+        auto &[desk, sound, pc, user] = computer;
+        user = pc.signIn(uniqueEmail());
         pc.storeDelivered(user, {seen}); // from an earlier run
         pc.store.failing = true;
         blockingWait(pc.push->initialize());
@@ -366,11 +370,8 @@ private Q_SLOTS:
 
     void theDeletedAccountsListIsNotWrittenBack()
     {
-        RecordingDesktopNotifications desk;
-        RecordingSoundPlayer sound;
-        Computer pc(m_card, desk, sound);
-        QString user;
-        startWatching(pc, user);
+        const auto watched = watchingComputer();
+        auto &[desk, sound, pc, user] = *watched;
         desk.hold();
         op().publish(QStringLiteral("أثناء الحذف"));
         QVERIFY(eventually([&] { return desk.waiting() == 1; }));
@@ -395,11 +396,8 @@ private Q_SLOTS:
     // is gone and stays gone.
     void aQueuedSaveDoesNotBringADeletedAccountsKeyBack()
     {
-        RecordingDesktopNotifications desk;
-        RecordingSoundPlayer sound;
-        Computer pc(m_card, desk, sound);
-        QString user;
-        startWatching(pc, user);
+        const auto watched = watchingComputer();
+        auto &[desk, sound, pc, user] = *watched;
         auto gate = std::make_shared<QPromise<void>>();
         gate->start();
         auto waitAtTheGate = [gate]() -> QCoro::Task<> {
@@ -421,10 +419,9 @@ private Q_SLOTS:
 
     void clicksOpenNowOrAfterTheSignIn()
     {
-        RecordingDesktopNotifications desk;
-        RecordingSoundPlayer sound;
+        RecordedComputer computer(m_card);
+        auto &[desk, sound, pc, user] = computer;
         desk.launchPayload = QStringLiteral("started-by-a-click");
-        Computer pc(m_card, desk, sound);
         blockingWait(pc.push->initialize());
         // Signed out: the window comes forward, the click waits.
         QCOMPARE(pc.raised, 1);

@@ -58,6 +58,11 @@ void VarneloEntryController::setPushNotifications(CustomerPushNotifications *pus
     m_push = push;
 }
 
+CustomerPushNotifications *VarneloEntryController::pushNotifications() const
+{
+    return m_push;
+}
+
 void VarneloEntryController::openPendingTap()
 {
     if (m_push)

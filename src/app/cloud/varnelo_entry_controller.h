@@ -46,6 +46,9 @@ public:
     void setProfileTimeout(std::chrono::milliseconds timeout) { m_profileTimeout = timeout; }
     // A notification clicked while signed out opens once a user's home shows.
     void setPushNotifications(CustomerPushNotifications *push);
+    // The desktop notifications (null without them): the window sets their opener, the home shell
+    // enables them.
+    CustomerPushNotifications *pushNotifications() const;
 
 Q_SIGNALS:
     void viewChanged();

@@ -21,6 +21,7 @@ struct Announcement;
 // program's sound, for each one this computer has not handled yet. The first watch of an account
 // on a computer only records what is listed. Passes come from sign-ins and sign-outs, the
 // announcements' realtime changes and a timer; one asked while another runs is dropped.
+// Named for the program's platform; it works over any DesktopNotifications.
 class WindowsAnnouncementNotifications : public QObject {
     Q_OBJECT
 public:

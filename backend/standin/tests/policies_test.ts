@@ -286,6 +286,25 @@ Deno.test("users read announcements and settings and never write them", async (t
   }
 });
 
+Deno.test("realtime publishes the announcements and the sync state, and no table whose key names a user", async () => {
+  const { rows } = await admin.query(
+    `select tablename from pg_publication_tables where pubname = 'supabase_realtime' order by tablename`,
+  );
+  // The desktop notifications learn of new announcements from this table's changes.
+  assert.deepEqual(rows.map((r) => r.tablename), ["app_announcements", "cloud_sync_state"]);
+  // A delete reaches every subscriber of the table with the old row's key alone: a key holding a
+  // user id (as the read marks' has) would tell everyone whose row went.
+  const { rows: keys } = await admin.query(
+    `select p.tablename, a.attname from pg_publication_tables p
+       join pg_class c on c.relname = p.tablename
+       join pg_namespace n on n.oid = c.relnamespace and n.nspname = p.schemaname
+       join pg_index i on i.indrelid = c.oid and i.indisprimary
+       join pg_attribute a on a.attrelid = c.oid and a.attnum = any(i.indkey)
+      where p.pubname = 'supabase_realtime' order by p.tablename`,
+  );
+  assert.deepEqual(keys.map((k) => `${k.tablename}.${k.attname}`), ["app_announcements.id", "cloud_sync_state.id"]);
+});
+
 Deno.test("publish refuses what it must not store", async (t) => {
   const u = await newUser(admin, "publisher");
   const other = await newUser(admin, "bystander");

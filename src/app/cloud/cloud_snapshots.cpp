@@ -268,12 +268,7 @@ QCoro::Task<> VarneloSaasService::rememberAutomaticSyncSwitch(bool enabled)
 
 void VarneloSaasService::removeCloudSyncSubscription()
 {
-    disconnect(m_syncChanges);
-    if (m_syncChannel.isEmpty())
-        return;
-    const QString channel = std::exchange(m_syncChannel, QString());
-    if (BackendClient *backend = m_saas.client())
-        backend->realtime().unsubscribe(channel);
+    leaveChannel(m_syncChannel, m_syncChanges);
 }
 
 } // namespace varnelo

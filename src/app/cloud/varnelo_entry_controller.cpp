@@ -2,6 +2,7 @@
 
 #include "app_state/app_state.h"
 #include "async/with_timeout.h"
+#include "cloud/customer_push_notifications.h"
 #include "cloud/deletion_aware_auth_refresh.h"
 #include "cloud/varnelo_saas.h"
 #include "cloud/varnelo_saas_service.h"
@@ -52,6 +53,22 @@ VarneloSaasService *VarneloEntryController::service() const
     return m_service;
 }
 
+void VarneloEntryController::setPushNotifications(CustomerPushNotifications *push)
+{
+    m_push = push;
+}
+
+CustomerPushNotifications *VarneloEntryController::pushNotifications() const
+{
+    return m_push;
+}
+
+void VarneloEntryController::openPendingTap()
+{
+    if (m_push)
+        m_push->openPendingTapIfSignedIn();
+}
+
 bool VarneloEntryController::backendUsable() const
 {
     return m_backendUsable && m_service;
@@ -82,6 +99,7 @@ void VarneloEntryController::start()
     Q_EMIT viewChanged();
     if (!backendUsable())
         return;
+    openPendingTap();
     connect(m_service, &VarneloSaasService::authStateChanged, this, &VarneloEntryController::requestRefresh);
     connect(&m_state, &AppState::changed, m_refreshGuard, &DeletionAwareAuthRefresh::stateChanged);
     refresh();
@@ -168,6 +186,7 @@ QCoro::Task<> VarneloEntryController::refresh()
             co_return;
         self->applyProfile(cached.value_or(minimalProfile(userId)), false);
         self->setFlags(true, false);
+        self->openPendingTap();
 
         QCoro::Task<Profile> loading = profileWithin(service, self->m_profileTimeout);
         const Profile loaded = co_await std::move(loading);
@@ -176,12 +195,14 @@ QCoro::Task<> VarneloEntryController::refresh()
         if (loaded)
             self->applyProfile(*loaded, true);
         self->setFlags(true, false);
+        self->openPendingTap();
     } catch (const std::exception &) {
         // Offline or refused: the books open with what is known about the user.
         if (!mayApply())
             co_return;
         self->applyProfile(cached.value_or(minimalProfile(userId)), false);
         self->setFlags(true, false);
+        self->openPendingTap();
     }
 }
 

@@ -9,6 +9,7 @@
 namespace varnelo {
 
 class AppState;
+class CustomerPushNotifications;
 class DeletionAwareAuthRefresh;
 class VarneloSaasService;
 
@@ -43,6 +44,11 @@ public:
     QCoro::Task<> refresh();
 
     void setProfileTimeout(std::chrono::milliseconds timeout) { m_profileTimeout = timeout; }
+    // A notification clicked while signed out opens once a user's home shows.
+    void setPushNotifications(CustomerPushNotifications *push);
+    // The desktop notifications (null without them): the window sets their opener, the home shell
+    // enables them.
+    CustomerPushNotifications *pushNotifications() const;
 
 Q_SIGNALS:
     void viewChanged();
@@ -53,9 +59,11 @@ private:
     QString currentUserId() const;
     void setFlags(bool signedIn, bool loading);
     void applyProfile(const QVariantMap &profile, bool fromBackend);
+    void openPendingTap();
 
     AppState &m_state;
     QPointer<VarneloSaasService> m_service;
+    QPointer<CustomerPushNotifications> m_push;
     DeletionAwareAuthRefresh *m_refreshGuard;
     bool m_started = false;
     bool m_backendUsable = false; // decided once, at start

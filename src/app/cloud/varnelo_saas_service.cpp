@@ -117,6 +117,16 @@ std::optional<AuthUser> VarneloSaasService::currentUser() const
     return session->user;
 }
 
+void VarneloSaasService::leaveChannel(QString &channel, QMetaObject::Connection &changes)
+{
+    disconnect(changes);
+    if (channel.isEmpty())
+        return;
+    const QString left = std::exchange(channel, QString());
+    if (BackendClient *backend = m_saas.client())
+        backend->realtime().unsubscribe(left);
+}
+
 QCoro::Task<std::optional<QVariantMap>> VarneloSaasService::loadProfile()
 {
     const std::optional<AuthUser> user = currentUser();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_state/announcement_backend.h"
 #include "app_state/cloud_snapshot_backend.h"
 #include "async/serial_queue.h"
 #include "saas/auth_session.h"
@@ -26,8 +27,9 @@ class WindowsOAuthCallbacks;
 
 // The program's cloud account: Google sign-in through the system browser and the callback that
 // finishes it, the current user, their profile (and its cache in the secure store), sign-out, and
-// the cloud snapshot of the user's data (cloud_snapshots.cpp).
-class VarneloSaasService : public QObject, public CloudSnapshotBackend {
+// the cloud snapshot of the user's data (cloud_snapshots.cpp) and the service's announcements
+// (announcements.cpp).
+class VarneloSaasService : public QObject, public CloudSnapshotBackend, public AnnouncementBackend {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds kSignInTimeout{180};
@@ -96,6 +98,16 @@ public:
     QCoro::Task<> rememberProfile(QVariantMap profile) override;
     QCoro::Task<> rememberAutomaticSyncSwitch(bool enabled) override;
 
+    // ---- announcements
+    QCoro::Task<QList<Announcement>> loadActiveAnnouncements() override;
+    QCoro::Task<int> loadUnreadAnnouncementCount() override;
+    QCoro::Task<> setAnnouncementRead(QString id) override;
+    QCoro::Task<> markAnnouncementsRead(QStringList ids, bool read) override;
+    QCoro::Task<> deleteAnnouncementsForUser(QStringList ids) override;
+    QCoro::Task<std::optional<QVariantMap>> consumeAppPopup() override;
+    void subscribeToAnnouncementChanges(QString userId, std::function<void()> onChange) override;
+    void removeAnnouncementSubscription() override;
+
 Q_SIGNALS:
     // A user signed in, the session was refreshed or it ended.
     void authStateChanged();
@@ -104,6 +116,8 @@ private:
     struct PendingSignIn;
     // Forwards the client's session changes once the client exists.
     void connectClient() const;
+    // Stops listening on a realtime channel and leaves it (a client that is gone needs nothing).
+    void leaveChannel(QString &channel, QMetaObject::Connection &changes);
     // One browser sign-in, for anyone (no expected user) or to confirm one account.
     QCoro::Task<> runBrowserSignIn(std::optional<QString> expectedUser);
 
@@ -124,6 +138,10 @@ private:
     QCoro::Task<> pruneSnapshotFiles(QString userId, QString kept);
     QString m_syncChannel;
     QMetaObject::Connection m_syncChanges;
+    // One upsert of the user's marks on `ids`.
+    QCoro::Task<> writeAnnouncementMarks(QStringList ids, bool read, bool hidden);
+    QString m_announcementChannel;
+    QMetaObject::Connection m_announcementChanges;
 };
 
 } // namespace varnelo

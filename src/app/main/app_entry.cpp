@@ -2,6 +2,7 @@
 
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
+#include "cloud/customer_push_notifications.h"
 #include "cloud/varnelo_entry_controller.h"
 #include "cloud/varnelo_saas.h"
 #include "cloud/varnelo_saas_service.h"
@@ -15,13 +16,17 @@
 #include "platform/clock.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/login_callback_host.h"
+#include "platform/notification_sound.h"
 #include "platform/platform.h"
 #include "platform/qt/dialog_file_picker.h"
 #include "platform/url_launcher.h"
 #include "platform/url_scheme_registration.h"
 #include "platform/window_manager.h"
 #ifdef Q_OS_WIN
+#include "platform/qt/tray_desktop_notifications.h"
 #include "platform/windows/windows_hello_service.h"
+#else
+#include "platform/dbus_desktop_notifications.h"
 #endif
 #include "startup/varnelo_startup.h"
 #include "widgets/app_startup_gate.h"
@@ -104,12 +109,24 @@ int runVarneloApp(int argc, char **argv)
     VarneloSaasService cloud(saas, urlLauncher, &loginCallbacks, secureStore);
     MainWindow window;
     filePicker.setParentWindow(&window);
-    QObject::connect(&loginCallbacks, &LoginCallbackChannel::raiseRequested, &window, [&window, &windowManager] {
+    const auto raiseWindow = [&window, &windowManager] {
         if (window.isMinimized())
             window.showNormal();
         if (window.windowHandle())
             windowManager.focus(*window.windowHandle());
-    });
+    };
+    QObject::connect(&loginCallbacks, &LoginCallbackChannel::raiseRequested, &window, raiseWindow);
+#ifdef Q_OS_WIN
+    TrayDesktopNotifications desktopNotifications;
+#else
+    DBusDesktopNotifications desktopNotifications;
+#endif
+    QtNotificationSound notificationSound;
+    // New announcements as desktop notifications; a click opens them (the opener comes with the
+    // notifications screen).
+    CustomerPushNotifications pushNotifications(cloud, secureStore, desktopNotifications, notificationSound,
+        QStringLiteral(":/sounds/varnelo_notification.wav"), paths.supportFolder);
+    pushNotifications.setWindowRaiser(raiseWindow);
     if (rendering)
         window.resize(1280, 800);
 
@@ -139,7 +156,7 @@ int runVarneloApp(int argc, char **argv)
     ops.createState = [&platform, &paths] {
         return std::make_unique<AppState>(AppDatabase::instance(), platform.secureStore, paths.supportFolder);
     };
-    ops.initializeNotifications = []() -> QCoro::Task<> { co_return; };
+    ops.initializeNotifications = [&pushNotifications] { return pushNotifications.initialize(); };
     detail::VarneloStartup startup(std::move(ops));
     std::unique_ptr<VarneloEntryController> entry; // declared after the state's owner: it goes first
 
@@ -150,6 +167,7 @@ int runVarneloApp(int argc, char **argv)
         if (saas.backendConfigured() && !rendering) {
             state->cloudSync().setBackend(&cloud);
             entry = std::make_unique<VarneloEntryController>(*state, &cloud);
+            entry->setPushNotifications(&pushNotifications);
             window.showHome(*state, platform, entry.get());
             entry->start();
         } else {

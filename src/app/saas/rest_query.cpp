@@ -58,9 +58,14 @@ RestQuery &RestQuery::in(const QString &column, const QStringList &values)
     return filter(column, "in", QLatin1Char('(') + quoted.join(QLatin1Char(',')) + QLatin1Char(')'));
 }
 
-RestQuery &RestQuery::order(const QString &column, bool ascending)
+RestQuery &RestQuery::order(const QString &column, bool ascending, Nulls nulls)
 {
-    m_order.append(column + (ascending ? QLatin1String(".asc") : QLatin1String(".desc")));
+    QString term = column + (ascending ? QLatin1String(".asc") : QLatin1String(".desc"));
+    if (nulls == Nulls::First)
+        term += QLatin1String(".nullsfirst");
+    else if (nulls == Nulls::Last)
+        term += QLatin1String(".nullslast");
+    m_order.append(term);
     return *this;
 }
 

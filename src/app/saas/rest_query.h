@@ -26,7 +26,8 @@ public:
     RestQuery &in(const QString &column, const QStringList &values);
     // `null`, `true`, `false` or `unknown`.
     RestQuery &is(const QString &column, const QString &value);
-    RestQuery &order(const QString &column, bool ascending = true);
+    enum class Nulls { Default, First, Last };
+    RestQuery &order(const QString &column, bool ascending = true, Nulls nulls = Nulls::Default);
     RestQuery &limit(int rows);
 
     const QString &table() const { return m_table; }

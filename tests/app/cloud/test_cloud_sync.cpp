@@ -10,15 +10,13 @@
 #include "data/sqlite_connection.h"
 #include "saas/backend_client.h"
 #include "saas/backend_storage.h"
+#include "support/eventually.h"
 #include "support/state_fixture.h"
 #include "tests/app/saas/standin_access.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
-
-#include <functional>
 
 using namespace varnelo;
 using namespace varnelo::test;
@@ -30,19 +28,6 @@ const QString kGoogleClient = QStringLiteral("123456789012-abcdefghijklmnop.apps
 const QString kSynced = QStringLiteral("synced");
 const QString kConflict = QStringLiteral("conflict");
 constexpr int kWait = 20000;
-
-// Waits until `done` holds, letting events run; false when it did not within the wait.
-bool eventually(const std::function<bool()> &done, int ms = kWait)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
 
 // One computer of the account: its own file, secure store, session and sync.
 struct Device {

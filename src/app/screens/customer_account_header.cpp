@@ -1,6 +1,7 @@
 #include "screens/customer_account_header.h"
 
 #include "ui/theme.h"
+#include "widgets/elided_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +14,7 @@ namespace varnelo {
 // Made in this order, Tab reaches them in it: the search field, back, search, refresh, then the
 // close button.
 CustomerAccountHeader::CustomerAccountHeader(bool embedded, QWidget *parent)
-    : QWidget(parent), m_bar(new QHBoxLayout(this)), m_title(new QLabel(this)), m_search(new QLineEdit(this)),
+    : QWidget(parent), m_bar(new QHBoxLayout(this)), m_title(new ElidedLabel({}, this)), m_search(new QLineEdit(this)),
       m_back(new QToolButton(this)), m_searchButton(new QToolButton(this)), m_refresh(new QToolButton(this)),
       m_searchClose(new QToolButton(this))
 {
@@ -48,7 +49,8 @@ CustomerAccountHeader::CustomerAccountHeader(bool embedded, QWidget *parent)
 
 void CustomerAccountHeader::showName(const QString &name, const Theme &theme)
 {
-    m_title->setText(name);
+    m_title->setText(name); // a long name ends in an ellipsis on a narrow window
+    m_title->setToolTip(name);
     m_title->setFont(theme.font(TypeScale::headline, true));
 }
 

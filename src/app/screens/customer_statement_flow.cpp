@@ -15,7 +15,6 @@
 #include "ui/theme_controller.h"
 #include "widgets/statement_options_dialog.h"
 
-#include <QCoroFuture>
 #include <QMenu>
 #include <QPointer>
 #include <QToolButton>

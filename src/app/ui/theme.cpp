@@ -26,15 +26,23 @@ QString css(const QColor &color)
     return color.name(QColor::HexArgb);
 }
 
+QColor primaryTint(const Theme &t, double alpha)
+{
+    QColor tint = t.primary;
+    tint.setAlphaF(alpha);
+    return tint;
+}
+
 QColor primaryInkOn(const Theme &t)
 {
     // The grounds of one theme lie on the same side of mid-grey, so each step only moves the ink
-    // further the same way and the last one still reads on the earlier grounds.
-    QColor tonal = t.primary;
-    tonal.setAlphaF(0.12);
+    // further the same way and the last one still reads on the earlier grounds. The tints are those
+    // the screens lay under primary text: tonal buttons and pills (12–14 %), their hover and the
+    // linked total's band (20 %).
     QColor ink = t.primary;
-    for (const QColor &ground :
-        {t.card, t.background, t.surface, t.input, composited(t.card, tonal), composited(t.background, tonal)})
+    for (const QColor &ground : {t.card, t.background, t.surface, t.input, composited(t.card, primaryTint(t, 0.12)),
+             composited(t.background, primaryTint(t, 0.12)), composited(t.input, primaryTint(t, 0.14)),
+             composited(t.card, primaryTint(t, 0.2)), composited(t.background, primaryTint(t, 0.2))})
         ink = readableOn(ink, ground);
     return ink;
 }

@@ -57,10 +57,14 @@ private Q_SLOTS:
         blockingWait(fixture.state->setPrimaryColor(primary));
         blockingWait(fixture.state->setDarkMode(dark));
         const Theme theme = Theme::fromState(*fixture.state);
-        QColor tonal = theme.primary;
-        tonal.setAlphaF(0.12);
+        const auto tint = [&theme](double alpha) {
+            QColor tint = theme.primary;
+            tint.setAlphaF(alpha);
+            return tint;
+        };
         for (const QColor &ground : {theme.card, theme.background, theme.surface, theme.input,
-                 composited(theme.card, tonal), composited(theme.background, tonal)})
+                 composited(theme.card, tint(0.12)), composited(theme.input, tint(0.14)),
+                 composited(theme.card, tint(0.2)), composited(theme.background, tint(0.2))})
             QVERIFY2(contrastRatio(theme.primaryInk, ground) >= 4.5,
                 qPrintable(theme.primaryInk.name() + QStringLiteral(" on ") + ground.name()));
         if (!dark && primary == QColor(0x1A, 0x1A, 0x2E))

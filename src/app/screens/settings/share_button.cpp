@@ -19,12 +19,12 @@ namespace {
 QCoro::Task<> shareApp(const ScreenContext &context, QWidget *parent)
 {
     QPointer<QWidget> guard(parent);
-    // The address the backend publishes, when it answers within 4 s; the built-in one otherwise.
+    // The address the backend publishes, when it answers in time; the built-in one otherwise.
     QString address = ShareButton::kDownloadPage.toString();
     if (QPointer<VarneloSaasService> cloud = context.cloud) {
         try {
             QCoro::Task<std::optional<std::optional<QUrl>>> loading
-                = resultWithin(cloud->loadDownloadUrl(), std::chrono::seconds(4));
+                = resultWithin(cloud->loadDownloadUrl(), ShareButton::kDownloadAddressTimeout);
             const std::optional<std::optional<QUrl>> published = co_await std::move(loading);
             if (published && *published)
                 address = (*published)->toString();

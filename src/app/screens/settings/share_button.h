@@ -3,6 +3,8 @@
 #include <QPushButton>
 #include <QStringView>
 
+#include <chrono>
+
 namespace varnelo {
 
 struct ScreenContext;
@@ -14,7 +16,7 @@ class ShareButton final : public QPushButton {
 public:
     // The address offered when sharing the program, when the backend does not give one in time.
     static constexpr QStringView kDownloadPage = u"https://varnelo.app/download";
-    static constexpr int kDownloadAddressTimeoutMs = 4000;
+    static constexpr std::chrono::seconds kDownloadAddressTimeout{4};
 
     ShareButton(const ScreenContext &context, QWidget *page);
 };

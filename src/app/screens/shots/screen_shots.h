@@ -17,8 +17,8 @@ struct ScreenShots {
     void (*take)(ShotSession &);
 };
 
-// The entries in the order they run; each screen's shots are in a file beside the others in
-// screens/shots/, named after it.
+// The entries in the order they run. A screen's shots are in <screen>_shots.cpp beside the
+// screen; the printed pages and drawings taken once are in screens/shots/.
 const QList<ScreenShots> &screenShots();
 
 void homeTabShots(ShotSession &shots);

@@ -86,7 +86,7 @@ private Q_SLOTS:
         const QString file = m_dir.filePath("new.db");
         const Run run = cli({"open", file});
         QCOMPARE(run.status, 0);
-        QCOMPARE(run.out, QByteArray("schema 7\n"));
+        QCOMPARE(run.out, QByteArray("schema 8\n"));
         QVERIFY(QFile::exists(file));
     }
 

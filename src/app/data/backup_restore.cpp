@@ -106,9 +106,11 @@ void replaceKeepingCloudMarkers(
                 QStringLiteral("DROP TRIGGER IF EXISTS cloud_revision_%1_%2").arg(table, QLatin1String(operation)));
     }
     dropPerformanceIndexes(db);
+    dropBalanceTriggers(db);
     replaceCheckedContent(db, bytes, checked);
     ensurePerformanceIndexes(db);
     installCloudRevisionTriggers(db);
+    installBalanceTable(db); // counted again from the rows just inserted
     // The cloud keys describe this computer, not the document: a backup's agreement with the
     // cloud is of its own day (the next sync pass would take the cloud's data over the restored
     // one), and its revision may be older than the one a sync check last saw.

@@ -17,14 +17,24 @@
 #include "platform/atomic_file.h"
 #include "platform/bounded_read.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <io.h>
+#endif
 
 namespace varnelo::cli {
 
@@ -75,19 +85,78 @@ int openCommand(const QStringList &args)
     return 0;
 }
 
+[[noreturn]] void writeFailed(const QString &path, const QString &reason)
+{
+    throw FileError(QStringLiteral("تعذرت كتابة الملف «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+void writeAll(QFileDevice &file, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const qint64 n = file.write(bytes.data(), qint64(bytes.size()));
+        if (n <= 0)
+            writeFailed(file.fileName(), file.errorString());
+        bytes.remove_prefix(std::size_t(n));
+    }
+}
+
+// The backup document streamed into OUT as writeFileAtomically writes a whole file: a temporary
+// file beside it, flushed to the disk and renamed over it, so OUT is replaced whole or not at all;
+// a device (/dev/null, a terminal) is written in place.
+void exportInto(const QString &database, const QString &out)
+{
+    const QFileInfo target(out);
+    if (target.isDir())
+        writeFailed(out, QStringLiteral("يوجد مجلد بهذا الاسم."));
+    if (target.exists() && !target.isFile()) {
+        QFile device(out);
+        if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            writeFailed(out, device.errorString());
+        exportDatabaseFileTo(database, [&](std::string_view piece) { writeAll(device, piece); });
+        return;
+    }
+    QSaveFile file(out);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        writeFailed(out, file.errorString());
+    exportDatabaseFileTo(database, [&](std::string_view piece) { writeAll(file, piece); });
+    if (!file.flush())
+        writeFailed(out, file.errorString());
+        // Some file systems report a full disk only here.
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) != 0)
+        writeFailed(out, QString::fromLocal8Bit(std::strerror(errno)));
+#elif defined(Q_OS_WIN)
+    if (::_commit(file.handle()) != 0)
+        writeFailed(out, QStringLiteral("تعذرت كتابة الملف على القرص."));
+#endif
+    if (!file.commit())
+        writeFailed(out, file.errorString());
+#ifdef Q_OS_UNIX
+    // The rename is durable once the folder's entry is on the disk too.
+    const int folder = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+#endif
+}
+
 int exportCommand(const QStringList &args)
 {
     if (args.size() != 1 && args.size() != 2)
         return usage();
     // Read without writing: an export works on a file in a folder (or on a medium) without the
-    // right to write, and never upgrades the file it reads.
-    const std::string json = exportDatabaseFile(QFileInfo(args[0]).absoluteFilePath()).toJson();
+    // right to write, and never upgrades the file it reads. The document goes out as it is read,
+    // so memory stays the same at any size.
+    const QString database = QFileInfo(args[0]).absoluteFilePath();
     if (args.size() == 1) {
-        printOut(QByteArray::fromRawData(json.data(), qsizetype(json.size())));
+        exportDatabaseFileTo(database,
+            [](std::string_view piece) { printOut(QByteArray::fromRawData(piece.data(), qsizetype(piece.size()))); });
         return 0;
     }
     try {
-        writeFileAtomically(args[1], QByteArrayView(json.data(), qsizetype(json.size())));
+        exportInto(database, args[1]);
     } catch (const FileError &error) {
         printError(QStringLiteral("تعذر حفظ النسخة الاحتياطية: ") + error.message());
         return 1;

@@ -3,6 +3,8 @@
 #include "data/backup_folder.h"
 #include "data/backup_restore.h"
 #include "data/backup_rules.h"
+#include "data/cloud_snapshot.h"
+#include "data/demo_data.h"
 #include "data/ledger_queries.h"
 #include "data/schema.h"
 #include "data/sqlite_connection.h"
@@ -169,6 +171,32 @@ private Q_SLOTS:
                              "b\x01",
                 4));
         QCOMPARE(QString::fromStdString(out), QString("\"a") + QChar(0xFFFD) + "b\\u0001\"");
+    }
+
+    // The document streamed in pieces is the document made whole, byte for byte (its creation time
+    // aside), and no piece holds much more than a mebibyte.
+    void streamedExportIsTheDocument()
+    {
+        TestDatabase t;
+        seedDemoData(t.db(), 3);
+        fill(t.db());
+        t.db().execute("INSERT INTO app_settings(key, value) VALUES ('odd', CAST(X'61FF62' AS TEXT))");
+        t.db().execute("UPDATE ledger_entries SET legacy_date = NULL, legacy_currency_code = 'USD' WHERE id = 1");
+        t.db().execute("UPDATE ledger_entries SET quantity = 1e300 * 1e300 WHERE id = 2");
+        std::string streamed;
+        std::size_t largest = 0;
+        const qint64 written = writeBackupDocument(t.db(), [&](std::string_view piece) {
+            streamed.append(piece);
+            largest = std::max(largest, piece.size());
+        });
+        QCOMPARE(written, qint64(streamed.size()));
+        QVERIFY2(largest <= 1024 * 1024 + 64 * 1024, qPrintable(QString::number(largest)));
+        QVERIFY(streamed.size() > 2 * 1024 * 1024); // several pieces
+        const auto withoutStamp = [](QByteArray json) {
+            const qsizetype at = json.indexOf("\"createdAt\":\"") + 13;
+            return json.remove(at, json.indexOf('"', at) - at);
+        };
+        QCOMPARE(withoutStamp(QByteArray::fromStdString(streamed)), withoutStamp(exportJson(t.db())));
     }
 
     void roundTripIntoAnEmptyDatabase()

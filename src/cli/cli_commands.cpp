@@ -6,6 +6,7 @@
 #include "data/backup_check.h"
 #include "data/backup_restore.h"
 #include "data/backup_rules.h"
+#include "data/backup_stream.h"
 #include "data/cloud_snapshot.h"
 #include "data/demo_data.h"
 #include "data/file_export.h"
@@ -170,10 +171,11 @@ int restoreCommand(const QStringList &args)
         return usage();
     // The document is read and checked whole before the database file is opened: opening creates,
     // upgrades or converts it, which a refused document must not cause.
-    const QByteArray bytes = readFileBounded(args[1], backup::kMaxBackupBytes);
-    const backup::CheckedBackup checked = backup::checkBackup(bytes);
+    // It is read in pieces at each pass, never held whole.
+    const backup::BackupSource source = backup::BackupSource::file(args[1]);
+    const backup::CheckedBackup checked = backup::checkBackup(source);
     AppDatabase db{QFileInfo(args[0]).absoluteFilePath()};
-    blockingWait(db.run([&](SqliteConnection &c) { restoreCheckedBackup(c, bytes, checked); }));
+    blockingWait(db.run([&](SqliteConnection &c) { restoreCheckedBackup(c, source, checked); }));
     return 0;
 }
 

@@ -213,9 +213,9 @@ private:
 
 } // namespace
 
-CheckedBackup checkBackup(const QByteArray &bytes)
+CheckedBackup checkBackup(const BackupSource &source)
 {
-    if (bytes.size() > kMaxBackupBytes)
+    if (source.size() > kMaxBackupBytes)
         throw FormatError(QStringLiteral("ملف النسخة الاحتياطية أكبر من الحد المسموح (%1 ميغابايت).")
                               .arg(kMaxBackupBytes / (1024 * 1024)));
     Checker checker;
@@ -238,7 +238,7 @@ CheckedBackup checkBackup(const QByteArray &bytes)
             refusal = error;
         }
     };
-    const Outline outline = streamBackup(bytes, callbacks);
+    const Outline outline = streamBackup(source, callbacks);
 
     if (!outline.topIsObject || outline.format != "tobrek_accounts_backup")
         throw FormatError(kInvalidDocument);

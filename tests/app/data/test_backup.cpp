@@ -632,7 +632,7 @@ private Q_SLOTS:
         QTest::newRow("links before movements, both without parents")
             << document("\"notebooks\":[" + notebook + "],\"notebook_links\":[" + linkOf(1, 7, 1) + "],\"customers\":["
                    + customer + "],\"financial_transactions\":[" + movementOf(1, 1) + "," + movementOf(2, 1) + ","
-                   + movementOf(3, 8) + "," + movementOf(4, 9) + "]")
+                   + movementOf(3, 8) + "," + movementOf(4, 9) + "," + movementOf(5, 8) + "]")
             << QStringLiteral("النسخة الاحتياطية مرفوضة: الجدول «financial_transactions»، الصف ذو المعرّف 3، العمود "
                               "«customer_id»: لا يوجد في النسخة زبون بالمعرّف 8.");
         QTest::newRow("a link's customer before the next link's notebook")

@@ -21,7 +21,7 @@ QList<CustomerRecord> customers(SqliteConnection &db)
     db.each(QStringLiteral("SELECT ") + kCustomerColumns
             + QStringLiteral(
                 ", MAX(c.created_at, "
-                "COALESCE((SELECT MAX(t.updated_at) FROM financial_transactions t WHERE t.customer_id = c.id), ''), "
+                "COALESCE((SELECT m.changed_at FROM customer_movement_changes m WHERE m.customer_id = c.id), ''), "
                 "COALESCE((SELECT s.value FROM app_settings s WHERE s.key = 'activity_customer_' || c.id), '')) "
                 "AS last_activity FROM customers c WHERE c.archived = 0 "
                 "ORDER BY last_activity DESC, c.id DESC"),

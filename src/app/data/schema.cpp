@@ -139,6 +139,18 @@ const QString kBalanceTable = QStringLiteral("CREATE TABLE IF NOT EXISTS custome
     "DELETE FROM customer_balances WHERE customer_id = " row ".customer_id AND currency_code = " row                   \
     ".currency_code AND movements = 0; "
 
+// The latest change of each customer's movements, for the order of the customer list, kept by the
+// same triggers: a new movement can only move it later; a change or a removal looks the latest up
+// again in the customer's (customer_id, updated_at) index.
+const QString kMovementChangeTable = QStringLiteral("CREATE TABLE IF NOT EXISTS customer_movement_changes ("
+                                                    "customer_id INTEGER PRIMARY KEY, "
+                                                    "changed_at TEXT NOT NULL)");
+
+#define MOVEMENT_CHANGE_AGAIN(customer)                                                                                \
+    "DELETE FROM customer_movement_changes WHERE customer_id = " customer "; "                                         \
+    "INSERT INTO customer_movement_changes(customer_id, changed_at) SELECT " customer ", m FROM (SELECT (SELECT "      \
+    "MAX(updated_at) FROM financial_transactions WHERE customer_id = " customer ") AS m) WHERE m IS NOT NULL; "
+
 const QList<std::pair<QString, QString>> &balanceTriggers()
 {
     static const QList<std::pair<QString, QString>> triggers{
@@ -154,6 +166,19 @@ const QList<std::pair<QString, QString>> &balanceTriggers()
             QStringLiteral(
                 "CREATE TRIGGER customer_balances_delete AFTER DELETE ON financial_transactions BEGIN " BALANCE_STEP(
                     "OLD", "-1") BALANCE_EMPTIED("OLD") "END")},
+        {QStringLiteral("customer_movement_changes_insert"),
+            QStringLiteral(
+                "CREATE TRIGGER customer_movement_changes_insert AFTER INSERT ON financial_transactions BEGIN "
+                "INSERT INTO customer_movement_changes(customer_id, changed_at) VALUES (NEW.customer_id, "
+                "NEW.updated_at) ON CONFLICT(customer_id) DO UPDATE SET changed_at = MAX(changed_at, "
+                "excluded.changed_at); END")},
+        {QStringLiteral("customer_movement_changes_update"),
+            QStringLiteral("CREATE TRIGGER customer_movement_changes_update AFTER UPDATE OF customer_id, updated_at ON "
+                           "financial_transactions BEGIN " MOVEMENT_CHANGE_AGAIN("OLD.customer_id")
+                               MOVEMENT_CHANGE_AGAIN("NEW.customer_id") "END")},
+        {QStringLiteral("customer_movement_changes_delete"),
+            QStringLiteral("CREATE TRIGGER customer_movement_changes_delete AFTER DELETE ON financial_transactions "
+                           "BEGIN " MOVEMENT_CHANGE_AGAIN("OLD.customer_id") "END")},
     };
     return triggers;
 }
@@ -268,6 +293,9 @@ void rebuildCustomerBalances(SqliteConnection &db)
         QStringLiteral("INSERT INTO customer_balances(customer_id, currency_code, receivable, payable, movements) "
                        "SELECT t.customer_id, t.currency_code, SUM(" RECEIVABLE_OF("t") "), SUM(" PAYABLE_OF(
                            "t") "), COUNT(*) FROM financial_transactions t GROUP BY t.customer_id, t.currency_code"));
+    db.exec(QStringLiteral("DELETE FROM customer_movement_changes"));
+    db.exec(QStringLiteral("INSERT INTO customer_movement_changes(customer_id, changed_at) "
+                           "SELECT customer_id, MAX(updated_at) FROM financial_transactions GROUP BY customer_id"));
 }
 
 void dropBalanceTriggers(SqliteConnection &db)
@@ -280,6 +308,7 @@ void installBalanceTable(SqliteConnection &db)
 {
     const QHash<QString, QString> installed = installedTriggers(db);
     const bool current = db.tableExists(QStringLiteral("customer_balances"))
+        && db.tableExists(QStringLiteral("customer_movement_changes"))
         && std::all_of(balanceTriggers().cbegin(), balanceTriggers().cend(),
             [&](const auto &trigger) { return installed.value(trigger.first) == trigger.second; });
     if (current)
@@ -287,6 +316,7 @@ void installBalanceTable(SqliteConnection &db)
     // A table without all of its triggers may have missed writes: it is filled again with them.
     db.transaction([&] {
         db.exec(kBalanceTable);
+        db.exec(kMovementChangeTable);
         dropBalanceTriggers(db);
         for (const auto &trigger : balanceTriggers())
             db.exec(trigger.second);
@@ -314,7 +344,8 @@ void prepareDatabase(SqliteConnection &db)
                     upgradeSchema(db);
                 // Version 8 keeps the balances; a file an older program wrote to (it sets its own
                 // version) has them counted again.
-                if (locked < 8 && db.tableExists(QStringLiteral("customer_balances")))
+                if (locked < 8 && db.tableExists(QStringLiteral("customer_balances"))
+                    && db.tableExists(QStringLiteral("customer_movement_changes")))
                     rebuildCustomerBalances(db);
                 db.setUserVersion(kSchemaVersion);
             },

@@ -26,9 +26,10 @@ void upgradeSchema(SqliteConnection &db);
 // Replaces the 21 triggers that stamp a fresh __cloud_revision after every change.
 void installCloudRevisionTriggers(SqliteConnection &db);
 
-// The balances per customer and currency (customer_balances) and the three triggers on the movements
-// that keep them: installed, with the table filled from the movements, when any piece is missing or
-// differs; nothing is written when all is in place.
+// The balances per customer and currency (customer_balances), the latest change of each customer's
+// movements (customer_movement_changes) and the six triggers on the movements that keep them:
+// installed, with the tables filled from the movements, when any piece is missing or differs;
+// nothing is written when all is in place.
 void installBalanceTable(SqliteConnection &db);
 // For a whole replace of the movements: without the triggers the rows go in without a step each,
 // and the table is counted again from the movements in one pass at the end.

@@ -71,9 +71,27 @@ QString recountedShown(SqliteConnection &db)
     return text;
 }
 
+// The customer list in the order the movements themselves give.
+QString recountedCustomerOrder(SqliteConnection &db)
+{
+    return rowsText(db,
+        "SELECT c.id FROM customers c WHERE c.archived = 0 ORDER BY MAX(c.created_at, "
+        "COALESCE((SELECT MAX(t.updated_at) FROM financial_transactions t WHERE t.customer_id = c.id), ''), "
+        "COALESCE((SELECT s.value FROM app_settings s WHERE s.key = 'activity_customer_' || c.id), '')) "
+        "DESC, c.id DESC");
+}
+
 void compareWithRecount(SqliteConnection &db)
 {
     QCOMPARE(kept(db), recounted(db));
+    QCOMPARE(rowsText(db, "SELECT customer_id, changed_at FROM customer_movement_changes ORDER BY customer_id"),
+        rowsText(db,
+            "SELECT customer_id, MAX(updated_at) FROM financial_transactions GROUP BY customer_id "
+            "ORDER BY customer_id"));
+    QStringList order;
+    for (const CustomerRecord &customer : queries::customers(db))
+        order.append(QString::number(customer.id));
+    QCOMPARE(order.join('\n'), recountedCustomerOrder(db));
     QCOMPARE(shownBalances(db), recountedShown(db));
     const ReportOverview overview = queries::reportOverview(db, std::nullopt, std::nullopt, 0, 0);
     QCOMPARE(overview.movementCount,
@@ -154,6 +172,7 @@ private Q_SLOTS:
         // Every group emptied is gone, as from the GROUP BY.
         db.exec("DELETE FROM financial_transactions");
         QCOMPARE(kept(db), QString());
+        QCOMPARE(rowsText(db, "SELECT * FROM customer_movement_changes"), QString());
     }
 
     // Whole replaces run without the triggers and count again at their end.
@@ -224,6 +243,8 @@ private Q_SLOTS:
             dropBalanceTriggers(t.db());
         if (dropTable)
             t.db().exec("DROP TABLE customer_balances");
+        else
+            t.db().exec("DELETE FROM customer_movement_changes WHERE customer_id % 2 = 0"); // gone wrong too
         t.db().setUserVersion(7);
         t.db().exec("UPDATE financial_transactions SET amount_minor = amount_minor + 1 WHERE id % 3 = 0");
         t.db().exec("DELETE FROM financial_transactions WHERE id % 7 = 0");

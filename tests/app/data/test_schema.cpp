@@ -36,13 +36,13 @@ private Q_SLOTS:
         TestDatabase t;
         QCOMPARE(t.db().userVersion(), 8);
         QCOMPARE(names(t.db(), "table"),
-            QStringList({"app_settings", "customer_balances", "customers", "financial_transactions", "ledger_entries",
-                "notebook_links", "notebook_pages", "notebooks"}));
+            QStringList({"app_settings", "customer_balances", "customer_movement_changes", "customers",
+                "financial_transactions", "ledger_entries", "notebook_links", "notebook_pages", "notebooks"}));
         const QStringList indexes = names(t.db(), "index");
         QVERIFY(indexes.contains("idx_entries_notebook_page"));
         QVERIFY(indexes.contains("idx_transactions_customer_date"));
         const QStringList triggers = names(t.db(), "trigger");
-        QCOMPARE(triggers.size(), 24);
+        QCOMPARE(triggers.size(), 27);
         QVERIFY(triggers.contains("cloud_revision_app_settings_delete"));
         QVERIFY(triggers.contains("cloud_revision_notebooks_insert"));
         QCOMPARE(t.db().scalar("PRAGMA foreign_keys").toInt(), 1);
@@ -59,7 +59,7 @@ private Q_SLOTS:
         t.reopen();
         QCOMPARE(dumpTables(t.db()), before);
         QCOMPARE(names(t.db(), "table").join(',') + names(t.db(), "index").join(','), schemaBefore);
-        QCOMPARE(names(t.db(), "trigger").size(), 24);
+        QCOMPARE(names(t.db(), "trigger").size(), 27);
 
         // Opening a file whose triggers are in place does not write to it.
         t.db().close();
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QVERIFY(columns.contains("legacy_date"));
         QVERIFY(columns.contains("legacy_currency_code"));
         QCOMPARE(t.db().scalar("SELECT item_name FROM ledger_entries").toString(), QStringLiteral("سكر"));
-        QCOMPARE(names(t.db(), "trigger").size(), 24);
+        QCOMPARE(names(t.db(), "trigger").size(), 27);
     }
 
     void newerVersionOnlyGetsItsVersionSet()

@@ -243,6 +243,10 @@ private Q_SLOTS:
         const QString stamps = QStringLiteral("SELECT value FROM temp.stamps WHERE value <> ? ORDER BY rowid");
         QCOMPARE(rowsText(t.db(), stamps, {documentRevision}), revision());
         QCOMPARE(content(t.db()), content(source.db()));
+        // The connection's settings for the replace are its own again.
+        QCOMPARE(t.db().scalar("PRAGMA foreign_keys").toInt(), 1);
+        QCOMPARE(t.db().scalar("PRAGMA cache_size").toInt(), -65536);
+        QCOMPARE(t.db().scalar("PRAGMA mmap_size").toLongLong(), 268435456);
 
         q::createCustomer(t.db(), "بعد الاستعادة", "", "");
         QCOMPARE(rowsText(t.db(), stamps, {documentRevision}).count('\n'), 1); // two stamps

@@ -88,7 +88,8 @@ void restoreBackup(SqliteConnection &db, const BackupSource &source)
 void restoreCheckedBackup(SqliteConnection &db, const BackupSource &source, const CheckedBackup &checked)
 {
     // A whole replace writes every page once and reads few again: the connection's large page
-    // cache and memory map would only make its memory grow with the data. The check found every
+    // cache, memory map and sorts held in memory would only make its memory grow with the data
+    // (the index sorts go to temporary files instead). The check found every
     // customer and notebook the rows name, and parents go in before their children: the foreign
     // keys would only cost a look-up per row and keep SQLite from clearing a table at once. These
     // are the connection's settings, put back afterwards.
@@ -97,7 +98,7 @@ void restoreCheckedBackup(SqliteConnection &db, const BackupSource &source, cons
         const char *during;
         QString before;
     };
-    std::array<Setting, 5> settings{{{"cache_size", "-8192", {}}, {"mmap_size", "0", {}}, {"temp_store", "2", {}},
+    std::array<Setting, 5> settings{{{"cache_size", "-8192", {}}, {"mmap_size", "0", {}}, {"temp_store", "1", {}},
         {"threads", "4", {}}, {"foreign_keys", "0", {}}}};
     for (Setting &setting : settings) {
         setting.before = db.scalar(QStringLiteral("PRAGMA ") + QLatin1String(setting.name)).toString();

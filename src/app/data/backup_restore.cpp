@@ -87,19 +87,21 @@ void restoreBackup(SqliteConnection &db, const BackupSource &source)
 
 void restoreCheckedBackup(SqliteConnection &db, const BackupSource &source, const CheckedBackup &checked)
 {
+    constexpr qint64 kSortInMemory = 256 * 1024 * 1024; // bytes of document
     // A whole replace writes every page once and reads few again: the connection's large page
-    // cache, memory map and sorts held in memory would only make its memory grow with the data
-    // (the index sorts go to temporary files instead). The check found every
-    // customer and notebook the rows name, and parents go in before their children: the foreign
-    // keys would only cost a look-up per row and keep SQLite from clearing a table at once. These
-    // are the connection's settings, put back afterwards.
+    // cache and memory map would only make its memory grow with the data, and so would the index
+    // sorts of a large document (beyond kSortInMemory they go to temporary files, at a fifth more
+    // time). The check found every customer and notebook the rows name, and parents go in before
+    // their children: the foreign keys would only cost a look-up per row and keep SQLite from
+    // clearing a table at once. These are the connection's settings, put back afterwards.
     struct Setting {
         const char *name;
         const char *during;
         QString before;
     };
-    std::array<Setting, 5> settings{{{"cache_size", "-8192", {}}, {"mmap_size", "0", {}}, {"temp_store", "1", {}},
-        {"threads", "4", {}}, {"foreign_keys", "0", {}}}};
+    std::array<Setting, 5> settings{{{"cache_size", "-8192", {}}, {"mmap_size", "0", {}},
+        {"temp_store", source.size() > kSortInMemory ? "1" : "2", {}}, {"threads", "4", {}},
+        {"foreign_keys", "0", {}}}};
     for (Setting &setting : settings) {
         setting.before = db.scalar(QStringLiteral("PRAGMA ") + QLatin1String(setting.name)).toString();
         db.exec(QStringLiteral("PRAGMA %1 = %2").arg(QLatin1String(setting.name), QLatin1String(setting.during)));

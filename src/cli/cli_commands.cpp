@@ -86,9 +86,15 @@ int openCommand(const QStringList &args)
     return 0;
 }
 
+// A failure to write the output, told apart from one to read the database (said as it is).
+class OutputError : public FileError {
+public:
+    using FileError::FileError;
+};
+
 [[noreturn]] void writeFailed(const QString &path, const QString &reason)
 {
-    throw FileError(QStringLiteral("تعذرت كتابة الملف «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
+    throw OutputError(QStringLiteral("تعذرت كتابة الملف «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 void writeAll(QFileDevice &file, std::string_view bytes)
@@ -104,6 +110,7 @@ void writeAll(QFileDevice &file, std::string_view bytes)
 // The backup document streamed into OUT as writeFileAtomically writes a whole file: a temporary
 // file beside it, flushed to the disk and renamed over it, so OUT is replaced whole or not at all;
 // a device (/dev/null, a terminal) is written in place.
+// OUT is opened with the first piece: a database that cannot be read fails before OUT is touched.
 void exportInto(const QString &database, const QString &out)
 {
     const QFileInfo target(out);
@@ -111,16 +118,20 @@ void exportInto(const QString &database, const QString &out)
         writeFailed(out, QStringLiteral("يوجد مجلد بهذا الاسم."));
     if (target.exists() && !target.isFile()) {
         QFile device(out);
-        if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            writeFailed(out, device.errorString());
-        exportDatabaseFileTo(database, [&](std::string_view piece) { writeAll(device, piece); });
+        exportDatabaseFileTo(database, [&](std::string_view piece) {
+            if (!device.isOpen() && !device.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                writeFailed(out, device.errorString());
+            writeAll(device, piece);
+        });
         return;
     }
     QSaveFile file(out);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        writeFailed(out, file.errorString());
-    exportDatabaseFileTo(database, [&](std::string_view piece) { writeAll(file, piece); });
+    exportDatabaseFileTo(database, [&](std::string_view piece) {
+        if (!file.isOpen() && !file.open(QIODevice::WriteOnly))
+            writeFailed(out, file.errorString());
+        writeAll(file, piece);
+    });
     if (!file.flush())
         writeFailed(out, file.errorString());
         // Some file systems report a full disk only here.
@@ -158,7 +169,7 @@ int exportCommand(const QStringList &args)
     }
     try {
         exportInto(database, args[1]);
-    } catch (const FileError &error) {
+    } catch (const OutputError &error) {
         printError(QStringLiteral("تعذر حفظ النسخة الاحتياطية: ") + error.message());
         return 1;
     }

@@ -220,6 +220,14 @@ private Q_SLOTS:
             qPrintable(full.err));
         QCOMPARE(fileBytes(backup), QByteArray("{\"the previous backup\":1}"));
         QCOMPARE(QDir(m_dir.path()).entryList({"previous.json.*"}, QDir::Files | QDir::Hidden), QStringList());
+
+        // A database that cannot be read is said as such, before the output is touched.
+        const QString missing = m_dir.filePath("no-such.db");
+        const Run unread = cli({"export", missing, backup});
+        QCOMPARE(unread.status, 1);
+        QVERIFY2(unread.err.startsWith("لا يوجد ملف بيانات في «" + missing + "»."), qPrintable(unread.err));
+        QCOMPARE(fileBytes(backup), QByteArray("{\"the previous backup\":1}"));
+        QCOMPARE(QDir(m_dir.path()).entryList({"previous.json.*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     // A refused document never opens the target: nothing is created, converted or upgraded.

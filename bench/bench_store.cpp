@@ -136,6 +136,24 @@ void BM_exportBackupWithJson(benchmark::State &state)
     state.counters["bytes"] = double(bytes);
 }
 
+// What varnelo-cli export does: the document streamed in pieces (here counted, not written), so
+// that memory stays the same at any size. Compare with BM_referencePlainSelectToJson.
+void BM_exportBackupStreamed(benchmark::State &state)
+{
+    AppDatabase &db = readDatabase();
+    blockingWait(db.database());
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        bytes = blockingWait(db.run([](SqliteConnection &c) {
+            std::size_t pieces = 0;
+            const qint64 written = writeBackupDocument(c, [&](std::string_view piece) { pieces += piece.size(); });
+            benchmark::DoNotOptimize(pieces);
+            return written;
+        }));
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
 // The reference: the same rows read with plain SELECT * and written as JSON text by the simplest
 // loop, on this thread, without the worker.
 void BM_referencePlainSelectToJson(benchmark::State &state)
@@ -267,6 +285,12 @@ BENCHMARK(BM_saveLedgerEntryLinked)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_exportBackupWithJson)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_exportBackupStreamed)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3)

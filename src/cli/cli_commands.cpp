@@ -6,6 +6,7 @@
 #include "data/backup_check.h"
 #include "data/backup_restore.h"
 #include "data/backup_rules.h"
+#include "data/backup_stream.h"
 #include "data/cloud_snapshot.h"
 #include "data/demo_data.h"
 #include "data/file_export.h"
@@ -17,14 +18,24 @@
 #include "platform/atomic_file.h"
 #include "platform/bounded_read.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <io.h>
+#endif
 
 namespace varnelo::cli {
 
@@ -75,20 +86,90 @@ int openCommand(const QStringList &args)
     return 0;
 }
 
+// A failure to write the output, told apart from one to read the database (said as it is).
+class OutputError : public FileError {
+public:
+    using FileError::FileError;
+};
+
+[[noreturn]] void writeFailed(const QString &path, const QString &reason)
+{
+    throw OutputError(QStringLiteral("تعذرت كتابة الملف «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+void writeAll(QFileDevice &file, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const qint64 n = file.write(bytes.data(), qint64(bytes.size()));
+        if (n <= 0)
+            writeFailed(file.fileName(), file.errorString());
+        bytes.remove_prefix(std::size_t(n));
+    }
+}
+
+// The backup document streamed into OUT as writeFileAtomically writes a whole file: a temporary
+// file beside it, flushed to the disk and renamed over it, so OUT is replaced whole or not at all;
+// a device (/dev/null, a terminal) is written in place.
+// OUT is opened with the first piece: a database that cannot be read fails before OUT is touched.
+void exportInto(const QString &database, const QString &out)
+{
+    const QFileInfo target(out);
+    if (target.isDir())
+        writeFailed(out, QStringLiteral("يوجد مجلد بهذا الاسم."));
+    if (target.exists() && !target.isFile()) {
+        QFile device(out);
+        exportDatabaseFileTo(database, [&](std::string_view piece) {
+            if (!device.isOpen() && !device.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                writeFailed(out, device.errorString());
+            writeAll(device, piece);
+        });
+        return;
+    }
+    QSaveFile file(out);
+    file.setDirectWriteFallback(false);
+    exportDatabaseFileTo(database, [&](std::string_view piece) {
+        if (!file.isOpen() && !file.open(QIODevice::WriteOnly))
+            writeFailed(out, file.errorString());
+        writeAll(file, piece);
+    });
+    if (!file.flush())
+        writeFailed(out, file.errorString());
+        // Some file systems report a full disk only here.
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) != 0)
+        writeFailed(out, QString::fromLocal8Bit(std::strerror(errno)));
+#elif defined(Q_OS_WIN)
+    if (::_commit(file.handle()) != 0)
+        writeFailed(out, QStringLiteral("تعذرت كتابة الملف على القرص."));
+#endif
+    if (!file.commit())
+        writeFailed(out, file.errorString());
+#ifdef Q_OS_UNIX
+    // The rename is durable once the folder's entry is on the disk too.
+    const int folder = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+#endif
+}
+
 int exportCommand(const QStringList &args)
 {
     if (args.size() != 1 && args.size() != 2)
         return usage();
     // Read without writing: an export works on a file in a folder (or on a medium) without the
-    // right to write, and never upgrades the file it reads.
-    const std::string json = exportDatabaseFile(QFileInfo(args[0]).absoluteFilePath()).toJson();
+    // right to write, and never upgrades the file it reads. The document goes out as it is read,
+    // so memory stays the same at any size.
+    const QString database = QFileInfo(args[0]).absoluteFilePath();
     if (args.size() == 1) {
-        printOut(QByteArray::fromRawData(json.data(), qsizetype(json.size())));
+        exportDatabaseFileTo(database,
+            [](std::string_view piece) { printOut(QByteArray::fromRawData(piece.data(), qsizetype(piece.size()))); });
         return 0;
     }
     try {
-        writeFileAtomically(args[1], QByteArrayView(json.data(), qsizetype(json.size())));
-    } catch (const FileError &error) {
+        exportInto(database, args[1]);
+    } catch (const OutputError &error) {
         printError(QStringLiteral("تعذر حفظ النسخة الاحتياطية: ") + error.message());
         return 1;
     }
@@ -101,10 +182,11 @@ int restoreCommand(const QStringList &args)
         return usage();
     // The document is read and checked whole before the database file is opened: opening creates,
     // upgrades or converts it, which a refused document must not cause.
-    const QByteArray bytes = readFileBounded(args[1], backup::kMaxBackupBytes);
-    const backup::CheckedBackup checked = backup::checkBackup(bytes);
+    // It is read in pieces at each pass, never held whole.
+    const backup::BackupSource source = backup::BackupSource::file(args[1]);
+    const backup::CheckedBackup checked = backup::checkBackup(source);
     AppDatabase db{QFileInfo(args[0]).absoluteFilePath()};
-    blockingWait(db.run([&](SqliteConnection &c) { restoreCheckedBackup(c, bytes, checked); }));
+    blockingWait(db.run([&](SqliteConnection &c) { restoreCheckedBackup(c, source, checked); }));
     return 0;
 }
 

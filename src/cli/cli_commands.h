@@ -7,7 +7,7 @@ class QTextStream;
 namespace varnelo::cli {
 
 // Runs one command of varnelo-cli and gives the process exit status.
-//   open FILE                      create or upgrade the file; prints "schema 7"
+//   open FILE                      create or upgrade the file; prints "schema 8"
 //   export FILE [OUT]              the backup document as UTF-8 JSON (stdout without OUT)
 //   restore FILE BACKUP.json       replace the content; refusals go to stderr with status 1
 //   snapshot FILE OUT.json.gz      the cloud copy (gzip); prints its content hash

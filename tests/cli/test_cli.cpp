@@ -86,7 +86,7 @@ private Q_SLOTS:
         const QString file = m_dir.filePath("new.db");
         const Run run = cli({"open", file});
         QCOMPARE(run.status, 0);
-        QCOMPARE(run.out, QByteArray("schema 7\n"));
+        QCOMPARE(run.out, QByteArray("schema 8\n"));
         QVERIFY(QFile::exists(file));
     }
 
@@ -218,6 +218,14 @@ private Q_SLOTS:
         QCOMPARE(full.status, 1);
         QVERIFY2(full.err.startsWith("تعذر حفظ النسخة الاحتياطية: تعذرت كتابة الملف «" + backup + "»: File too large"),
             qPrintable(full.err));
+        QCOMPARE(fileBytes(backup), QByteArray("{\"the previous backup\":1}"));
+        QCOMPARE(QDir(m_dir.path()).entryList({"previous.json.*"}, QDir::Files | QDir::Hidden), QStringList());
+
+        // A database that cannot be read is said as such, before the output is touched.
+        const QString missing = m_dir.filePath("no-such.db");
+        const Run unread = cli({"export", missing, backup});
+        QCOMPARE(unread.status, 1);
+        QVERIFY2(unread.err.startsWith("لا يوجد ملف بيانات في «" + missing + "»."), qPrintable(unread.err));
         QCOMPARE(fileBytes(backup), QByteArray("{\"the previous backup\":1}"));
         QCOMPARE(QDir(m_dir.path()).entryList({"previous.json.*"}, QDir::Files | QDir::Hidden), QStringList());
     }

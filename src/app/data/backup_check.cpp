@@ -121,13 +121,19 @@ struct Reference {
     qint64 id;
 };
 
+// The references of one column of a table: only the first row that names each parent id is kept,
+// so that the memory grows with the parents (customers, notebooks), not with the rows.
+using FirstReferences = std::unordered_map<qint64, Reference>;
+constexpr std::size_t kMaxReferencesInARow = 2; // a link's notebook and customer
+
 class Checker {
 public:
     void tableStarted(int table)
     {
         // Only the last occurrence of a member counts: forget what an earlier one held.
         m_ids[std::size_t(table)].clear();
-        m_references[std::size_t(table)].clear();
+        for (FirstReferences &references : m_references[std::size_t(table)])
+            references.clear();
         m_totals[std::size_t(table)] = 0;
     }
 
@@ -141,13 +147,14 @@ public:
 
         const auto value
             = [&](std::string_view column) -> const Value & { return row.values[std::size_t(rules.column(column))]; };
-        if (const int idColumn = rules.column("id"); idColumn >= 0 && value("id").kind == Value::Kind::Integer)
+        // Only parents are looked up.
+        if ((row.table == Notebooks || row.table == Customers) && value("id").kind == Value::Kind::Integer)
             m_ids[std::size_t(row.table)].insert(value("id").integer);
 
         switch (row.table) {
-        case NotebookPages: refer(row, "notebook_id", Notebooks); break;
+        case NotebookPages: refer(row, 0, "notebook_id", Notebooks); break;
         case LedgerEntries: {
-            refer(row, "notebook_id", Notebooks);
+            refer(row, 0, "notebook_id", Notebooks);
             const Value &quantity = value("quantity"), &price = value("unit_price_minor");
             const double total = quantity.kind == Value::Kind::Absent || price.kind == Value::Kind::Absent
                 ? 0
@@ -158,14 +165,14 @@ public:
             break;
         }
         case Movements:
-            refer(row, "customer_id", Customers);
+            refer(row, 0, "customer_id", Customers);
             add(row, std::abs(double(value("amount_minor").integer)), "amount_minor");
             break;
         case Links:
             // A link outlives its movement (deleting a movement leaves the link, shown as broken),
             // but notebooks and customers are never deleted, only archived.
-            refer(row, "notebook_id", Notebooks);
-            refer(row, "customer_id", Customers);
+            refer(row, 0, "notebook_id", Notebooks);
+            refer(row, 1, "customer_id", Customers);
             break;
         default: break;
         }
@@ -179,21 +186,37 @@ public:
             {},
             QStringLiteral("لا يوجد في النسخة زبون بالمعرّف %1."),
         };
-        for (const auto &references : m_references) {
-            for (const Reference &reference : references) {
-                if (!m_ids[std::size_t(reference.parent)].contains(reference.id))
-                    refuse(reference.place, reference.column, missing[reference.parent].arg(reference.id));
+        // The first row of each table, in the document's order (and a row's references in their
+        // order), whose parent is missing.
+        for (const auto &columns : m_references) {
+            const Reference *first = nullptr;
+            std::size_t firstSlot = 0;
+            for (std::size_t slot = 0; slot < columns.size(); ++slot) {
+                for (const auto &[id, reference] : columns[slot]) {
+                    if (m_ids[std::size_t(reference.parent)].contains(id))
+                        continue;
+                    const bool earlier = !first || reference.place.element < first->place.element
+                        || (reference.place.element == first->place.element && slot < firstSlot);
+                    if (earlier) {
+                        first = &reference;
+                        firstSlot = slot;
+                    }
+                }
             }
+            if (first)
+                refuse(first->place, first->column, missing[first->parent].arg(first->id));
         }
     }
 
 private:
-    void refer(const Row &row, std::string_view column, int parent)
+    void refer(const Row &row, std::size_t slot, std::string_view column, int parent)
     {
         const Value &value = row.values[std::size_t(tableRules()[std::size_t(row.table)].column(column))];
         if (value.kind != Value::Kind::Integer)
             return; // absent or null where allowed; the value check refused the rest
-        m_references[std::size_t(row.table)].push_back({RowPlace::of(row), column, parent, value.integer});
+        FirstReferences &references = m_references[std::size_t(row.table)][slot];
+        if (!references.contains(value.integer))
+            references.emplace(value.integer, Reference{RowPlace::of(row), column, parent, value.integer});
     }
 
     void add(const Row &row, double amount, std::string_view column)
@@ -207,15 +230,15 @@ private:
     }
 
     std::array<std::unordered_set<qint64>, 7> m_ids;
-    std::array<std::vector<Reference>, 7> m_references;
+    std::array<std::array<FirstReferences, kMaxReferencesInARow>, 7> m_references;
     std::array<double, 7> m_totals{};
 };
 
 } // namespace
 
-CheckedBackup checkBackup(const QByteArray &bytes)
+CheckedBackup checkBackup(const BackupSource &source)
 {
-    if (bytes.size() > kMaxBackupBytes)
+    if (source.size() > kMaxBackupBytes)
         throw FormatError(QStringLiteral("ملف النسخة الاحتياطية أكبر من الحد المسموح (%1 ميغابايت).")
                               .arg(kMaxBackupBytes / (1024 * 1024)));
     Checker checker;
@@ -238,7 +261,7 @@ CheckedBackup checkBackup(const QByteArray &bytes)
             refusal = error;
         }
     };
-    const Outline outline = streamBackup(bytes, callbacks);
+    const Outline outline = streamBackup(source, callbacks);
 
     if (!outline.topIsObject || outline.format != "tobrek_accounts_backup")
         throw FormatError(kInvalidDocument);

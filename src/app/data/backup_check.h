@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/backup_stream.h"
+
 #include <QByteArray>
 
 #include <array>
@@ -17,6 +19,6 @@ struct CheckedBackup {
 // store or read back: a wrong type, a value out of its range, a missing required value, a member
 // the table has no column for, a row that refers to a customer, notebook or movement the document
 // lacks, amounts whose sums would leave the 64-bit range, a document above kMaxBackupBytes.
-CheckedBackup checkBackup(const QByteArray &bytes);
+CheckedBackup checkBackup(const BackupSource &source);
 
 } // namespace varnelo::backup

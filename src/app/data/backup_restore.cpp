@@ -6,6 +6,7 @@
 #include "data/schema.h"
 #include "data/sqlite_connection.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <map>
@@ -79,18 +80,41 @@ private:
 
 } // namespace
 
-void restoreBackup(SqliteConnection &db, const QByteArray &bytes)
+void restoreBackup(SqliteConnection &db, const BackupSource &source)
 {
-    restoreCheckedBackup(db, bytes, checkBackup(bytes));
+    restoreCheckedBackup(db, source, checkBackup(source));
 }
 
-void restoreCheckedBackup(SqliteConnection &db, const QByteArray &bytes, const CheckedBackup &checked)
+void restoreCheckedBackup(SqliteConnection &db, const BackupSource &source, const CheckedBackup &checked)
 {
-    db.transaction([&] { replaceKeepingCloudMarkers(db, bytes, checked, std::nullopt); });
+    constexpr qint64 kSortInMemory = 256 * 1024 * 1024; // bytes of document
+    // A whole replace writes every page once and reads few again: the connection's large page
+    // cache and memory map would only make its memory grow with the data, and so would the index
+    // sorts of a large document (beyond kSortInMemory they go to temporary files, at a fifth more
+    // time). The check found every customer and notebook the rows name, and parents go in before
+    // their children: the foreign keys would only cost a look-up per row and keep SQLite from
+    // clearing a table at once. These are the connection's settings, put back afterwards.
+    struct Setting {
+        const char *name;
+        const char *during;
+        QString before;
+    };
+    std::array<Setting, 5> settings{{{"cache_size", "-8192", {}}, {"mmap_size", "0", {}},
+        {"temp_store", source.size() > kSortInMemory ? "1" : "2", {}}, {"threads", "4", {}},
+        {"foreign_keys", "0", {}}}};
+    for (Setting &setting : settings) {
+        setting.before = db.scalar(QStringLiteral("PRAGMA ") + QLatin1String(setting.name)).toString();
+        db.exec(QStringLiteral("PRAGMA %1 = %2").arg(QLatin1String(setting.name), QLatin1String(setting.during)));
+    }
+    const auto putBack = qScopeGuard([&] {
+        for (const Setting &setting : settings)
+            db.exec(QStringLiteral("PRAGMA %1 = %2").arg(QLatin1String(setting.name), setting.before));
+    });
+    db.transaction([&] { replaceKeepingCloudMarkers(db, source, checked, std::nullopt); });
 }
 
-void replaceKeepingCloudMarkers(
-    SqliteConnection &db, const QByteArray &bytes, const CheckedBackup &checked, const std::optional<QString> &lastHash)
+void replaceKeepingCloudMarkers(SqliteConnection &db, const BackupSource &source, const CheckedBackup &checked,
+    const std::optional<QString> &lastHash)
 {
     const QVariant before = db.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = '__cloud_last_hash'"));
     const std::optional<QString> agreed = lastHash ? lastHash
@@ -106,9 +130,14 @@ void replaceKeepingCloudMarkers(
                 QStringLiteral("DROP TRIGGER IF EXISTS cloud_revision_%1_%2").arg(table, QLatin1String(operation)));
     }
     dropPerformanceIndexes(db);
-    replaceCheckedContent(db, bytes, checked);
+    for (const char *index : {"idx_entries_notebook_page", "idx_transactions_customer_date"})
+        db.execute(QStringLiteral("DROP INDEX IF EXISTS ") + QLatin1String(index));
+    dropBalanceTriggers(db);
+    replaceCheckedContent(db, source, checked);
+    createSchema(db); // the two indexes of the schema
     ensurePerformanceIndexes(db);
     installCloudRevisionTriggers(db);
+    installBalanceTable(db); // counted again from the rows just inserted
     // The cloud keys describe this computer, not the document: a backup's agreement with the
     // cloud is of its own day (the next sync pass would take the cloud's data over the restored
     // one), and its revision may be older than the one a sync check last saw.
@@ -119,7 +148,7 @@ void replaceKeepingCloudMarkers(
                               "strftime('%Y-%m-%dT%H:%M:%fZ', 'now') || '-' || hex(randomblob(8)))"));
 }
 
-void replaceCheckedContent(SqliteConnection &db, const QByteArray &bytes, const CheckedBackup &checked)
+void replaceCheckedContent(SqliteConnection &db, const BackupSource &source, const CheckedBackup &checked)
 {
     // Children before parents.
     for (const char *table : {"app_settings", "notebook_links", "financial_transactions", "customers", "ledger_entries",
@@ -148,7 +177,7 @@ void replaceCheckedContent(SqliteConnection &db, const QByteArray &bytes, const 
             if (inserting)
                 inserter.insert(row);
         };
-        streamBackup(bytes, callbacks);
+        streamBackup(source, callbacks);
     }
 }
 

@@ -1,7 +1,12 @@
 #include "data/backup_stream.h"
 
 #include "models/app_error.h"
+#include "platform/bounded_read.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <libdeflate.h>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -193,11 +198,136 @@ private:
 
 } // namespace
 
-Outline streamBackup(const QByteArray &bytes, const StreamCallbacks &callbacks)
+struct BackupSource::File {
+    QString path;
+    QFile file;
+    qint64 size = 0;
+    std::optional<std::uint32_t> firstPass; // crc32 of the bytes of the first pass
+};
+
+namespace {
+
+constexpr qint64 kPiece = 1024 * 1024;
+
+// The bytes of a file in pieces, as one input sequence for the JSON reader.
+class FilePieces {
+public:
+    explicit FilePieces(QFile &file, const QString &path) : m_file(file), m_path(path), m_piece(kPiece, '\0')
+    {
+        refill();
+    }
+    bool atEnd() const { return m_at == m_end; }
+    char current() const { return *m_at; }
+    void advance()
+    {
+        if (++m_at == m_end)
+            refill();
+    }
+    std::uint32_t crc() const { return m_crc; }
+    qint64 read() const { return m_read; }
+
+private:
+    void refill()
+    {
+        const qint64 n = m_file.read(m_piece.data(), kPiece);
+        if (n < 0)
+            throw FileError(QStringLiteral("تعذرت قراءة الملف «%1»: %2")
+                                .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+        m_crc = std::uint32_t(libdeflate_crc32(m_crc, m_piece.data(), std::size_t(n)));
+        m_read += n;
+        m_at = m_piece.data();
+        m_end = m_at + n;
+    }
+
+    QFile &m_file;
+    const QString &m_path;
+    std::string m_piece;
+    const char *m_at = nullptr;
+    const char *m_end = nullptr;
+    std::uint32_t m_crc = 0;
+    qint64 m_read = 0;
+};
+
+// An input iterator over FilePieces; the default one is the end.
+class PieceIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char *;
+    using reference = char;
+
+    PieceIterator() = default;
+    explicit PieceIterator(FilePieces *pieces) : m_pieces(pieces) { }
+    char operator*() const { return m_pieces->current(); }
+    PieceIterator &operator++()
+    {
+        m_pieces->advance();
+        return *this;
+    }
+    bool operator==(const PieceIterator &other) const { return atEnd() == other.atEnd(); }
+    bool operator!=(const PieceIterator &other) const { return !(*this == other); }
+
+private:
+    bool atEnd() const { return !m_pieces || m_pieces->atEnd(); }
+    FilePieces *m_pieces = nullptr;
+};
+
+} // namespace
+
+BackupSource::BackupSource(QByteArray bytes) : m_bytes(std::move(bytes))
+{
+}
+
+BackupSource BackupSource::file(const QString &path)
+{
+    BackupSource source;
+    auto file = std::make_shared<File>();
+    file->path = path;
+    file->file.setFileName(path);
+    // What cannot be opened, is too large or is read only once goes through the whole read, which
+    // says why in its own words.
+    if (!file->file.open(QIODevice::ReadOnly) || file->file.isSequential() || file->file.size() > kMaxBackupBytes) {
+        source.m_bytes = readFileBounded(path, kMaxBackupBytes);
+        return source;
+    }
+    file->size = file->file.size();
+    source.m_file = std::move(file);
+    return source;
+}
+
+qint64 BackupSource::size() const
+{
+    return m_file ? m_file->size : m_bytes.size();
+}
+
+Outline BackupSource::stream(const StreamCallbacks &callbacks) const
 {
     SaxReader reader(callbacks);
-    nlohmann::json::sax_parse(bytes.constBegin(), bytes.constEnd(), &reader);
+    if (!m_file) {
+        nlohmann::json::sax_parse(m_bytes.constBegin(), m_bytes.constEnd(), &reader);
+        return reader.outline;
+    }
+    File &file = *m_file;
+    if (!file.file.seek(0))
+        throw FileError(QStringLiteral("تعذرت قراءة الملف «%1»: %2")
+                            .arg(QDir::toNativeSeparators(file.path), file.file.errorString()));
+    FilePieces pieces(file.file, file.path);
+    nlohmann::json::sax_parse(PieceIterator(&pieces), PieceIterator(), &reader);
+    // The reader stops at the first fault; the rest of the file still counts.
+    while (!pieces.atEnd())
+        pieces.advance();
+    const bool changed = pieces.read() != file.size || (file.firstPass && *file.firstPass != pieces.crc());
+    if (changed)
+        throw FileError(
+            QStringLiteral("تغيّر الملف «%1» أثناء قراءته؛ أعد المحاولة.").arg(QDir::toNativeSeparators(file.path)));
+    file.firstPass = pieces.crc();
     return reader.outline;
+}
+
+Outline streamBackup(const BackupSource &source, const StreamCallbacks &callbacks)
+{
+    return source.stream(callbacks);
 }
 
 } // namespace varnelo::backup

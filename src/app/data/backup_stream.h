@@ -3,10 +3,12 @@
 #include "data/backup_rules.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,9 +48,31 @@ struct StreamCallbacks {
     std::function<void(const Row &row)> row;
 };
 
+// Where a document is read from: bytes already in memory, or a file read again in pieces of
+// 1 MiB at every pass, so that a restore holds one piece and one row whatever the document's size.
+class BackupSource {
+public:
+    BackupSource(QByteArray bytes); // NOLINT: a document in memory is a source as it is
+    // A regular file stays open and is read at each pass; a pipe or a device, which cannot be
+    // read twice, is read whole. A file that cannot be read, or is larger than kMaxBackupBytes,
+    // fails with readFileBounded's FileError.
+    static BackupSource file(const QString &path);
+
+    qint64 size() const;
+    // One pass over the document. A file whose bytes differ from those of the first pass (changed
+    // while it was read) fails with a FileError: a pass never reads what the check did not see.
+    Outline stream(const StreamCallbacks &callbacks) const;
+
+private:
+    struct File;
+    BackupSource() = default;
+    QByteArray m_bytes;
+    std::shared_ptr<File> m_file;
+};
+
 // Reads a backup document from start to end, handing over each row as soon as it is complete, so
 // that only one row is held at a time. Text that is not JSON (or not UTF-8) fails with a
 // FormatError naming the byte offset.
-Outline streamBackup(const QByteArray &bytes, const StreamCallbacks &callbacks);
+Outline streamBackup(const BackupSource &source, const StreamCallbacks &callbacks);
 
 } // namespace varnelo::backup

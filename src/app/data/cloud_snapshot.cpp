@@ -387,6 +387,67 @@ const QRegularExpression &copyNamePattern()
     return pattern;
 }
 
+// The backup document: format, version, creation time and the seven tables in their order.
+template <typename Sink> SnapshotCounts writeDocument(Sink &sink, SqliteConnection &db, SnapshotContent content)
+{
+    SnapshotCounts counts;
+    std::string &out = sink.buffer;
+    out.append("{\"format\":");
+    appendJsonString(out, kBackupFormat);
+    out.append(",\"version\":1,\"createdAt\":");
+    appendJsonString(out, db.nowText().toStdString());
+    for (const QString &table : businessAndSettingsTables()) {
+        out.push_back(',');
+        appendJsonString(out, table.toStdString());
+        out.push_back(':');
+        TableReader reader(db, table);
+        const qint64 rows = writeTable(sink, reader, documentOrder(reader), content);
+        if (table == QLatin1String("customers"))
+            counts.customers = rows;
+        else if (table == QLatin1String("financial_transactions"))
+            counts.movements = rows;
+        else if (table == QLatin1String("notebooks"))
+            counts.notebooks = rows;
+    }
+    out.push_back('}');
+    return counts;
+}
+
+// Hands what is written to it on in pieces of about kPiece bytes, so that a document of any size
+// passes through a bounded buffer.
+class WriterSink {
+public:
+    static constexpr std::size_t kPiece = 1024 * 1024;
+
+    explicit WriterSink(const std::function<void(std::string_view)> &write) : m_write(write)
+    {
+        buffer.reserve(kPiece + kChunk);
+    }
+    std::string buffer;
+    void drainIfFull()
+    {
+        if (buffer.size() >= kPiece)
+            hand();
+    }
+    qint64 finish()
+    {
+        hand();
+        return m_written;
+    }
+
+private:
+    void hand()
+    {
+        if (buffer.empty())
+            return;
+        m_write(buffer);
+        m_written += qint64(buffer.size());
+        buffer.clear();
+    }
+    const std::function<void(std::string_view)> &m_write;
+    qint64 m_written = 0;
+};
+
 } // namespace
 
 SnapshotExport exportSnapshot(SqliteConnection &db, SnapshotContent content)
@@ -403,26 +464,7 @@ SnapshotExport exportSnapshot(SqliteConnection &db, SnapshotContent content)
                 = db.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = '__cloud_revision'"));
             if (revision.isValid() && !revision.isNull())
                 result.revision = revision.toString();
-
-            std::string &out = gzip.buffer;
-            out.append("{\"format\":");
-            appendJsonString(out, kBackupFormat);
-            out.append(",\"version\":1,\"createdAt\":");
-            appendJsonString(out, db.nowText().toStdString());
-            for (const QString &table : businessAndSettingsTables()) {
-                out.push_back(',');
-                appendJsonString(out, table.toStdString());
-                out.push_back(':');
-                TableReader reader(db, table);
-                const qint64 rows = writeTable(gzip, reader, documentOrder(reader), content);
-                if (table == QLatin1String("customers"))
-                    result.counts.customers = rows;
-                else if (table == QLatin1String("financial_transactions"))
-                    result.counts.movements = rows;
-                else if (table == QLatin1String("notebooks"))
-                    result.counts.notebooks = rows;
-            }
-            out.push_back('}');
+            result.counts = writeDocument(gzip, db, content);
             if (hash)
                 writeCanonical(*hash, db, content);
         },
@@ -432,6 +474,13 @@ SnapshotExport exportSnapshot(SqliteConnection &db, SnapshotContent content)
     if (hash)
         result.hash = hash->finish();
     return result;
+}
+
+qint64 writeBackupDocument(SqliteConnection &db, const std::function<void(std::string_view)> &write)
+{
+    WriterSink sink(write);
+    db.transaction([&] { writeDocument(sink, db, SnapshotContent::Whole); }, SqliteConnection::Lock::Read);
+    return sink.finish();
 }
 
 QString canonicalDocumentHash(const QByteArray &documentJson)

@@ -5,7 +5,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <string_view>
 
 namespace varnelo {
 
@@ -38,6 +40,11 @@ struct SnapshotExport {
 // read transaction, in the canonical order of members) into the hash: memory stays bounded by the
 // compressed size, never the document's.
 SnapshotExport exportSnapshot(SqliteConnection &db, SnapshotContent content);
+
+// Writes the backup document of the whole database (every row, as readBackupDocument(...).toJson()
+// gives it) from one read snapshot, handing it to `write` in pieces of about 1 MiB as it is
+// made; gives the number of bytes written. An exception of `write` ends the export.
+qint64 writeBackupDocument(SqliteConnection &db, const std::function<void(std::string_view)> &write);
 
 // The content hash of a backup document given as JSON text, by the same canonical form, through
 // a general JSON reader: the golden vectors and the tests compare the streamed hash with it.

@@ -1,6 +1,7 @@
 #include "data/customer_queries.h"
 
 #include "data/record_activity.h"
+#include "data/record_rows.h"
 #include "data/sqlite_connection.h"
 #include "models/timestamp.h"
 
@@ -17,16 +18,14 @@ const QString kCustomerColumns = QStringLiteral("c.id, c.name, c.phone, c.notes,
 QList<CustomerRecord> customers(SqliteConnection &db)
 {
     QList<CustomerRecord> list;
-    const auto rows = db.query(QStringLiteral("SELECT ") + kCustomerColumns
-        + QStringLiteral(
-            ", MAX(c.created_at, "
-            "COALESCE((SELECT MAX(t.updated_at) FROM financial_transactions t WHERE t.customer_id = c.id), ''), "
-            "COALESCE((SELECT s.value FROM app_settings s WHERE s.key = 'activity_customer_' || c.id), '')) "
-            "AS last_activity FROM customers c WHERE c.archived = 0 "
-            "ORDER BY last_activity DESC, c.id DESC"));
-    list.reserve(rows.size());
-    for (const auto &row : rows)
-        list.append(CustomerRecord::fromMap(row));
+    db.each(QStringLiteral("SELECT ") + kCustomerColumns
+            + QStringLiteral(
+                ", MAX(c.created_at, "
+                "COALESCE((SELECT m.changed_at FROM customer_movement_changes m WHERE m.customer_id = c.id), ''), "
+                "COALESCE((SELECT s.value FROM app_settings s WHERE s.key = 'activity_customer_' || c.id), '')) "
+                "AS last_activity FROM customers c WHERE c.archived = 0 "
+                "ORDER BY last_activity DESC, c.id DESC"),
+        {}, [&](const SqliteStatement &row) { list.append(customerAt(row)); });
     return list;
 }
 

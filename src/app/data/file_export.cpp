@@ -1,5 +1,6 @@
 #include "data/file_export.h"
 
+#include "data/cloud_snapshot.h"
 #include "data/schema.h"
 #include "data/sqlite_connection.h"
 #include "models/app_error.h"
@@ -50,23 +51,36 @@ void copyInto(SqliteConnection &from, SqliteConnection &to)
             QStringLiteral("خطأ في قاعدة البيانات: ") + QString::fromUtf8(sqlite3_errstr(stepped)), stepped);
 }
 
-} // namespace
-
-BackupDocument exportDatabaseFile(const QString &path)
+// Runs `read` over the file, or over an upgraded copy in memory when the file is older than the
+// document's tables: version 7 differs only by the kept balances, which no export reads.
+template <typename Read> auto readDatabaseFile(const QString &path, Read read)
 {
     if (!QFileInfo(path).isFile())
         throw FileError(QStringLiteral("لا يوجد ملف بيانات في «%1».").arg(QDir::toNativeSeparators(path)));
     SqliteConnection file;
     openForReading(file, path);
-    if (file.userVersion() == kSchemaVersion)
-        return readBackupDocument(file);
+    const int version = file.userVersion();
+    if (version == kSchemaVersion || version == 7)
+        return read(file);
 
     SqliteConnection memory;
     memory.open(QStringLiteral(":memory:"));
     copyInto(file, memory);
     file.close();
     prepareDatabase(memory);
-    return readBackupDocument(memory);
+    return read(memory);
+}
+
+} // namespace
+
+BackupDocument exportDatabaseFile(const QString &path)
+{
+    return readDatabaseFile(path, [](SqliteConnection &db) { return readBackupDocument(db); });
+}
+
+qint64 exportDatabaseFileTo(const QString &path, const std::function<void(std::string_view)> &write)
+{
+    return readDatabaseFile(path, [&](SqliteConnection &db) { return writeBackupDocument(db, write); });
 }
 
 } // namespace varnelo

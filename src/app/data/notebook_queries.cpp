@@ -1,6 +1,7 @@
 #include "data/notebook_queries.h"
 
 #include "data/record_activity.h"
+#include "data/record_rows.h"
 #include "data/sqlite_connection.h"
 #include "models/app_error.h"
 
@@ -33,17 +34,15 @@ constexpr int kMaxPagesAddedByARow = 1000;
 QList<NotebookRecord> notebooks(SqliteConnection &db)
 {
     QList<NotebookRecord> list;
-    const auto rows = db.query(kNotebookSelect
-        + QStringLiteral(
-            ", MAX(n.created_at, "
-            "COALESCE((SELECT MAX(e.updated_at) FROM ledger_entries e WHERE e.notebook_id = n.id), ''), "
-            "COALESCE((SELECT MAX(p.created_at) FROM notebook_pages p WHERE p.notebook_id = n.id), ''), "
-            "COALESCE((SELECT s.value FROM app_settings s WHERE s.key = 'activity_notebook_' || n.id), '')) "
-            "AS last_activity FROM notebooks n WHERE n.archived = 0 "
-            "ORDER BY last_activity DESC, n.id DESC"));
-    list.reserve(rows.size());
-    for (const auto &row : rows)
-        list.append(NotebookRecord::fromMap(row));
+    db.each(kNotebookSelect
+            + QStringLiteral(
+                ", MAX(n.created_at, "
+                "COALESCE((SELECT MAX(e.updated_at) FROM ledger_entries e WHERE e.notebook_id = n.id), ''), "
+                "COALESCE((SELECT MAX(p.created_at) FROM notebook_pages p WHERE p.notebook_id = n.id), ''), "
+                "COALESCE((SELECT s.value FROM app_settings s WHERE s.key = 'activity_notebook_' || n.id), '')) "
+                "AS last_activity FROM notebooks n WHERE n.archived = 0 "
+                "ORDER BY last_activity DESC, n.id DESC"),
+        {}, [&](const SqliteStatement &row) { list.append(notebookAt(row)); });
     return list;
 }
 

@@ -69,7 +69,11 @@ ReportOverview reportOverview(SqliteConnection &db, const std::optional<QString>
             if (!from && !to) {
                 // All time: the totals are the sums of the balance rows.
                 overview.totals = balancesByCurrency(balances);
-                overview.movementCount = db.scalar(QStringLiteral("SELECT COUNT(*)") + period.where).toLongLong();
+                // and the count is the kept count of each customer's movements
+                overview.movementCount
+                    = db.scalar(QStringLiteral("SELECT COALESCE(SUM(g.movements), 0) FROM customer_balances g "
+                                               "JOIN customers c ON c.id = g.customer_id WHERE c.archived = 0"))
+                          .toLongLong();
             } else {
                 db.each(QStringLiteral("SELECT t.currency_code, " BALANCE_SUMS ", COUNT(*)") + period.where
                         + QStringLiteral(" GROUP BY t.currency_code"),

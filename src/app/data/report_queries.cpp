@@ -25,11 +25,9 @@ QList<CustomerBalance> customerBalances(SqliteConnection &db, qint64 customerId)
         {customerId});
 }
 
-// Sums per customer and currency, read in index order; the customer list then only joins one row
-// per group.
-#define GROUPED_BALANCES                                                                                               \
-    "(SELECT t.customer_id, t.currency_code, " BALANCE_SUMS "FROM financial_transactions t "                           \
-    "GROUP BY t.customer_id, t.currency_code) g JOIN customers c ON c.id = g.customer_id WHERE c.archived = 0 "
+// The kept sums per customer and currency (customer_balances, one row per group, kept by the
+// movements' triggers), of the customers the lists show.
+#define GROUPED_BALANCES "customer_balances g JOIN customers c ON c.id = g.customer_id WHERE c.archived = 0 "
 
 QList<CustomerBalance> allBalances(SqliteConnection &db)
 {

@@ -109,6 +109,88 @@ const QStringList &performanceIndexes()
     return statements;
 }
 
+// Each customer's balance per currency, kept by triggers on the movements in the same statement as
+// each write (whatever program writes them), so that the lists read one row per customer and
+// currency instead of every movement. It is ours alone: backups neither carry nor read it, and a
+// whole replace of the movements rebuilds it (rebuildCustomerBalances). `movements` counts the
+// rows of the group: a group whose last movement goes is removed, as a GROUP BY would not list it.
+const QString kBalanceTable = QStringLiteral("CREATE TABLE IF NOT EXISTS customer_balances ("
+                                             "customer_id INTEGER NOT NULL, "
+                                             "currency_code TEXT NOT NULL, "
+                                             "receivable INTEGER NOT NULL DEFAULT 0, "
+                                             "payable INTEGER NOT NULL DEFAULT 0, "
+                                             "movements INTEGER NOT NULL DEFAULT 0, "
+                                             "PRIMARY KEY(customer_id, currency_code)) WITHOUT ROWID");
+
+#define RECEIVABLE_OF(row)                                                                                             \
+    "CASE " row ".kind WHEN 1 THEN " row ".amount_minor WHEN 3 THEN -" row ".amount_minor ELSE 0 END"
+#define PAYABLE_OF(row)                                                                                                \
+    "CASE " row ".kind WHEN 2 THEN " row ".amount_minor WHEN 4 THEN -" row ".amount_minor ELSE 0 END"
+
+// Adds the movement `row` (NEW or OLD) to its group, `sign` 1, or takes it away, -1.
+#define BALANCE_STEP(row, sign)                                                                                        \
+    "INSERT INTO customer_balances(customer_id, currency_code, receivable, payable, movements) VALUES (" row           \
+    ".customer_id, " row ".currency_code, " sign " * (" RECEIVABLE_OF(row) "), " sign " * (" PAYABLE_OF(               \
+        row) "), " sign                                                                                                \
+             ") ON CONFLICT(customer_id, currency_code) DO UPDATE SET receivable = receivable + excluded.receivable, " \
+             "payable = payable + excluded.payable, movements = movements + excluded.movements; "
+
+#define BALANCE_EMPTIED(row)                                                                                           \
+    "DELETE FROM customer_balances WHERE customer_id = " row ".customer_id AND currency_code = " row                   \
+    ".currency_code AND movements = 0; "
+
+// The latest change of each customer's movements, for the order of the customer list, kept by the
+// same triggers: a new movement can only move it later; a change or a removal looks the latest up
+// again in the customer's (customer_id, updated_at) index.
+const QString kMovementChangeTable = QStringLiteral("CREATE TABLE IF NOT EXISTS customer_movement_changes ("
+                                                    "customer_id INTEGER PRIMARY KEY, "
+                                                    "changed_at TEXT NOT NULL)");
+
+#define MOVEMENT_CHANGE_AGAIN(customer)                                                                                \
+    "DELETE FROM customer_movement_changes WHERE customer_id = " customer "; "                                         \
+    "INSERT INTO customer_movement_changes(customer_id, changed_at) SELECT " customer ", m FROM (SELECT (SELECT "      \
+    "MAX(updated_at) FROM financial_transactions WHERE customer_id = " customer ") AS m) WHERE m IS NOT NULL; "
+
+const QList<std::pair<QString, QString>> &balanceTriggers()
+{
+    static const QList<std::pair<QString, QString>> triggers{
+        {QStringLiteral("customer_balances_insert"),
+            QStringLiteral(
+                "CREATE TRIGGER customer_balances_insert AFTER INSERT ON financial_transactions BEGIN " BALANCE_STEP(
+                    "NEW", "1") "END")},
+        {QStringLiteral("customer_balances_update"),
+            QStringLiteral("CREATE TRIGGER customer_balances_update AFTER UPDATE OF customer_id, currency_code, kind, "
+                           "amount_minor ON financial_transactions BEGIN " BALANCE_STEP("OLD", "-1")
+                               BALANCE_EMPTIED("OLD") BALANCE_STEP("NEW", "1") "END")},
+        {QStringLiteral("customer_balances_delete"),
+            QStringLiteral(
+                "CREATE TRIGGER customer_balances_delete AFTER DELETE ON financial_transactions BEGIN " BALANCE_STEP(
+                    "OLD", "-1") BALANCE_EMPTIED("OLD") "END")},
+        {QStringLiteral("customer_movement_changes_insert"),
+            QStringLiteral(
+                "CREATE TRIGGER customer_movement_changes_insert AFTER INSERT ON financial_transactions BEGIN "
+                "INSERT INTO customer_movement_changes(customer_id, changed_at) VALUES (NEW.customer_id, "
+                "NEW.updated_at) ON CONFLICT(customer_id) DO UPDATE SET changed_at = MAX(changed_at, "
+                "excluded.changed_at); END")},
+        {QStringLiteral("customer_movement_changes_update"),
+            QStringLiteral("CREATE TRIGGER customer_movement_changes_update AFTER UPDATE OF customer_id, updated_at ON "
+                           "financial_transactions BEGIN " MOVEMENT_CHANGE_AGAIN("OLD.customer_id")
+                               MOVEMENT_CHANGE_AGAIN("NEW.customer_id") "END")},
+        {QStringLiteral("customer_movement_changes_delete"),
+            QStringLiteral("CREATE TRIGGER customer_movement_changes_delete AFTER DELETE ON financial_transactions "
+                           "BEGIN " MOVEMENT_CHANGE_AGAIN("OLD.customer_id") "END")},
+    };
+    return triggers;
+}
+
+QHash<QString, QString> installedTriggers(SqliteConnection &db)
+{
+    QHash<QString, QString> installed;
+    for (const auto &row : db.query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'")))
+        installed.insert(row.value(QStringLiteral("name")).toString(), row.value(QStringLiteral("sql")).toString());
+    return installed;
+}
+
 } // namespace
 
 const QStringList &businessAndSettingsTables()
@@ -190,9 +272,7 @@ void installCloudRevisionTriggers(SqliteConnection &db)
 
     // When every trigger is already in place as written, the file is left untouched: opening a
     // file then never writes to it.
-    QHash<QString, QString> installed;
-    for (const auto &row : db.query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'")))
-        installed.insert(row.value(QStringLiteral("name")).toString(), row.value(QStringLiteral("sql")).toString());
+    const QHash<QString, QString> installed = installedTriggers(db);
     const bool current = std::all_of(triggers.cbegin(), triggers.cend(),
         [&](const auto &trigger) { return installed.value(trigger.first) == trigger.second; });
     if (current)
@@ -203,6 +283,44 @@ void installCloudRevisionTriggers(SqliteConnection &db)
             db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name));
             db.exec(statement);
         }
+    });
+}
+
+void rebuildCustomerBalances(SqliteConnection &db)
+{
+    db.exec(QStringLiteral("DELETE FROM customer_balances"));
+    db.exec(
+        QStringLiteral("INSERT INTO customer_balances(customer_id, currency_code, receivable, payable, movements) "
+                       "SELECT t.customer_id, t.currency_code, SUM(" RECEIVABLE_OF("t") "), SUM(" PAYABLE_OF(
+                           "t") "), COUNT(*) FROM financial_transactions t GROUP BY t.customer_id, t.currency_code"));
+    db.exec(QStringLiteral("DELETE FROM customer_movement_changes"));
+    db.exec(QStringLiteral("INSERT INTO customer_movement_changes(customer_id, changed_at) "
+                           "SELECT customer_id, MAX(updated_at) FROM financial_transactions GROUP BY customer_id"));
+}
+
+void dropBalanceTriggers(SqliteConnection &db)
+{
+    for (const auto &trigger : balanceTriggers())
+        db.execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + trigger.first);
+}
+
+void installBalanceTable(SqliteConnection &db)
+{
+    const QHash<QString, QString> installed = installedTriggers(db);
+    const bool current = db.tableExists(QStringLiteral("customer_balances"))
+        && db.tableExists(QStringLiteral("customer_movement_changes"))
+        && std::all_of(balanceTriggers().cbegin(), balanceTriggers().cend(),
+            [&](const auto &trigger) { return installed.value(trigger.first) == trigger.second; });
+    if (current)
+        return;
+    // A table without all of its triggers may have missed writes: it is filled again with them.
+    db.transaction([&] {
+        db.exec(kBalanceTable);
+        db.exec(kMovementChangeTable);
+        dropBalanceTriggers(db);
+        for (const auto &trigger : balanceTriggers())
+            db.exec(trigger.second);
+        rebuildCustomerBalances(db);
     });
 }
 
@@ -224,12 +342,18 @@ void prepareDatabase(SqliteConnection &db)
                     createSchema(db);
                 else if (locked < kSchemaVersion)
                     upgradeSchema(db);
+                // Version 8 keeps the balances; a file an older program wrote to (it sets its own
+                // version) has them counted again.
+                if (locked < 8 && db.tableExists(QStringLiteral("customer_balances"))
+                    && db.tableExists(QStringLiteral("customer_movement_changes")))
+                    rebuildCustomerBalances(db);
                 db.setUserVersion(kSchemaVersion);
             },
             SqliteConnection::Lock::Exclusive);
     }
     ensurePerformanceIndexes(db);
     installCloudRevisionTriggers(db);
+    installBalanceTable(db);
 }
 
 void openDatabaseFile(SqliteConnection &db, const QString &path)

@@ -238,6 +238,9 @@ SqliteConnection::~SqliteConnection()
 
 void SqliteConnection::open(const QString &path, Access access)
 {
+    // Counting every allocation takes a global lock per allocation, and nothing here reads the
+    // counts. Only possible before SQLite's first use in the process; later it is refused, harmlessly.
+    [[maybe_unused]] static const int uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     close();
     sqlite3 *db = nullptr;
     int flags = SQLITE_OPEN_NOMUTEX;

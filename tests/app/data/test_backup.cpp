@@ -3,6 +3,8 @@
 #include "data/backup_folder.h"
 #include "data/backup_restore.h"
 #include "data/backup_rules.h"
+#include "data/cloud_snapshot.h"
+#include "data/demo_data.h"
 #include "data/ledger_queries.h"
 #include "data/schema.h"
 #include "data/sqlite_connection.h"
@@ -21,6 +23,7 @@
 
 using namespace varnelo;
 using namespace varnelo::test;
+using varnelo::backup::BackupSource;
 namespace q = varnelo::queries;
 
 namespace {
@@ -59,10 +62,10 @@ QByteArray exportJson(SqliteConnection &db)
     return QByteArray(json.data(), qsizetype(json.size()));
 }
 
-QString restoreError(SqliteConnection &db, const QByteArray &bytes)
+QString restoreError(SqliteConnection &db, const BackupSource &source)
 {
     try {
-        restoreBackup(db, bytes);
+        restoreBackup(db, source);
     } catch (const AppError &error) {
         return error.message();
     }
@@ -169,6 +172,86 @@ private Q_SLOTS:
                              "b\x01",
                 4));
         QCOMPARE(QString::fromStdString(out), QString("\"a") + QChar(0xFFFD) + "b\\u0001\"");
+    }
+
+    // The document streamed in pieces is the document made whole, byte for byte (its creation time
+    // aside), and no piece holds much more than a mebibyte.
+    void streamedExportIsTheDocument()
+    {
+        TestDatabase t;
+        seedDemoData(t.db(), 3);
+        fill(t.db());
+        t.db().execute("INSERT INTO app_settings(key, value) VALUES ('odd', CAST(X'61FF62' AS TEXT))");
+        t.db().execute("UPDATE ledger_entries SET legacy_date = NULL, legacy_currency_code = 'USD' WHERE id = 1");
+        t.db().execute("UPDATE ledger_entries SET quantity = 1e300 * 1e300 WHERE id = 2");
+        std::string streamed;
+        std::size_t largest = 0;
+        const qint64 written = writeBackupDocument(t.db(), [&](std::string_view piece) {
+            streamed.append(piece);
+            largest = std::max(largest, piece.size());
+        });
+        QCOMPARE(written, qint64(streamed.size()));
+        QVERIFY2(largest <= 1024 * 1024 + 64 * 1024, qPrintable(QString::number(largest)));
+        QVERIFY(streamed.size() > 2 * 1024 * 1024); // several pieces
+        const auto withoutStamp = [](QByteArray json) {
+            const qsizetype at = json.indexOf("\"createdAt\":\"") + 13;
+            return json.remove(at, json.indexOf('"', at) - at);
+        };
+        QCOMPARE(withoutStamp(QByteArray::fromStdString(streamed)), withoutStamp(exportJson(t.db())));
+    }
+
+    // A whole restore stamps one revision whatever the number of rows (the revision triggers are
+    // off during the replace, in its transaction), and the triggers are back for the writes after it.
+    void restoreStampsOneRevision_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("bytes") << "bytes";
+        QTest::newRow("file in pieces") << "file";
+        QTest::newRow("cloud snapshot") << "snapshot";
+    }
+    void restoreStampsOneRevision()
+    {
+        QFETCH(QString, from);
+        TestDatabase source;
+        seedDemoData(source.db(), 1);
+        const QByteArray json = exportJson(source.db());
+        TestDatabase t;
+        fill(t.db());
+        // In the file, not in the connection's temporary schema, which the replace's settings reset.
+        t.db().exec("CREATE TABLE stamps(value TEXT)");
+        for (const char *operation : {"INSERT", "UPDATE"})
+            t.db().exec(
+                QStringLiteral("CREATE TRIGGER stamp_%1 AFTER %1 ON app_settings "
+                               "WHEN NEW.key = '__cloud_revision' BEGIN INSERT INTO stamps VALUES (NEW.value); END")
+                    .arg(QLatin1String(operation)));
+        QTemporaryDir dir;
+        if (from == "file") {
+            const QString path = dir.filePath("backup.json");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(json) == json.size());
+            file.close();
+            restoreBackup(t.db(), BackupSource::file(path));
+        } else if (from == "snapshot") {
+            restoreSnapshot(t.db(), gzipBytes(json), {});
+        } else {
+            restoreBackup(t.db(), json);
+        }
+        const auto revision
+            = [&] { return t.db().scalar("SELECT value FROM app_settings WHERE key = '__cloud_revision'").toString(); };
+        // The document's own revision row goes in with the rows and is replaced by this one stamp.
+        const QString documentRevision
+            = source.db().scalar("SELECT value FROM app_settings WHERE key = '__cloud_revision'").toString();
+        const QString stamps = QStringLiteral("SELECT value FROM stamps WHERE value <> ? ORDER BY rowid");
+        QCOMPARE(rowsText(t.db(), stamps, {documentRevision}), revision());
+        QCOMPARE(t.db().scalar("SELECT COUNT(*) FROM customers").toInt(), 50);
+        // The connection's settings for the replace are its own again.
+        QCOMPARE(t.db().scalar("PRAGMA foreign_keys").toInt(), 1);
+        QCOMPARE(t.db().scalar("PRAGMA cache_size").toInt(), -65536);
+        QCOMPARE(t.db().scalar("PRAGMA mmap_size").toLongLong(), 268435456);
+
+        q::createCustomer(t.db(), "بعد الاستعادة", "", "");
+        QCOMPARE(rowsText(t.db(), stamps, {documentRevision}).count('\n'), 1); // two stamps
+        QCOMPARE(rowsText(t.db(), stamps + " DESC LIMIT 1", {documentRevision}), revision());
     }
 
     void roundTripIntoAnEmptyDatabase()
@@ -533,6 +616,47 @@ private Q_SLOTS:
             << QStringLiteral("النسخة الاحتياطية مرفوضة: الجدول «financial_transactions»، الصف ذو المعرّف 2، العمود "
                               "«amount_minor»: مجموع المبالغ في الجدول حتى هذا الصف يتجاوز الحد المسموح "
                               "(4611686018427387904 وحدة صغرى).");
+        // A missing parent is named at the first row, in the order of the tables, that refers to it.
+        const QByteArray customer = "{\"id\":1,\"name\":\"x\",\"created_at\":\"t\"}";
+        const QByteArray notebook = "{\"id\":1,\"title\":\"x\",\"created_at\":\"t\"}";
+        const auto movementOf = [](int id, int customerId) -> QByteArray {
+            return "{\"id\":" + QByteArray::number(id) + ",\"customer_id\":" + QByteArray::number(customerId)
+                + ",\"date\":\"t\",\"amount_minor\":1,\"currency_code\":\"SDG\",\"kind\":1,\"created_at\":\"t\","
+                  "\"updated_at\":\"t\"}";
+        };
+        const auto linkOf = [](int movement, int notebookId, int customerId) -> QByteArray {
+            return "{\"notebook_id\":" + QByteArray::number(notebookId) + ",\"page_id\":" + QByteArray::number(movement)
+                + ",\"movement_id\":" + QByteArray::number(movement)
+                + ",\"customer_id\":" + QByteArray::number(customerId) + "}";
+        };
+        const auto document = [](const QByteArray &members) -> QByteArray {
+            return "{\"format\":\"tobrek_accounts_backup\",\"notebook_pages\":[],\"ledger_entries\":[],"
+                   "\"app_settings\":[],"
+                + members + "}";
+        };
+        QTest::newRow("links before movements, both without parents")
+            << document("\"notebooks\":[" + notebook + "],\"notebook_links\":[" + linkOf(1, 7, 1) + "],\"customers\":["
+                   + customer + "],\"financial_transactions\":[" + movementOf(1, 1) + "," + movementOf(2, 1) + ","
+                   + movementOf(3, 8) + "," + movementOf(4, 9) + "," + movementOf(5, 8) + "]")
+            << QStringLiteral("النسخة الاحتياطية مرفوضة: الجدول «financial_transactions»، الصف ذو المعرّف 3، العمود "
+                              "«customer_id»: لا يوجد في النسخة زبون بالمعرّف 8.");
+        QTest::newRow("a link's customer before the next link's notebook")
+            << document("\"notebooks\":[" + notebook + "],\"customers\":[" + customer
+                   + "],\"financial_transactions\":[],\"notebook_links\":[" + linkOf(1, 1, 1) + "," + linkOf(2, 1, 5)
+                   + "," + linkOf(3, 6, 1) + "]")
+            << QStringLiteral("النسخة الاحتياطية مرفوضة: الجدول «notebook_links»، العنصر رقم 2، العمود «customer_id»: "
+                              "لا يوجد في النسخة زبون بالمعرّف 5.");
+        QTest::newRow("a row without an id")
+            << document("\"notebooks\":[],\"customers\":[],\"financial_transactions\":[],\"notebook_links\":[]")
+                   .replace("\"notebook_pages\":[]",
+                       "\"notebook_pages\":[{\"notebook_id\":4,\"page_number\":1,\"created_at\":\"t\"}]")
+            << QStringLiteral("النسخة الاحتياطية مرفوضة: الجدول «notebook_pages»، العنصر رقم 1، العمود «notebook_id»: "
+                              "لا يوجد في النسخة دفتر بالمعرّف 4.");
+        QTest::newRow("customers named twice, the last without the parent")
+            << document("\"notebooks\":[],\"customers\":[" + customer + "],\"financial_transactions\":["
+                   + movementOf(1, 1) + "],\"notebook_links\":[],\"customers\":[]")
+            << QStringLiteral("النسخة الاحتياطية مرفوضة: الجدول «financial_transactions»، الصف ذو المعرّف 1، العمود "
+                              "«customer_id»: لا يوجد في النسخة زبون بالمعرّف 1.");
         QTest::newRow("kind out of range") << QByteArray(
             "{\"format\":\"tobrek_accounts_backup\",\"customers\":[{\"id\":1,\"name\":\"x\",\"created_at\":\"t\"}],"
             "\"notebooks\":[],\"notebook_pages\":[],\"ledger_entries\":[],\"notebook_links\":[],\"app_settings\":[],"
@@ -551,6 +675,14 @@ private Q_SLOTS:
         QVERIFY(!error.isEmpty());
         if (!message.isEmpty())
             QCOMPARE(error, message);
+        QCOMPARE(dumpTables(t.db()), before);
+        // Read from a file in pieces, the document is refused in the same words.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("backup.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        QCOMPARE(restoreError(t.db(), BackupSource::file(path)), error);
         QCOMPARE(dumpTables(t.db()), before);
         QVERIFY(t.db().tableExists("customers"));
     }

@@ -29,7 +29,7 @@ private Q_SLOTS:
 
     void oldTablesAreKeptUnderNewNames()
     {
-        QCOMPARE(m_db.userVersion(), 7);
+        QCOMPARE(m_db.userVersion(), 8);
         for (const char *name : {"legacy_people", "legacy_clients", "legacy_notebooks", "legacy_pages",
                  "legacy_entries", "legacy_account_transactions", "legacy_app_settings"})
             QVERIFY2(m_db.tableExists(name), name);

@@ -34,15 +34,15 @@ private Q_SLOTS:
     void newFileHasTheCurrentSchema()
     {
         TestDatabase t;
-        QCOMPARE(t.db().userVersion(), 7);
+        QCOMPARE(t.db().userVersion(), 8);
         QCOMPARE(names(t.db(), "table"),
-            QStringList({"app_settings", "customers", "financial_transactions", "ledger_entries", "notebook_links",
-                "notebook_pages", "notebooks"}));
+            QStringList({"app_settings", "customer_balances", "customer_movement_changes", "customers",
+                "financial_transactions", "ledger_entries", "notebook_links", "notebook_pages", "notebooks"}));
         const QStringList indexes = names(t.db(), "index");
         QVERIFY(indexes.contains("idx_entries_notebook_page"));
         QVERIFY(indexes.contains("idx_transactions_customer_date"));
         const QStringList triggers = names(t.db(), "trigger");
-        QCOMPARE(triggers.size(), 21);
+        QCOMPARE(triggers.size(), 27);
         QVERIFY(triggers.contains("cloud_revision_app_settings_delete"));
         QVERIFY(triggers.contains("cloud_revision_notebooks_insert"));
         QCOMPARE(t.db().scalar("PRAGMA foreign_keys").toInt(), 1);
@@ -59,7 +59,7 @@ private Q_SLOTS:
         t.reopen();
         QCOMPARE(dumpTables(t.db()), before);
         QCOMPARE(names(t.db(), "table").join(',') + names(t.db(), "index").join(','), schemaBefore);
-        QCOMPARE(names(t.db(), "trigger").size(), 21);
+        QCOMPARE(names(t.db(), "trigger").size(), 27);
 
         // Opening a file whose triggers are in place does not write to it.
         t.db().close();
@@ -111,14 +111,14 @@ private Q_SLOTS:
         raw.close();
 
         t.reopen();
-        QCOMPARE(t.db().userVersion(), 7);
+        QCOMPARE(t.db().userVersion(), 8);
         QVERIFY(t.db().tableExists("notebook_links"));
         QVERIFY(t.db().tableExists("financial_transactions"));
         const QStringList columns = t.db().columnNames("ledger_entries");
         QVERIFY(columns.contains("legacy_date"));
         QVERIFY(columns.contains("legacy_currency_code"));
         QCOMPARE(t.db().scalar("SELECT item_name FROM ledger_entries").toString(), QStringLiteral("سكر"));
-        QCOMPARE(names(t.db(), "trigger").size(), 21);
+        QCOMPARE(names(t.db(), "trigger").size(), 27);
     }
 
     void newerVersionOnlyGetsItsVersionSet()
@@ -127,7 +127,7 @@ private Q_SLOTS:
         t.db().exec("DROP INDEX idx_transactions_customer_date");
         t.db().setUserVersion(9);
         t.reopen();
-        QCOMPARE(t.db().userVersion(), 7);
+        QCOMPARE(t.db().userVersion(), 8);
         QVERIFY(!names(t.db(), "index").contains("idx_transactions_customer_date"));
     }
 

@@ -164,7 +164,8 @@ HomeShell::HomeShell(const ScreenContext &context, QWidget *parent)
     connect(m_cloudButton, &QToolButton::clicked, this, &HomeShell::openCloudSync);
     // The bell with the unread count, on every tab.
     m_notificationsButton = new NotificationsHeaderButton(this);
-    m_notificationsButton->setIconSize(QSize(28, 28));
+    m_notificationsButton->setIconSize(QSize(kCloudIconSize, kCloudIconSize));
+    m_notificationsButton->setFixedSize(m_cloudButton->size());
     header->addWidget(m_notificationsButton);
     connect(m_notificationsButton, &QToolButton::clicked, this, [this] { openNotifications(); });
     m_messageTimer = new QTimer(this);

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextOption>
 
 namespace varnelo {
 
@@ -53,16 +54,20 @@ void NotificationsHeaderButton::paintEvent(QPaintEvent *event)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(m_font);
     const QFontMetricsF metrics(m_font);
-    const qreal height = std::ceil(metrics.height()) + 2;
-    const qreal width = std::max(height, metrics.horizontalAdvance(text) + height * 0.6);
+    // Small enough to leave most of the bell in view.
+    const qreal height = std::ceil(metrics.capHeight() * 2.0);
+    const qreal width = std::max(height, metrics.horizontalAdvance(text) + height * 0.5);
     // Over the bell's top trailing corner: the left in right to left.
-    const qreal x = isRightToLeft() ? 2.0 : this->width() - width - 2.0;
-    const QRectF badge(x, 2.0, width, height);
+    const qreal x = isRightToLeft() ? 1.0 : this->width() - width - 1.0;
+    const QRectF badge(x, 1.0, width, height);
     QPainterPath pill;
     pill.addRoundedRect(badge, height / 2, height / 2);
     painter.fillPath(pill, m_fill);
     painter.setPen(m_text);
-    painter.drawText(badge, Qt::AlignCenter, text);
+    // "99+" reads left to right, whatever the window's direction.
+    QTextOption option(Qt::AlignCenter);
+    option.setTextDirection(Qt::LeftToRight);
+    painter.drawText(badge, text, option);
 }
 
 } // namespace varnelo

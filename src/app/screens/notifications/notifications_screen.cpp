@@ -385,7 +385,8 @@ void NotificationsScreen::applyTheme(const Theme &theme)
     setStyleSheet(QStringLiteral("QPushButton#retry { background: %1; color: %2; border: 1.5px solid transparent;"
                                  " border-radius: %3px; min-height: 40px; padding: 0 20px; font-weight: bold; }"
                                  "QPushButton#retry:hover { background: %4; }"
-                                 "QPushButton#retry:focus { border-color: %2; }")
+                                 "QPushButton#retry:focus { border-color: %2; }"
+                                 "QToolButton#bulkActions::menu-indicator { image: none; width: 0; }")
                       .arg(tonal.name(QColor::HexArgb), theme.primaryInk.name())
                       .arg(Radius::button)
                       .arg(tonalHover.name(QColor::HexArgb)));

@@ -2,6 +2,7 @@
 // menus, the bulk actions, the announcement opened at once, the empty and failed lists, the
 // details with their links; the home shell's bell with its badge and the popup message check.
 #include "app_state/app_state.h"
+#include "platform/reduced_motion.h"
 #include "screens/action_link.h"
 #include "screens/home_shell.h"
 #include "screens/notifications/announcement_card.h"
@@ -444,6 +445,25 @@ private Q_SLOTS:
         QCOMPARE(NotificationsHeaderButton::badgeTextFor(count), text);
     }
 
+    // The bell pulses when its count grows above 0, not when it falls.
+    void bellPulsesWhenTheCountGrows()
+    {
+        if (prefersReducedMotion())
+            QSKIP("the system asks for reduced motion");
+        NotificationsHeaderButton grows;
+        grows.setCount(0);
+        QVERIFY(!grows.pulsing());
+        grows.setCount(4);
+        QVERIFY(grows.pulsing());
+        QCOMPARE(grows.accessibleDescription(), QStringLiteral("4"));
+        NotificationsHeaderButton falls;
+        falls.setCount(5);
+        QTRY_VERIFY(!falls.pulsing());
+        falls.setCount(2);
+        QVERIFY(!falls.pulsing());
+        QCOMPARE(falls.badgeText(), QStringLiteral("2"));
+    }
+
     void badgeFollowsTheUnreadCount()
     {
         for (int i = 0; i < 7; ++i)
@@ -593,6 +613,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!shell.messageCheckRunning());
         m_fake.popups.append({{QStringLiteral("title"), QStringLiteral("أخرى")}});
         // A page above the shell: not asked.
+        QApplication::setActiveWindow(shell.window());
         shell.openNotifications();
         QVERIFY(!m_fixture.navigator().homeIsTop());
         shell.checkMessages();
@@ -604,6 +625,10 @@ private Q_SLOTS:
         shell.checkMessages();
         QCOMPARE(m_fake.popupAsks, 1);
         m_fake.user = QStringLiteral("user-1");
+        // Another program in front: not asked.
+        QApplication::setActiveWindow(nullptr);
+        shell.checkMessages();
+        QCOMPARE(m_fake.popupAsks, 1);
         QApplication::setActiveWindow(shell.window());
         shell.checkMessages();
         QCOMPARE(m_fake.popupAsks, 2);

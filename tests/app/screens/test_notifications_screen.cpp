@@ -56,11 +56,13 @@ QPushButton *namedButton(QWidget *in, const QString &name)
 // The entries of the context menu that a card opens from the keyboard's menu key.
 QMenu *openContextMenu(QWidget *widget)
 {
-    QContextMenuEvent event(QContextMenuEvent::Keyboard, widget->rect().center());
+    const QPoint centre = widget->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, centre, widget->mapToGlobal(centre));
     QApplication::sendEvent(widget, &event);
     QMenu *menu = nullptr;
-    QTest::qWaitFor([&] { return (menu = widget->findChild<QMenu *>()) && menu->isVisible(); }, 1000);
-    return menu;
+    const bool shown
+        = QTest::qWaitFor([&] { return (menu = widget->findChild<QMenu *>()) && menu->isVisible(); }, 1000);
+    return shown ? menu : nullptr;
 }
 
 QAction *menuEntry(QMenu *menu, const QString &text)

@@ -4,6 +4,7 @@
 #include "ui/theme_controller.h"
 #include "widgets/elided_label.h"
 #include "widgets/open_row.h"
+#include "widgets/page_frame.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -15,7 +16,6 @@ namespace varnelo {
 
 namespace {
 
-constexpr int kBackIcon = 22;
 constexpr int kBandIcon = 30;
 constexpr int kLinkIcon = 20;
 
@@ -23,33 +23,17 @@ constexpr int kLinkIcon = 20;
 
 AnnouncementDetailsScreen::AnnouncementDetailsScreen(
     const ScreenContext &context, Announcement announcement, QWidget *parent)
-    : QWidget(parent), m_context(context), m_announcement(std::move(announcement)), m_back(new QToolButton(this)),
-      m_barTitle(new QLabel(QStringLiteral("تفاصيل الإشعار"), this))
+    : QWidget(parent), m_context(context), m_announcement(std::move(announcement))
 {
     setObjectName(QStringLiteral("screen"));
     setAttribute(Qt::WA_StyledBackground);
-
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(Spacing::l, 10, Spacing::l, 6);
-    bar->setSpacing(Spacing::s);
-    m_back->setObjectName(QStringLiteral("back"));
-    m_back->setToolTip(QStringLiteral("رجوع"));
-    m_back->setAccessibleName(m_back->toolTip());
-    m_back->setIconSize(QSize(kBackIcon, kBackIcon));
-    bar->addWidget(m_back);
-    m_barTitle->setObjectName(QStringLiteral("title"));
-    bar->addWidget(m_barTitle, 1);
-
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("screen"));
-    auto *centred = new QHBoxLayout(content);
-    centred->setContentsMargins(Spacing::l, Spacing::s, Spacing::l, Spacing::xl);
-    auto *columnWidget = new QWidget(content);
-    columnWidget->setMaximumWidth(kColumnWidth);
-    auto *column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::m);
-    centred->addWidget(columnWidget);
+    const ScrollColumn body = centredScrollColumn(kColumnWidth, Spacing::m);
+    QWidget *columnWidget = body.column;
+    QVBoxLayout *column = body.layout;
+    const PageBar bar
+        = frameAsPage(this, QStringLiteral("تفاصيل الإشعار"), body.scroll, [this] { Q_EMIT closeRequested(); });
+    m_back = bar.back;
+    m_barTitle = bar.title;
 
     // The band: the megaphone and the title.
     m_band = new QWidget(columnWidget);
@@ -125,23 +109,6 @@ AnnouncementDetailsScreen::AnnouncementDetailsScreen(
     }
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addLayout(bar);
-    layout->addWidget(scroll, 1);
-
-    connect(m_back, &QToolButton::clicked, this, &AnnouncementDetailsScreen::closeRequested);
-    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
-        auto *shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, &AnnouncementDetailsScreen::closeRequested);
-    }
     connect(&m_context.theme, &ThemeController::themeChanged, this, &AnnouncementDetailsScreen::applyTheme);
     applyTheme(m_context.theme.theme());
 }

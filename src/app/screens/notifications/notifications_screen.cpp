@@ -10,6 +10,7 @@
 #include "ui/theme_controller.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/common.h"
+#include "widgets/page_frame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,7 +32,6 @@ namespace varnelo {
 
 namespace {
 
-constexpr int kBackIcon = 22;
 constexpr int kProgressDiameter = 40;
 enum Page { Progress, List, Empty, Failure };
 const QString kNotSetUp = QStringLiteral("لم يتم إعداد الاتصال السحابي بعد.");
@@ -46,29 +46,21 @@ QString errorText(const std::exception &error)
 } // namespace
 
 NotificationsScreen::NotificationsScreen(const ScreenContext &context, const QString &openAtOnce, QWidget *parent)
-    : QWidget(parent), m_context(context), m_openAtOnce(openAtOnce.trimmed()), m_back(new QToolButton(this)),
-      m_title(new QLabel(QStringLiteral("الإشعارات"), this)), m_menuButton(new QToolButton(this)),
-      m_pages(new QStackedWidget(this)), m_progress(new BusyIndicator(kProgressDiameter))
+    : QWidget(parent), m_context(context), m_openAtOnce(openAtOnce.trimmed()), m_pages(new QStackedWidget(this)),
+      m_progress(new BusyIndicator(kProgressDiameter))
 {
     setObjectName(QStringLiteral("screen"));
     setAttribute(Qt::WA_StyledBackground);
-
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(Spacing::l, 10, Spacing::l, 6);
-    bar->setSpacing(Spacing::s);
-    m_back->setObjectName(QStringLiteral("back"));
-    m_back->setToolTip(QStringLiteral("رجوع"));
-    m_back->setAccessibleName(m_back->toolTip());
-    m_back->setIconSize(QSize(kBackIcon, kBackIcon));
-    bar->addWidget(m_back);
-    m_title->setObjectName(QStringLiteral("title"));
-    bar->addWidget(m_title, 1);
+    const PageBar bar = frameAsPage(this, QStringLiteral("الإشعارات"), m_pages, [this] { Q_EMIT closeRequested(); });
+    m_back = bar.back;
+    m_title = bar.title;
 
     // The bulk actions.
+    m_menuButton = new QToolButton(this);
     m_menuButton->setObjectName(QStringLiteral("bulkActions"));
     m_menuButton->setToolTip(QStringLiteral("خيارات"));
     m_menuButton->setAccessibleName(m_menuButton->toolTip());
-    m_menuButton->setIconSize(QSize(kBackIcon, kBackIcon));
+    m_menuButton->setIconSize(m_back->iconSize());
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(m_menuButton);
     m_markAllRead = menu->addAction(QStringLiteral("تمييز الكل كمقروء"), this, [this] { markAll(true); });
@@ -76,35 +68,18 @@ NotificationsScreen::NotificationsScreen(const ScreenContext &context, const QSt
     menu->addSeparator();
     m_clearAll = menu->addAction(QStringLiteral("مسح الكل"), this, &NotificationsScreen::clearAll);
     m_menuButton->setMenu(menu);
-    bar->addWidget(m_menuButton);
+    bar.row->addWidget(m_menuButton);
 
-    auto *waiting = new QWidget;
-    waiting->setObjectName(QStringLiteral("screen"));
-    auto *waitingLayout = new QVBoxLayout(waiting);
-    waitingLayout->addWidget(m_progress, 0, Qt::AlignCenter);
-    m_progress->setObjectName(QStringLiteral("loading"));
-    m_pages->addWidget(waiting);
+    m_pages->addWidget(waitingPage(m_progress));
 
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("screen"));
-    auto *centred = new QHBoxLayout(content);
-    centred->setContentsMargins(Spacing::l, Spacing::s, Spacing::l, Spacing::xl);
-    m_listColumn = new QWidget(content);
-    m_listColumn->setMaximumWidth(kColumnWidth);
-    m_list = new QVBoxLayout(m_listColumn);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(Spacing::m);
+    const ScrollColumn list = centredScrollColumn(kColumnWidth, Spacing::m);
+    m_listColumn = list.column;
+    m_list = list.layout;
     m_unreadLine = new QLabel(m_listColumn);
     m_unreadLine->setObjectName(QStringLiteral("unreadCount"));
     m_list->addWidget(m_unreadLine);
     m_list->addStretch(1);
-    centred->addWidget(m_listColumn);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    m_pages->addWidget(scroll);
+    m_pages->addWidget(list.scroll);
 
     m_empty = new EmptyState(QStringLiteral(":/icons/header/notifications.svg"), QStringLiteral("لا توجد إشعارات"),
         QStringLiteral("ستظهر هنا الإعلانات والعروض الجديدة من فارنيلو."));
@@ -127,18 +102,6 @@ NotificationsScreen::NotificationsScreen(const ScreenContext &context, const QSt
     m_pages->addWidget(failure);
     connect(m_retry, &QPushButton::clicked, this, &NotificationsScreen::reload);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addLayout(bar);
-    layout->addWidget(m_pages, 1);
-
-    connect(m_back, &QToolButton::clicked, this, &NotificationsScreen::closeRequested);
-    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
-        // Live only while this page is the one shown: the navigator hides the pages under it.
-        auto *shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, &NotificationsScreen::closeRequested);
-    }
     // The desktop's pull to refresh.
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
     connect(refresh, &QShortcut::activated, this, &NotificationsScreen::reload);
@@ -301,44 +264,41 @@ QCoro::Task<> NotificationsScreen::markAll(bool read)
     const QStringList ids = listedIds();
     if (m_busy || ids.isEmpty() || !m_context.announcements)
         co_return;
-    QPointer<NotificationsScreen> self(this);
     setBusy(true);
-    try {
-        auto marking = m_context.announcements->markAnnouncementsRead(ids, read);
-        co_await std::move(marking);
-        if (!self)
-            co_return;
-        auto reading = load();
-        co_await std::move(reading);
-        if (!self)
-            co_return;
-        m_context.messages.showMessage(read ? QStringLiteral("تم تعليم الإشعارات كمقروءة.")
-                                            : QStringLiteral("تمت إعادة الإشعارات إلى غير مقروءة."));
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        m_context.messages.showMessage(QStringLiteral("تعذر تحديث الإشعارات: ") + errorText(error));
-    }
-    setBusy(false);
+    auto marking = m_context.announcements->markAnnouncementsRead(ids, read);
+    const QString done
+        = read ? QStringLiteral("تم تعليم الإشعارات كمقروءة.") : QStringLiteral("تمت إعادة الإشعارات إلى غير مقروءة.");
+    auto finishing = finishWrite(std::move(marking), QStringLiteral("تعذر تحديث الإشعارات: "), done);
+    co_await std::move(finishing);
 }
 
 QCoro::Task<> NotificationsScreen::markOne(QString id, bool read)
 {
     if (m_busy || id.trimmed().isEmpty() || !m_context.announcements)
         co_return;
-    QPointer<NotificationsScreen> self(this);
     setBusy(true);
+    auto marking = m_context.announcements->markAnnouncementsRead({id}, read);
+    auto finishing = finishWrite(std::move(marking), QStringLiteral("تعذر تحديث الإشعارات: "));
+    co_await std::move(finishing);
+}
+
+QCoro::Task<> NotificationsScreen::finishWrite(QCoro::Task<> write, QString failure, QString done)
+{
+    QPointer<NotificationsScreen> self(this);
     try {
-        auto marking = m_context.announcements->markAnnouncementsRead({id}, read);
-        co_await std::move(marking);
+        co_await std::move(write);
         if (!self)
             co_return;
         auto reading = load();
         co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (!done.isEmpty())
+            m_context.messages.showMessage(done);
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        m_context.messages.showMessage(QStringLiteral("تعذر تحديث الإشعارات: ") + errorText(error));
+        m_context.messages.showMessage(failure + errorText(error));
     }
     if (self)
         setBusy(false);
@@ -360,20 +320,9 @@ QCoro::Task<> NotificationsScreen::clearAll()
         setBusy(false);
         co_return;
     }
-    try {
-        auto hiding = m_context.announcements->deleteAnnouncementsForUser(ids);
-        co_await std::move(hiding);
-        if (!self)
-            co_return;
-        auto reading = load();
-        co_await std::move(reading);
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        m_context.messages.showMessage(QStringLiteral("تعذر مسح الإشعارات: ") + errorText(error));
-    }
-    if (self)
-        setBusy(false);
+    auto hiding = m_context.announcements->deleteAnnouncementsForUser(ids);
+    auto finishing = finishWrite(std::move(hiding), QStringLiteral("تعذر مسح الإشعارات: "));
+    co_await std::move(finishing);
 }
 
 void NotificationsScreen::applyTheme(const Theme &theme)

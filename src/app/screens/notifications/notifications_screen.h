@@ -68,6 +68,9 @@ private:
     void updateActions();
     QStringList listedIds() const;
     QCoro::Task<> load();
+    // Awaits a write of the marks begun by the caller (busy), reads the list again and ends the
+    // busy state; it says `done` (when given), or `failure` and the error's text.
+    QCoro::Task<> finishWrite(QCoro::Task<> write, QString failure, QString done = {});
 
     const ScreenContext m_context;
     QString m_openAtOnce;

@@ -212,8 +212,10 @@ void NotificationsScreen::rebuildCards()
     for (AnnouncementCard *card : std::as_const(m_cards))
         if (card->hasFocus())
             focused = card->announcement().id;
-    for (AnnouncementCard *card : std::as_const(m_cards))
+    for (AnnouncementCard *card : std::as_const(m_cards)) {
+        card->hide(); // out of the list at once, not only once deleted
         card->deleteLater();
+    }
     m_cards.clear();
     int unread = 0;
     const Theme theme = m_context.theme.theme();

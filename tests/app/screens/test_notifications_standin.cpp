@@ -1,12 +1,17 @@
 // The notifications page and the home shell's popup over the cloud service against the stand-in:
 // the bulk actions change this user's marks only (hidden ones stay hidden for this user, another
-// user still sees them), and a popup taken by one program is not shown by another of the same user.
+// user still sees them), a popup taken by one program is not shown by another of the same user,
+// and a click on a desktop notification opens the program's page on its announcement.
 #include "app_state/app_state.h"
 #include "async/blocking_wait.h"
+#include "cloud/varnelo_entry_controller.h"
+#include "main/main_window.h"
 #include "screens/home_shell.h"
 #include "screens/notifications/announcement_card.h"
+#include "screens/notifications/announcement_details_screen.h"
 #include "screens/notifications/notifications_screen.h"
 #include "support/dialogs.h"
+#include "support/test_platform.h"
 #include "support/window_fixture.h"
 #include "tests/app/cloud/announcement_fixture.h"
 
@@ -155,6 +160,38 @@ private Q_SLOTS:
         blockingWait(again.checkMessages());
         QVERIFY(!again.messageCheckRunning());
         QVERIFY(!visibleDialog());
+    }
+
+    void aDesktopNotificationsClickOpensItsAnnouncement()
+    {
+        op().publish(QStringLiteral("غيره"));
+        const QString id = op().publish(QStringLiteral("من الإشعار"));
+        auto pc = signedIn(uniqueEmail());
+        m_fixture.reset();
+        VarneloEntryController entry(m_fixture.state(), &pc->service);
+        entry.setPushNotifications(pc->push.get());
+        MemorySecureStore store;
+        TestPlatform platform(store);
+        MainWindow window;
+        window.resize(1280, 800);
+        window.showHome(m_fixture.state(), platform.platform(), &entry);
+        window.show();
+        Navigator &pages = window.screenContext()->navigator;
+        pc->push->_openAnnouncement(id);
+        QVERIFY(!pc->push->pendingTap());
+        AnnouncementDetailsScreen *details = nullptr;
+        QVERIFY(
+            eventually([&] { return (details = qobject_cast<AnnouncementDetailsScreen *>(pages.currentWidget())); }));
+        QCOMPARE(details->announcement().id, id);
+        QCOMPARE(details->announcement().title, QStringLiteral("من الإشعار"));
+        // Under it, the list it was opened from; it was marked read on the way.
+        Q_EMIT details->closeRequested();
+        auto *list = qobject_cast<NotificationsScreen *>(pages.currentWidget());
+        QVERIFY(list);
+        QVERIFY(eventually([&] { return !list->loading() && list->cards().size() == 2; }));
+        const QList<Announcement> listed = blockingWait(pc->service.loadActiveAnnouncements());
+        QCOMPARE(listed.first().id, id);
+        QVERIFY(listed.first().isRead);
     }
 };
 

@@ -66,7 +66,7 @@ struct RecordingShareService final : ShareService {
 // The context screens are built over in tests: the theme following `state` and the program's
 // routes, owned by `window` (so they go with it) over the caller's navigator and message bar.
 inline const ScreenContext &contextFor(QWidget &window, AppState &state, Navigator &navigator, MessageBar &messages,
-    UrlLauncher &launcher, VarneloSaasService *cloud = nullptr)
+    UrlLauncher &launcher, VarneloSaasService *cloud = nullptr, AnnouncementBackend *announcements = nullptr)
 {
     struct Holder : QObject {
         using QObject::QObject;
@@ -87,19 +87,20 @@ inline const ScreenContext &contextFor(QWidget &window, AppState &state, Navigat
         holder->printing, holder->share, QDir::temp().filePath(QStringLiteral("varnelo-test-shares")), holder->files});
     holder->security
         = std::make_unique<SecurityServices>(SecurityServices{holder->secureStore, holder->biometrics, holder->clock});
-    holder->context = std::make_unique<ScreenContext>(ScreenContext{
-        state, navigator, messages, launcher, *theme, holder->routes, *holder->documents, *holder->security, cloud});
+    holder->context = std::make_unique<ScreenContext>(ScreenContext{state, navigator, messages, launcher, *theme,
+        holder->routes, *holder->documents, *holder->security, cloud, announcements});
     holder->routes = standardRoutes(*holder->context);
     return *holder->context;
 }
 
 // A right-to-left window holding a navigator and a message bar, with the context that screens
-// placed in it are built over (with the cloud account when given).
+// placed in it are built over (with the cloud account and the announcements when given).
 class ScreenWindow : public QWidget {
 public:
-    ScreenWindow(AppState &state, UrlLauncher &launcher, VarneloSaasService *cloud = nullptr)
+    ScreenWindow(AppState &state, UrlLauncher &launcher, VarneloSaasService *cloud = nullptr,
+        AnnouncementBackend *announcements = nullptr)
         : m_navigator(new Navigator(this)), m_messages(new MessageBar(this)),
-          m_context(contextFor(*this, state, *m_navigator, *m_messages, launcher, cloud))
+          m_context(contextFor(*this, state, *m_navigator, *m_messages, launcher, cloud, announcements))
     {
         pressFocusedButtonOnEnter(this); // as the program's window does
     }

@@ -47,6 +47,7 @@ public:
         close();
         m_states.reset();
         launcher.opened.clear();
+        announcements = nullptr;
     }
     // The window goes, then whatever the state still runs (queued row writes, refreshes), before
     // the next test's state.
@@ -80,12 +81,14 @@ public:
 
     // What the screens' links open; it answers `opens`.
     RecordingUrlLauncher launcher;
+    // The announcements the test windows' screens read (none: a local build's).
+    AnnouncementBackend *announcements = nullptr;
 
     // A new test window with no screen in it yet (for a sheet opened over it), shown.
     ScreenWindow &openWindow(QSize size)
     {
         close();
-        m_screenWindow = std::make_unique<ScreenWindow>(state(), launcher);
+        m_screenWindow = std::make_unique<ScreenWindow>(state(), launcher, nullptr, announcements);
         m_screenWindow->resize(size);
         m_screenWindow->show();
         return *m_screenWindow;
@@ -95,7 +98,7 @@ public:
     template <class Screen, class... Args> Screen &open(ScreenOptions options, Args &&...args)
     {
         close();
-        m_screenWindow = std::make_unique<ScreenWindow>(state(), launcher);
+        m_screenWindow = std::make_unique<ScreenWindow>(state(), launcher, nullptr, announcements);
         Navigator &pages = m_screenWindow->navigator();
         if (options.place == ScreenPlace::BesideHome)
             pages.setHome(new QWidget);

@@ -1,6 +1,8 @@
 #include "main/main_window.h"
 
+#include "cloud/customer_push_notifications.h"
 #include "cloud/varnelo_entry_controller.h"
+#include "cloud/varnelo_saas_service.h"
 #include "main/qt_printing_service.h"
 #include "platform/platform.h"
 #include "platform/reduced_motion.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
 
@@ -63,10 +66,21 @@ HomeShell *MainWindow::showHome(AppState &state, const Platform &platform, Varne
         DocumentServices{*m_printing, *m_share, QDir::tempPath(), platform.filePicker});
     m_security = std::make_unique<SecurityServices>(
         SecurityServices{platform.secureStore, platform.biometrics, platform.clock});
-    m_context = std::make_unique<ScreenContext>(ScreenContext{state, *m_navigator, *m_messages, platform.urlLauncher,
-        *m_theme, m_routes, *m_documents, *m_security, entry ? entry->service() : nullptr});
+    m_context = std::make_unique<ScreenContext>(
+        ScreenContext{state, *m_navigator, *m_messages, platform.urlLauncher, *m_theme, m_routes, *m_documents,
+            *m_security, entry ? entry->service() : nullptr, entry ? entry->service() : nullptr});
     m_routes = standardRoutes(*m_context);
     auto *shell = new HomeShell(*m_context, m_navigator);
+    if (CustomerPushNotifications *notifications = entry ? entry->pushNotifications() : nullptr) {
+        // A desktop notification's click opens the announcements on it, over whatever is shown.
+        notifications->setOpener([shell = QPointer<HomeShell>(shell)](const QString &announcementId) {
+            if (!shell)
+                return false;
+            shell->openNotifications(announcementId);
+            return true;
+        });
+        connect(shell, &HomeShell::started, notifications, &CustomerPushNotifications::enableForCustomers);
+    }
     if (entry) {
         m_entry = new VarneloEntry(*m_context, *entry, shell, m_navigator);
         m_navigator->setHome(m_entry);

@@ -11,6 +11,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/cloud_sync_header_icon.h"
 #include "widgets/elided_label.h"
+#include "widgets/page_frame.h"
 #include "widgets/toggle_switch.h"
 
 #include <QApplication>
@@ -36,7 +37,6 @@ namespace varnelo {
 
 namespace {
 
-constexpr int kBackIcon = 22;
 constexpr int kSummaryIcon = 44;
 constexpr int kProgressDiameter = 40;
 const QString kSyncing = QStringLiteral("syncing");
@@ -112,46 +112,23 @@ QString copiesKey(const QList<LocalSnapshotCopy> &copies, const std::optional<QS
 } // namespace
 
 CloudSyncScreen::CloudSyncScreen(const ScreenContext &context, QWidget *parent)
-    : QWidget(parent), m_context(context), m_back(new QToolButton(this)),
-      m_title(new QLabel(QStringLiteral("النسخة السحابية"), this)), m_pages(new QStackedWidget(this)),
-      m_progress(new BusyIndicator(kProgressDiameter)), m_scroll(new QScrollArea)
+    : QWidget(parent), m_context(context), m_pages(new QStackedWidget(this)),
+      m_progress(new BusyIndicator(kProgressDiameter))
 {
     setObjectName(QStringLiteral("screen"));
     setAttribute(Qt::WA_StyledBackground);
-
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(Spacing::l, 10, Spacing::l, 6);
-    bar->setSpacing(Spacing::s);
-    m_back->setObjectName(QStringLiteral("back"));
-    m_back->setToolTip(QStringLiteral("رجوع"));
-    m_back->setAccessibleName(m_back->toolTip());
-    m_back->setIconSize(QSize(kBackIcon, kBackIcon));
-    bar->addWidget(m_back);
-    m_title->setObjectName(QStringLiteral("title"));
-    bar->addWidget(m_title, 1);
+    const PageBar bar
+        = frameAsPage(this, QStringLiteral("النسخة السحابية"), m_pages, [this] { Q_EMIT closeRequested(); });
+    m_back = bar.back;
+    m_title = bar.title;
 
     // The progress indicator fills the page until the first read ends.
-    auto *waiting = new QWidget;
-    waiting->setObjectName(QStringLiteral("screen"));
-    auto *waitingLayout = new QVBoxLayout(waiting);
-    waitingLayout->addWidget(m_progress, 0, Qt::AlignCenter);
-    m_progress->setObjectName(QStringLiteral("loading"));
-    m_pages->addWidget(waiting);
+    m_pages->addWidget(waitingPage(m_progress));
 
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("screen"));
-    auto *centred = new QHBoxLayout(content);
-    centred->setContentsMargins(Spacing::l, Spacing::s, Spacing::l, Spacing::xl);
-    auto *columnWidget = new QWidget(content);
-    columnWidget->setMaximumWidth(kColumnWidth);
-    m_column = new QVBoxLayout(columnWidget);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(Spacing::m);
-    centred->addWidget(columnWidget);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(content);
+    const ScrollColumn body = centredScrollColumn(kColumnWidth, Spacing::m);
+    m_scroll = body.scroll;
+    m_column = body.layout;
+    QWidget *columnWidget = body.column;
     m_pages->addWidget(m_scroll);
 
     // What the cloud holds.
@@ -220,18 +197,6 @@ CloudSyncScreen::CloudSyncScreen(const ScreenContext &context, QWidget *parent)
     m_copyList->setSpacing(Spacing::s);
     m_column->addStretch(1); // the extra height goes below the cards, never into them
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addLayout(bar);
-    layout->addWidget(m_pages, 1);
-
-    connect(m_back, &QToolButton::clicked, this, &CloudSyncScreen::closeRequested);
-    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
-        // Live only while this page is the one shown: the navigator hides the pages under it.
-        auto *shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, &CloudSyncScreen::closeRequested);
-    }
     connect(&m_context.state, &AppState::changed, this, &CloudSyncScreen::refresh);
     connect(&m_context.state.cloudSync(), &CloudSync::changed, this, &CloudSyncScreen::followSync);
     connect(&m_context.state.cloudSync(), &CloudSync::localCopiesChanged, this, &CloudSyncScreen::followCopies);

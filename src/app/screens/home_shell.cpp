@@ -1,5 +1,6 @@
 #include "screens/home_shell.h"
 
+#include "app_state/announcement_backend.h"
 #include "app_state/app_state.h"
 #include "models/app_error.h"
 #include "platform/reduced_motion.h"
@@ -17,8 +18,12 @@
 #include "widgets/animated_header_icon_button.h"
 #include "widgets/cloud_sync_header_icon.h"
 #include "widgets/common.h"
+#include "widgets/notifications_header_button.h"
+#include "widgets/public_popup_dialog.h"
 #include "widgets/record_form_dialog.h"
 
+#include <QApplication>
+#include <QCoroFuture>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -157,6 +162,17 @@ HomeShell::HomeShell(const ScreenContext &context, QWidget *parent)
     cloudLayout->addWidget(m_cloudIcon, 0, Qt::AlignCenter);
     header->addWidget(m_cloudButton);
     connect(m_cloudButton, &QToolButton::clicked, this, &HomeShell::openCloudSync);
+    // The bell with the unread count, on every tab.
+    m_notificationsButton = new NotificationsHeaderButton(this);
+    m_notificationsButton->setIconSize(QSize(kCloudIconSize, kCloudIconSize));
+    m_notificationsButton->setFixedSize(m_cloudButton->size());
+    header->addWidget(m_notificationsButton);
+    connect(m_notificationsButton, &QToolButton::clicked, this, [this] { openNotifications(); });
+    m_messageTimer = new QTimer(this);
+    m_messageTimer->setObjectName(QStringLiteral("messageCheck"));
+    m_messageTimer->setInterval(kMessageCheckMs);
+    connect(m_messageTimer, &QTimer::timeout, this, &HomeShell::checkMessages);
+    connect(m_messageTimer, &QTimer::timeout, this, &HomeShell::refreshUnreadCount);
     connect(&m_context.state.cloudSync(), &CloudSync::changed, this, &HomeShell::followCloudSync);
     followCloudSync();
     connect(m_searchClose, &QToolButton::clicked, this, &HomeShell::closeSearch);
@@ -231,6 +247,94 @@ void HomeShell::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     updateLayoutMode();
+}
+
+void HomeShell::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    // After the frame being painted now.
+    QTimer::singleShot(0, this, &HomeShell::start);
+}
+
+void HomeShell::start()
+{
+    Q_EMIT started();
+    checkMessages();
+    refreshUnreadCount();
+    m_messageTimer->start();
+}
+
+QCoro::Task<> HomeShell::openNotifications(QString openAtOnce)
+{
+    if (!m_context.routes.notifications)
+        co_return;
+    QPointer<HomeShell> self(this);
+    QFuture<void> closed = m_context.navigator.openPage(m_context.routes.notifications(openAtOnce));
+    co_await closed;
+    if (!self)
+        co_return;
+    auto counting = refreshUnreadCount();
+    co_await std::move(counting);
+}
+
+QCoro::Task<> HomeShell::refreshUnreadCount()
+{
+    AnnouncementBackend *backend = m_context.announcements;
+    if (!backend)
+        co_return;
+    if (!backend->cloudUserId()) {
+        m_notificationsButton->setCount(0);
+        co_return;
+    }
+    QPointer<HomeShell> self(this);
+    int count = 0;
+    try {
+        auto counting = backend->loadUnreadAnnouncementCount();
+        count = co_await std::move(counting);
+    } catch (const std::exception &) {
+        co_return; // the next round tries again
+    }
+    if (self)
+        m_notificationsButton->setCount(count);
+}
+
+bool HomeShell::messageCheckAllowed() const
+{
+    // Only over the shell itself, in front, with nobody signed out and no dialog or page above.
+    return !m_messageCheckRunning && m_context.announcements && m_context.announcements->cloudUserId() && isVisible()
+        && window()->isActiveWindow() && m_context.navigator.homeIsTop() && !QApplication::activeModalWidget()
+        && !QApplication::activePopupWidget();
+}
+
+QCoro::Task<> HomeShell::checkMessages()
+{
+    if (!messageCheckAllowed())
+        co_return;
+    QPointer<HomeShell> self(this);
+    m_messageCheckRunning = true;
+    std::optional<QVariantMap> popup;
+    try {
+        auto consuming = m_context.announcements->consumeAppPopup();
+        popup = co_await std::move(consuming);
+    } catch (const std::exception &) {
+        // Silent: the next round asks again.
+    }
+    if (!self)
+        co_return;
+    if (!popup) {
+        m_messageCheckRunning = false;
+        co_return;
+    }
+    auto showing = showPublicPopup(this, m_context.theme.theme(), popupMessageFrom(*popup));
+    const std::optional<QString> link = co_await std::move(showing);
+    if (!self)
+        co_return;
+    m_messageCheckRunning = false;
+    if (link && !link->trimmed().isEmpty())
+        openLink(*link);
 }
 
 void HomeShell::followCloudSync()
@@ -363,31 +467,27 @@ void HomeShell::applyTheme(const Theme &theme)
     m_searchButton->setIcon(tintedIcon(QStringLiteral(":/icons/header/search.svg"), theme.onSurface));
     m_storeButton->setIcon(tintedIcon(QStringLiteral(":/icons/header/store.svg"), theme.onSurface, 48, 0.86));
     m_cloudIcon->setColor(theme.onSurface);
+    m_notificationsButton->setIcon(
+        tintedIcon(QStringLiteral(":/icons/header/notifications.svg"), theme.onSurface, 48, 0.78));
+    m_notificationsButton->setBadgeLook(theme.error, theme.onError, theme.font(TypeScale::micro, true));
     m_searchClose->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/close.svg"), theme.onSurface));
     m_searchIcon->setIcon(tintedIcon(QStringLiteral(":/icons/header/search.svg"), theme.hint));
 }
 
 void HomeShell::openLink(const QString &link)
 {
-    ActionLinkTarget target;
-    target.openExternal = [this](const QUrl &url) { return m_context.launcher.open(url); };
+    ActionLinkTarget target = programLinkTarget(m_context);
     target.showTab = [this](int tab) {
         m_context.navigator.popToHome();
         selectTab(tab);
     };
-    // The screens behind the other hosts (profile, notifications, settings pages) arrive with
-    // their own changes.
-    target.openScreen = [this](const QString &host) {
-        if (host == QLatin1String("cloud")) {
-            openCloudSync();
-            return true;
-        }
-        if (host != QLatin1String("store"))
-            return false;
-        openStorePrintSettings(m_context, this);
+    // The bell's page read from here refreshes the badge when it closes.
+    target.openScreen = [this, screens = target.openScreen](const QString &host) {
+        if (host != QLatin1String("notifications"))
+            return screens(host);
+        openNotifications();
         return true;
     };
-    target.showMessage = [this](const QString &text) { m_context.messages.showMessage(text); };
     openActionLink(target, link);
 }
 

@@ -10,6 +10,7 @@
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 class QAction;
 
@@ -21,6 +22,7 @@ class Navigator;
 class UrlLauncher;
 class AnimatedHeaderIconButton;
 class CloudSyncHeaderIcon;
+class NotificationsHeaderButton;
 
 // The home window: four tabs kept alive, a navigation rail on wide windows (850 px and more) or a
 // bottom bar on narrow ones, and the header with the title or the search field.
@@ -31,6 +33,8 @@ public:
     static constexpr int kRailWidth = 104;
     static constexpr int kBottomBarHeight = 62;
     static constexpr int kCrossFadeMs = 280;
+    // The message check and the unread count's refresh come round this often.
+    static constexpr int kMessageCheckMs = 45'000;
 
     HomeShell(const ScreenContext &context, QWidget *parent = nullptr);
 
@@ -47,9 +51,25 @@ public:
     QCoro::Task<> addNotebook();
     // The header's cloud button: the cloud copy's page.
     void openCloudSync();
+    // The header's bell (and a desktop notification's click, naming the announcement to open at
+    // once): the notifications page; the unread count is read again once it closes.
+    QCoro::Task<> openNotifications(QString openAtOnce = {});
+    NotificationsHeaderButton *notificationsButton() const { return m_notificationsButton; }
+    // Reads the signed-in user's unread count into the bell's badge (0 signed out); failures are
+    // ignored until the next round.
+    QCoro::Task<> refreshUnreadCount();
+    // The service's popup for this user, when the shell is the window's top page in front: shown,
+    // and its link opened when it closed with one.
+    QCoro::Task<> checkMessages();
+    bool messageCheckRunning() const { return m_messageCheckRunning; }
+
+Q_SIGNALS:
+    // The shell's first frame is on screen: the desktop notifications may start watching.
+    void started();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void rebuild();
@@ -58,9 +78,15 @@ private:
     void showTabContent(int index);
     // The cloud icon's arrows turn while a sync pass runs.
     void followCloudSync();
+    // After the first frame: start the desktop notifications, check messages and the count, and
+    // keep doing both every 45 s.
+    void start();
+    bool messageCheckAllowed() const;
 
     const ScreenContext m_context;
     bool m_searchOpen = false;
+    bool m_started = false;
+    bool m_messageCheckRunning = false;
     int m_shownTab = -1;
     int m_styledTab = -1; // the tab the bars were last drawn for
 
@@ -78,6 +104,8 @@ private:
     AnimatedHeaderIconButton *m_storeButton; // the store print settings, on the settings tab
     QToolButton *m_cloudButton; // the cloud copy, on every tab
     CloudSyncHeaderIcon *m_cloudIcon;
+    NotificationsHeaderButton *m_notificationsButton;
+    QTimer *m_messageTimer;
     QStackedWidget *m_tabs;
 };
 

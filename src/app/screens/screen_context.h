@@ -12,6 +12,7 @@ class QWidget;
 
 namespace varnelo {
 
+class AnnouncementBackend;
 class AppState;
 class BiometricService;
 class Clock;
@@ -49,6 +50,10 @@ struct ScreenRoutes {
     std::function<QWidget *(qint64 notebookId)> notebookEditor;
     std::function<QWidget *(InformationPage)> informationPage;
     std::function<QWidget *()> cloudSync; // the cloud copy of the open account
+    // The announcements; the one of `openAtOnce` (when not empty) is opened as soon as it is listed.
+    std::function<QWidget *(const QString &openAtOnce)> notifications;
+    // An announcement's, a popup's or the assistant's link (see openActionLink).
+    std::function<void(const QString &link)> actionLink;
 };
 
 // Where documents go and come from: the printers, the share service, the folder for shared files
@@ -84,10 +89,17 @@ struct ScreenContext {
     const DocumentServices &documents;
     const SecurityServices &security;
     VarneloSaasService *cloud = nullptr; // none in a purely local build
+    // The service's announcements (the cloud account, or a test's own); none in a local build.
+    AnnouncementBackend *announcements = nullptr;
 };
 
 // The routes of the program's own pages (a pushed customer account, a pushed notebook editor),
 // built over `context`, which must outlive them.
 ScreenRoutes standardRoutes(const ScreenContext &context);
+
+struct ActionLinkTarget;
+// What a link may do from any screen: web links through the launcher, tabs over the home page, the
+// program's screens by host ("cloud", "store", "notifications").
+ActionLinkTarget programLinkTarget(const ScreenContext &context);
 
 } // namespace varnelo

@@ -8,6 +8,9 @@
 #include "screens/home_shell.h"
 #include "screens/notebook_editor_page.h"
 #include "screens/notebook_list_screen.h"
+#include "screens/notifications/announcement_details_screen.h"
+#include "screens/notifications/notifications_screen.h"
+#include "support/fake_announcement_backend.h"
 #include "support/window_fixture.h"
 #include "ui/navigator.h"
 #include "widgets/page_strip.h"
@@ -79,6 +82,7 @@ class TestNarrowWindow : public QObject {
     WindowFixture m_fixture;
 
     qint64 m_customer = 0;
+    FakeAnnouncementBackend m_announcements;
 
     AppState &state() { return m_fixture.state(); }
 
@@ -104,12 +108,13 @@ private Q_SLOTS:
     void cleanup() { m_fixture.close(); }
 
     // At 420 px nothing scrolls sideways: the tabs, an account, a notebook page by page and as
-    // one sheet, and the information pages.
+    // one sheet, the information pages, the notifications and an announcement.
     void nothingScrollsSideways_data()
     {
         QTest::addColumn<QString>("view");
-        for (const char *view : {"notebooks", "accounts", "reports", "settings", "account", "notebook paged",
-                 "notebook continuous", "terms", "privacy", "about", "contact", "developer"})
+        for (const char *view :
+            {"notebooks", "accounts", "reports", "settings", "account", "notebook paged", "notebook continuous",
+                "terms", "privacy", "about", "contact", "developer", "notifications", "announcement"})
             QTest::newRow(view) << QString::fromLatin1(view);
     }
     void nothingScrollsSideways()
@@ -126,6 +131,21 @@ private Q_SLOTS:
         } else if (view.startsWith(QLatin1String("notebook "))) {
             auto *list = m_fixture.showTab<NotebookListScreen>(0);
             list->openNotebook(state().notebooks().first().id); // finishes when the page closes
+        } else if (view == QLatin1String("notifications") || view == QLatin1String("announcement")) {
+            // The longest title and address a service may send.
+            Announcement &shown = m_announcements.add(QStringLiteral("a"),
+                QStringLiteral("عرض خاص لأصحاب المتاجر والبقالات والمحلات التجارية في جميع المدن والقرى"),
+                QStringLiteral("اشترك في الباقة السنوية قبل نهاية الشهر واحصل على شهرين إضافيين مجاناً مع "
+                               "النسخ السحابي التلقائي لكل الدفاتر"));
+            shown.links = {{QStringLiteral("https://varnelo.example/offers/a-very-long-address/that-goes-on-and-on/"
+                                           "and-on-without-any-break-at-all?campaign=ramadan-2026&source=app"),
+                QStringLiteral("تفاصيل العرض الكاملة مع الشروط والأحكام وطريقة الاشتراك")}};
+            ScreenContext context = m_fixture.context();
+            context.announcements = &m_announcements;
+            if (view == QLatin1String("notifications"))
+                context.navigator.openPage(new NotificationsScreen(context, QString(), &context.navigator));
+            else
+                context.navigator.openPage(new AnnouncementDetailsScreen(context, shown, &context.navigator));
         } else {
             const ScreenContext &context = m_fixture.context();
             context.navigator.openPage(context.routes.informationPage(InformationPage(pages.indexOf(view))));

@@ -13,6 +13,7 @@ const QList<ScreenShots> &screenShots()
         {EachTheme, settingsShots},
         {EachTheme, settingsDialogShots},
         {EachTheme, informationShots},
+        {EachTheme, notificationsShots},
         {EachTheme, lockScreenShots},
         {EachTheme, welcomeShots},
         {Once, ledgerCellShots},

@@ -28,6 +28,7 @@ void notebookLinkShots(ShotSession &shots);
 void settingsShots(ShotSession &shots);
 void settingsDialogShots(ShotSession &shots);
 void informationShots(ShotSession &shots);
+void notificationsShots(ShotSession &shots);
 void lockScreenShots(ShotSession &shots);
 void welcomeShots(ShotSession &shots);
 void ledgerCellShots(ShotSession &shots);

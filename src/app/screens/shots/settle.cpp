@@ -2,6 +2,7 @@
 
 #include "screens/customer_detail_screen.h"
 #include "screens/notebook_editor_page.h"
+#include "screens/notifications/notifications_screen.h"
 #include "screens/reports_screen.h"
 #include "widgets/ledger_glyph_metrics.h"
 
@@ -40,6 +41,9 @@ bool screensLoaded()
                 return false;
         for (const auto *reports : top->findChildren<ReportsScreen *>())
             if (reports->loading())
+                return false;
+        for (const auto *notifications : top->findChildren<NotificationsScreen *>())
+            if (notifications->loading())
                 return false;
     }
     return LedgerGlyphMetrics::shared().pendingCount() == 0;

@@ -2,6 +2,7 @@
 
 #include "platform/reduced_motion.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QStyleOptionToolButton>
 
@@ -51,7 +52,9 @@ double AnimatedHeaderIconButton::tiltAt(double t)
 
 void AnimatedHeaderIconButton::pulse()
 {
-    if (prefersReducedMotion())
+    // No pulse for fewer animations, nor while a screen reader or other assistive navigation is
+    // attached: a moving, scaling icon under it is only noise.
+    if (prefersReducedMotion() || QAccessible::isActive())
         return;
     m_animation.stop();
     m_animation.start();

@@ -10,6 +10,7 @@
 #include "ui/theme_controller.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/cloud_sync_header_icon.h"
+#include "widgets/common.h"
 #include "widgets/elided_label.h"
 #include "widgets/page_frame.h"
 #include "widgets/toggle_switch.h"
@@ -231,16 +232,6 @@ QLabel *CloudSyncScreen::textLabel(const QString &text, const char *role, QWidge
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;
-}
-
-QPushButton *CloudSyncScreen::tonalButton(const QString &text, const QString &objectName, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setProperty("tonal", true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    return button;
 }
 
 void CloudSyncScreen::buildConflictCard()

@@ -62,7 +62,6 @@ protected:
 private:
     QFrame *addCard(const QString &objectName);
     QLabel *textLabel(const QString &text, const char *role, QWidget *parent);
-    QPushButton *tonalButton(const QString &text, const QString &objectName, QWidget *parent);
     void buildConflictCard();
     void refresh();
     // CloudSync changed: the texts again, and both reads once a pass has ended.

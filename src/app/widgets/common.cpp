@@ -120,6 +120,16 @@ void styleCapsuleButton(QPushButton *button, const Theme &theme)
             .arg(Radius::tile));
 }
 
+QPushButton *tonalButton(const QString &text, const QString &objectName, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setProperty("tonal", true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
+    return button;
+}
+
 void styleOutlinedButton(QPushButton *button, const Theme &theme)
 {
     button->setAutoDefault(false);

@@ -65,6 +65,10 @@ void styleCapsuleButton(QPushButton *button, const Theme &theme);
 // the period choices); Enter never presses it unless it has the focus.
 void styleOutlinedButton(QPushButton *button, const Theme &theme);
 
+// A button on the tinted ground of the primary colour: the page's style sheet draws every
+// `tonal` button; Enter never presses it unless it has the focus.
+QPushButton *tonalButton(const QString &text, const QString &objectName, QWidget *parent);
+
 // Letters typed or pasted into `field` turn upper case as they arrive (currency and colour codes).
 void upperCaseAsTyped(QLineEdit *field);
 

@@ -5,6 +5,7 @@
 #include "screens/screen_context.h"
 #include "ui/dialogs.h"
 #include "ui/theme_controller.h"
+#include "widgets/common.h"
 
 #include <QCoroTask>
 #include <QHBoxLayout>
@@ -47,7 +48,7 @@ AccountCard::AccountCard(const ScreenContext &context, QWidget *page) : Settings
     hide();
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
-    auto *signOut = settings::tonalButton(QStringLiteral("تسجيل الخروج"), QStringLiteral("signOut"), this);
+    auto *signOut = tonalButton(QStringLiteral("تسجيل الخروج"), QStringLiteral("signOut"), this);
     connect(signOut, &QPushButton::clicked, this, [this] { settings::signOut(m_context, this->page()); });
     row->addWidget(signOut);
     static_cast<QVBoxLayout *>(layout())->addLayout(row);

@@ -9,6 +9,7 @@
 #include "ui/theme_controller.h"
 #include "widgets/color_code_dialog.h"
 #include "widgets/color_palette_view.h"
+#include "widgets/common.h"
 #include "widgets/toggle_switch.h"
 
 #include <QFrame>
@@ -126,7 +127,7 @@ AppearanceCard::AppearanceCard(const ScreenContext &context, QWidget *page)
     inkRow->addWidget(addIcon(card, QStringLiteral(":/icons/settings/ink.svg")));
     inkRow->addWidget(
         settings::textLabel(QStringLiteral("لون النص والأيقونات فوق اللون الرئيسي"), "rowTitle", card), 1);
-    auto *choose = settings::tonalButton(QStringLiteral("اختيار لون"), QStringLiteral("inkColor"), card);
+    auto *choose = tonalButton(QStringLiteral("اختيار لون"), QStringLiteral("inkColor"), card);
     connect(choose, &QPushButton::clicked, this, [this] { settings::chooseInkColor(m_context, this->page()); });
     inkRow->addWidget(choose);
     layout->addLayout(inkRow);

@@ -9,6 +9,7 @@
 #include "screens/screen_context.h"
 #include "ui/dialogs.h"
 #include "ui/theme_controller.h"
+#include "widgets/common.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -98,8 +99,8 @@ BackupsCard::BackupsCard(const ScreenContext &context, QWidget *page)
     layout->addWidget(settings::textLabel(
         QStringLiteral("اختر مجلداً في الكمبيوتر لحفظ ملف النسخة أو استعادة بياناتك منه."), "rowSubtitle", card));
     auto *buttons = new QHBoxLayout;
-    m_saveBackup = settings::tonalButton(QStringLiteral("حفظ نسخة"), QStringLiteral("saveBackup"), card);
-    m_restoreBackup = settings::tonalButton(QStringLiteral("استعادة"), QStringLiteral("restoreBackup"), card);
+    m_saveBackup = tonalButton(QStringLiteral("حفظ نسخة"), QStringLiteral("saveBackup"), card);
+    m_restoreBackup = tonalButton(QStringLiteral("استعادة"), QStringLiteral("restoreBackup"), card);
     buttons->addWidget(m_saveBackup, 1);
     buttons->addWidget(m_restoreBackup, 1);
     layout->addLayout(buttons);

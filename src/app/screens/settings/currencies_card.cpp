@@ -7,6 +7,7 @@
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 #include "ui/theme_controller.h"
+#include "widgets/common.h"
 #include "widgets/currency_dialog.h"
 
 #include <QContextMenuEvent>
@@ -144,9 +145,9 @@ CurrenciesCard::CurrenciesCard(const ScreenContext &context, QWidget *page) : Se
     header->addWidget(settings::textLabel(QStringLiteral("العملات"), "rowTitle", card), 1);
     layout->addLayout(header);
     m_buttons = new QBoxLayout(QBoxLayout::LeftToRight);
-    auto *add = settings::tonalButton(QStringLiteral("إضافة عملة"), QStringLiteral("addCurrency"), card);
+    auto *add = tonalButton(QStringLiteral("إضافة عملة"), QStringLiteral("addCurrency"), card);
     connect(add, &QPushButton::clicked, this, [this] { settings::addCurrency(m_context, this->page()); });
-    m_defaultCurrency = settings::tonalButton(QString(), QStringLiteral("defaultCurrency"), card);
+    m_defaultCurrency = tonalButton(QString(), QStringLiteral("defaultCurrency"), card);
     connect(m_defaultCurrency, &QPushButton::clicked, this,
         [this] { settings::chooseDefaultCurrency(m_context, this->page()); });
     m_buttons->addWidget(add);

@@ -7,6 +7,7 @@
 #include "platform/file_picker.h"
 #include "screens/screen_context.h"
 #include "ui/theme.h"
+#include "widgets/common.h"
 
 #include <QComboBox>
 #include <QCoroTask>
@@ -117,8 +118,8 @@ FontCard::FontCard(const ScreenContext &context, QWidget *page) : SettingsCard(c
         if (family != kCustomFont && family != m_context.state.fontFamily())
             settings::chooseFontFamily(m_context, this->page(), family);
     });
-    auto *import = settings::tonalButton(
-        QStringLiteral("إضافة خط من الكمبيوتر (TTF أو OTF)"), QStringLiteral("importFont"), card);
+    auto *import
+        = tonalButton(QStringLiteral("إضافة خط من الكمبيوتر (TTF أو OTF)"), QStringLiteral("importFont"), card);
     connect(import, &QPushButton::clicked, this, [this] { settings::importFont(m_context, this->page()); });
     layout->addWidget(import);
 

@@ -114,16 +114,6 @@ QLabel *textLabel(const QString &text, const char *role, QWidget *parent)
     return label;
 }
 
-QPushButton *tonalButton(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setProperty("tonal", true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    return button;
-}
-
 void tell(const ScreenContext &context, const QPointer<QWidget> &page, const QString &text)
 {
     if (page)

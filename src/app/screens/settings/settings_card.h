@@ -82,8 +82,6 @@ namespace settings {
 
 // A plain-text label that wraps, named by its role in the page's style sheet.
 QLabel *textLabel(const QString &text, const char *role, QWidget *parent);
-// A button on the tinted ground of the primary colour.
-QPushButton *tonalButton(const QString &text, const QString &name, QWidget *parent);
 // Shows `text` in the message bar unless the settings page has gone in the meantime.
 void tell(const ScreenContext &context, const QPointer<QWidget> &page, const QString &text);
 // The settings page's style sheet: the cards, the side panel and the roles of their labels,

@@ -221,7 +221,7 @@ QCoro::Task<> WindowsAnnouncementNotifications::_deliverNew(QList<Announcement> 
             if (!self->m_soundFilePath.isEmpty()) {
                 QCoro::Task<bool> asking = self->m_notifications.soundAllowed();
                 const bool allowed = co_await std::move(asking);
-                if (!self)
+                if (!self || !self->stillWatching(userId, generation))
                     co_return;
                 if (allowed)
                     self->m_sound.play(self->m_soundFilePath);

@@ -5,10 +5,11 @@
 #include "data/backup_stream.h"
 #include "data/schema.h"
 #include "data/sqlite_connection.h"
+#include "models/app_error.h"
 
-#include <QScopeGuard>
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 
 namespace varnelo {
@@ -106,11 +107,29 @@ void restoreCheckedBackup(SqliteConnection &db, const BackupSource &source, cons
         setting.before = db.scalar(QStringLiteral("PRAGMA ") + QLatin1String(setting.name)).toString();
         db.exec(QStringLiteral("PRAGMA %1 = %2").arg(QLatin1String(setting.name), QLatin1String(setting.during)));
     }
-    const auto putBack = qScopeGuard([&] {
+    const auto putBackAll = [&] {
         for (const Setting &setting : settings)
             db.exec(QStringLiteral("PRAGMA %1 = %2").arg(QLatin1String(setting.name), setting.before));
-    });
-    db.transaction([&] { replaceKeepingCloudMarkers(db, source, checked, std::nullopt); });
+    };
+    try {
+        db.transaction([&] { replaceKeepingCloudMarkers(db, source, checked, std::nullopt); });
+    } catch (...) {
+        // The failure being reported matters more than a setting that could not be put back; a
+        // throw from here would end the program.
+        try {
+            putBackAll();
+        } catch (...) {
+        }
+        throw;
+    }
+    putBackAll();
+    // A connection left without its foreign keys would let a later delete leave orphans behind.
+    const QString foreignKeys = db.scalar(QStringLiteral("PRAGMA foreign_keys")).toString();
+    const QString wanted = std::find_if(settings.begin(), settings.end(), [](const Setting &s) {
+        return qstrcmp(s.name, "foreign_keys") == 0;
+    })->before;
+    if (foreignKeys != wanted)
+        throw DatabaseError(QStringLiteral("foreign_keys reads %1 after the restore, not %2").arg(foreignKeys, wanted));
 }
 
 void replaceKeepingCloudMarkers(SqliteConnection &db, const BackupSource &source, const CheckedBackup &checked,

@@ -21,21 +21,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-#ifdef Q_OS_WIN
-#include <io.h>
-#endif
 
 namespace varnelo::cli {
 
@@ -86,74 +75,6 @@ int openCommand(const QStringList &args)
     return 0;
 }
 
-// A failure to write the output, told apart from one to read the database (said as it is).
-class OutputError : public FileError {
-public:
-    using FileError::FileError;
-};
-
-[[noreturn]] void writeFailed(const QString &path, const QString &reason)
-{
-    throw OutputError(QStringLiteral("تعذرت كتابة الملف «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
-}
-
-void writeAll(QFileDevice &file, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const qint64 n = file.write(bytes.data(), qint64(bytes.size()));
-        if (n <= 0)
-            writeFailed(file.fileName(), file.errorString());
-        bytes.remove_prefix(std::size_t(n));
-    }
-}
-
-// The backup document streamed into OUT as writeFileAtomically writes a whole file: a temporary
-// file beside it, flushed to the disk and renamed over it, so OUT is replaced whole or not at all;
-// a device (/dev/null, a terminal) is written in place.
-// OUT is opened with the first piece: a database that cannot be read fails before OUT is touched.
-void exportInto(const QString &database, const QString &out)
-{
-    const QFileInfo target(out);
-    if (target.isDir())
-        writeFailed(out, QStringLiteral("يوجد مجلد بهذا الاسم."));
-    if (target.exists() && !target.isFile()) {
-        QFile device(out);
-        exportDatabaseFileTo(database, [&](std::string_view piece) {
-            if (!device.isOpen() && !device.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-                writeFailed(out, device.errorString());
-            writeAll(device, piece);
-        });
-        return;
-    }
-    QSaveFile file(out);
-    file.setDirectWriteFallback(false);
-    exportDatabaseFileTo(database, [&](std::string_view piece) {
-        if (!file.isOpen() && !file.open(QIODevice::WriteOnly))
-            writeFailed(out, file.errorString());
-        writeAll(file, piece);
-    });
-    if (!file.flush())
-        writeFailed(out, file.errorString());
-        // Some file systems report a full disk only here.
-#ifdef Q_OS_UNIX
-    if (::fsync(file.handle()) != 0)
-        writeFailed(out, QString::fromLocal8Bit(std::strerror(errno)));
-#elif defined(Q_OS_WIN)
-    if (::_commit(file.handle()) != 0)
-        writeFailed(out, QStringLiteral("تعذرت كتابة الملف على القرص."));
-#endif
-    if (!file.commit())
-        writeFailed(out, file.errorString());
-#ifdef Q_OS_UNIX
-    // The rename is durable once the folder's entry is on the disk too.
-    const int folder = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-#endif
-}
-
 int exportCommand(const QStringList &args)
 {
     if (args.size() != 1 && args.size() != 2)
@@ -168,8 +89,12 @@ int exportCommand(const QStringList &args)
         return 0;
     }
     try {
-        exportInto(database, args[1]);
-    } catch (const OutputError &error) {
+        // OUT is opened with the first piece: a database that cannot be read fails before OUT is
+        // touched.
+        streamFileAtomically(args[1], [&](const PieceSink &sink) {
+            exportDatabaseFileTo(database, [&](std::string_view piece) { sink(QByteArrayView(piece)); });
+        });
+    } catch (const FileWriteError &error) {
         printError(QStringLiteral("تعذر حفظ النسخة الاحتياطية: ") + error.message());
         return 1;
     }

@@ -49,7 +49,7 @@ QString syncFile(int handle)
 
 [[noreturn]] void fail(const QString &path, const QString &reason)
 {
-    throw FileError(QStringLiteral("تعذرت كتابة الملف «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
+    throw FileWriteError(QStringLiteral("تعذرت كتابة الملف «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 // Writes every byte; the system's reason when it cannot.
@@ -67,31 +67,45 @@ QString writeAll(QFileDevice &file, QByteArrayView bytes)
 
 // A device or a pipe (a terminal, /dev/null) has no old content to keep: it is written in place,
 // and never replaced by a regular file.
-void writeInPlace(const QString &path, QByteArrayView bytes)
+bool isDevice(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail(path, file.errorString());
-    if (const QString reason = writeAll(file, bytes); !reason.isEmpty())
-        fail(path, reason);
+    const QFileInfo target(path);
+    return target.exists() && !target.isFile() && !target.isDir();
 }
 
-// Fills a temporary file beside `path` through `fill` (which returns the reason it failed, or
-// nothing), puts it on the disk and renames it over `path`; on any failure `path` stays as it was.
+// Fills a temporary file beside `path` through `fill` (which opens it through `open` when it has
+// something to write, and returns the reason it failed, or nothing), puts it on the disk and
+// renames it over `path`; on any failure `path` stays as it was. A device is filled in place.
 template <typename Fill> void replaceWhole(const QString &path, Fill fill)
 {
+    if (isDevice(path)) {
+        QFile device(path);
+        const auto open = [&]() -> QFileDevice & {
+            if (!device.isOpen() && !device.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                fail(path, device.errorString());
+            return device;
+        };
+        if (const QString reason = fill(open); !reason.isEmpty())
+            fail(path, reason);
+        return;
+    }
     const QFileInfo target(path);
     if (target.isDir())
         fail(path, QStringLiteral("يوجد مجلد بهذا الاسم."));
     QSaveFile file(path);
     // Never write in place: when the temporary file cannot be made, the write fails.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(path, file.errorString());
-    if (QString reason = fill(file); !reason.isEmpty()) {
+    const auto open = [&]() -> QFileDevice & {
+        if (!file.isOpen() && !file.open(QIODevice::WriteOnly))
+            fail(path, file.errorString());
+        return file;
+    };
+    // An exception from `fill` leaves the temporary file to QSaveFile, which removes it.
+    if (QString reason = fill(open); !reason.isEmpty()) {
         file.cancelWriting();
         fail(path, reason);
     }
+    open(); // a content of no bytes is still a file
     if (const QString reason = syncFile(file.handle()); !reason.isEmpty()) {
         file.cancelWriting();
         fail(path, reason);
@@ -105,12 +119,18 @@ template <typename Fill> void replaceWhole(const QString &path, Fill fill)
 
 void writeFileAtomically(const QString &path, QByteArrayView bytes)
 {
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile() && !target.isDir()) {
-        writeInPlace(path, bytes);
-        return;
-    }
-    replaceWhole(path, [bytes](QFileDevice &file) { return writeAll(file, bytes); });
+    replaceWhole(path, [bytes](const auto &open) { return writeAll(open(), bytes); });
+}
+
+void streamFileAtomically(const QString &path, const std::function<void(const PieceSink &)> &produce)
+{
+    replaceWhole(path, [&](const auto &open) -> QString {
+        produce([&](QByteArrayView piece) {
+            if (const QString reason = writeAll(open(), piece); !reason.isEmpty())
+                fail(path, reason);
+        });
+        return {};
+    });
 }
 
 void copyFileAtomically(const QString &from, const QString &to)
@@ -120,7 +140,8 @@ void copyFileAtomically(const QString &from, const QString &to)
         throw FileError(
             QStringLiteral("تعذرت قراءة الملف «%1»: %2").arg(QDir::toNativeSeparators(from), source.errorString()));
     const QDateTime modified = source.fileTime(QFileDevice::FileModificationTime);
-    replaceWhole(to, [&](QFileDevice &file) -> QString {
+    replaceWhole(to, [&](const auto &open) -> QString {
+        QFileDevice &file = open();
         constexpr qint64 kChunk = 1 << 20;
         while (!source.atEnd()) {
             const QByteArray chunk = source.read(kChunk);

@@ -102,6 +102,70 @@ private Q_SLOTS:
             qPrintable(error));
     }
 
+    // A content handed over in pieces: the producer's own failure goes through as it is and
+    // leaves the old file (or none) untouched, whether it fails before the first piece or after
+    // some; a failure to write is a FileWriteError.
+    void streamedPieces_data()
+    {
+        QTest::addColumn<int>("piecesBeforeFailure"); // -1: none
+        QTest::addColumn<bool>("oldFile");
+        QTest::newRow("whole, over an old file") << -1 << true;
+        QTest::newRow("whole, a new file") << -1 << false;
+        QTest::newRow("fails before a piece") << 0 << true;
+        QTest::newRow("fails before a piece, no file") << 0 << false;
+        QTest::newRow("fails after two pieces") << 2 << true;
+    }
+    void streamedPieces()
+    {
+        QFETCH(int, piecesBeforeFailure);
+        QFETCH(bool, oldFile);
+        const QString path = m_dir.filePath("stream.json");
+        QFile::remove(path);
+        if (oldFile)
+            withOldContent("stream.json");
+        std::optional<QString> thrown;
+        try {
+            streamFileAtomically(path, [&](const PieceSink &sink) {
+                for (int i = 0; i < 3; ++i) {
+                    if (i == piecesBeforeFailure)
+                        throw DatabaseError(QStringLiteral("unreadable"));
+                    sink(QByteArrayView("piece;"));
+                }
+            });
+        } catch (const FileWriteError &) {
+            QFAIL("a producer's failure is not a write failure");
+        } catch (const DatabaseError &error) {
+            thrown = error.message();
+        }
+        QCOMPARE(thrown.has_value(), piecesBeforeFailure >= 0);
+        if (piecesBeforeFailure < 0)
+            QCOMPARE(bytesOf(path), QByteArray("piece;piece;piece;"));
+        else if (oldFile)
+            QCOMPARE(bytesOf(path), QByteArray("old content"));
+        else
+            QVERIFY(!QFileInfo::exists(path));
+        verifyNoTemporaryFiles();
+    }
+
+    void streamedWriteFailure()
+    {
+        const QString path = withOldContent("stream.bin");
+        bool writeFailed = false;
+        try {
+            FileSizeLimit limit(64 * 1024);
+            streamFileAtomically(path, [](const PieceSink &sink) {
+                const QByteArray piece(16 * 1024, 'x');
+                for (int i = 0; i < 16; ++i)
+                    sink(piece);
+            });
+        } catch (const FileWriteError &error) {
+            writeFailed = error.message().contains(QDir::toNativeSeparators(path));
+        }
+        QVERIFY(writeFailed);
+        QCOMPARE(bytesOf(path), QByteArray("old content"));
+        verifyNoTemporaryFiles();
+    }
+
     // A device is written in place and stays a device; a full one fails.
     void devices()
     {

@@ -36,9 +36,10 @@ export class AssistantError extends Error {
   }
 
   toResponse(): Response {
+    // A refused field is named with what is wrong with it; other failures say only their code
+    // (their detail goes to the log).
     const body: Record<string, string> = { error: this.code };
-    if (this.field) body.field = this.field;
-    if (this.message !== this.code) body.message = this.message;
+    if (this.field) Object.assign(body, { field: this.field, message: this.message });
     return Response.json(body, { status: this.status });
   }
 }

@@ -23,7 +23,7 @@ export function createHandler(deps: Dependencies) {
       return Response.json(await turn(request, deps));
     } catch (error) {
       if (error instanceof AssistantError) {
-        if (error.code === "unavailable") console.error(`ai-assistant: ${error.message}`);
+        if (!error.field) console.error(`ai-assistant: ${error.code}: ${error.message}`);
         return error.toResponse();
       }
       console.error("ai-assistant: unexpected failure:", error instanceof Error ? error.name : typeof error);

@@ -23,15 +23,22 @@ export function answerTurn(command: Command): Outcome {
   for (const [n, reply] of replies.entries()) {
     if (outcome.kind !== "question") break;
     const last = n === replies.length - 1;
-    // The open question must be the one this replay asks; a question of another provider is not.
-    if (last && outcome.question !== previous.question) return alone;
+    // The open question must be the one this replay asks; for a question of another provider
+    // the answer is read together with its command.
+    if (last && outcome.question !== previous.question) return together(command, first, replies, alone);
     if (isNo(command, reply)) return { kind: "reply", reply: texts.cancelled };
     const value = fill(outcome.slot, command, reply);
     if (value === undefined) return last ? outcome : alone;
     (answers as Record<Slot, unknown>)[outcome.slot] = value;
     outcome = read(command, answers, first);
   }
-  return outcome.kind === "unknown" ? alone : outcome;
+  if (outcome.kind === "unknown") return together(command, first, replies, alone);
+  return outcome;
+}
+
+function together(command: Command, first: string, replies: string[], alone: Outcome): Outcome {
+  const joined = read(command, {}, [first, ...replies].join(" "));
+  return joined.kind === "actions" ? joined : alone;
 }
 
 function isNo(command: Command, reply: string): boolean {
@@ -71,12 +78,13 @@ export function fill(slot: Slot, command: Command, reply: string): Answers[Slot]
     }
     case "customer":
     case "notebook": {
+      const known = slot === "customer" ? command.context.customers : command.context.notebooks;
+      if (isKnown(reply, known)) return canonical(reply, known);
       const lead = slot === "customer" ? words.customerWords : words.notebookWords;
       let i = 0;
       while (isWord(tokens[i]) && (lead.has(tokens[i].key) || words.fillerWords.has(tokens[i].key))) i++;
       const rest = tokens.slice(i).filter((t) => t.kind !== "mark");
       if (!rest.length || !isWord(rest[0])) return undefined;
-      const known = slot === "customer" ? command.context.customers : command.context.notebooks;
       // "لإبراهيم" as an answer to "لأي عميل…"
       const name = joinWords(rest);
       const cut = slot === "customer" && rest[0].key.startsWith("ل") && rest[0].key.length > 2 && !isKnown(name, known)

@@ -2,6 +2,8 @@
 // context the program sends from each screen.
 import assert from "node:assert/strict";
 import { answerRules } from "../ai-assistant/providers/rules/index.ts";
+import { readAmount } from "../ai-assistant/providers/rules/numbers.ts";
+import { Sentence } from "../ai-assistant/providers/rules/sentence.ts";
 import type { Context, Mode, Previous } from "../ai-assistant/request.ts";
 import { checkReply } from "../ai-assistant/schema.ts";
 
@@ -72,6 +74,11 @@ const cases: Record<string, Case> = {
     mode: "general",
     text: "سجل 2 مليون و500 ألف لنا على محمد",
     actions: [movement({ customer: "محمد", amount: 2500000, direction: "owed_to_us" })],
+  },
+  "a small amount after «و» that ends the amount belongs to it": {
+    mode: "general",
+    text: "سجل على محمد ألف و500 دين",
+    actions: [movement({ customer: "محمد", amount: 1500, direction: "owed_to_us" })],
   },
   "amounts in words": {
     mode: "general",
@@ -173,6 +180,14 @@ const cases: Record<string, Case> = {
       type: "add_items",
       page: 1,
       items: [{ name: "شاي", quantity: 2, unit_price: 7500 }, { name: "دقيق", quantity: 2, unit_price: 52000 }],
+    }],
+  },
+  "a price in thousands, then «و» and the next item's quantity": {
+    mode: "notebook",
+    text: "أضف 3 كراتين زيت بـ 85 ألف و 2 شوال سكر بـ 60 ألف",
+    actions: [{
+      type: "add_items",
+      items: [{ name: "زيت", quantity: 3, unit_price: 85000 }, { name: "سكر", quantity: 2, unit_price: 60000 }],
     }],
   },
   "a price for them all is divided by the quantity": {
@@ -354,5 +369,30 @@ for (const [name, c] of Object.entries(cases)) {
     assert.equal(answer.question, c.question);
     if (c.question) assert.deepEqual(answer.options, c.options ?? []);
     if (c.reply !== undefined) assert.equal(answer.reply, c.reply);
+  });
+}
+
+// Amounts on their own: the value, and how many words it took.
+const amounts: [string, number, number][] = [
+  ["250 ألف", 250000, 2],
+  ["١٥٠٠٠ جنيه", 15000, 1],
+  ["15,000", 15000, 1],
+  ["1.5 مليون", 1500000, 2],
+  ["٢٫٥ ألف", 2500, 2],
+  ["ألفين", 2000, 1],
+  ["ألف", 1000, 1],
+  ["مليون ونص", 1500000, 3],
+  ["مليون و نصف", 1500000, 3],
+  ["خمسة وعشرين ألف", 25000, 4],
+  ["2 مليون و500 ألف", 2500000, 5],
+  ["ألف و500 دين", 1500, 3],
+  ["ألف و500 للكرتونة", 1500, 3],
+  ["85 ألف و 2 شوال سكر", 85000, 2],
+  ["50 ألف و 20 ألف", 50000, 2],
+];
+for (const [text, value, words] of amounts) {
+  Deno.test(`amount: ${text}`, () => {
+    const s = new Sentence({ mode: "general", text, context, previous: null });
+    assert.deepEqual(readAmount(s.tokens, 0, s.endsAmount), { value, end: words });
   });
 }

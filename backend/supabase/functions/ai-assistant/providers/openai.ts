@@ -45,7 +45,6 @@ export class HttpProvider implements Provider, Transcriber {
     const choice = Array.isArray(answer.choices) ? answer.choices[0] : undefined;
     const message = choice?.message;
     if (typeof message !== "object" || message === null) throw unreadable("choices[0].message is missing");
-    if (choice.finish_reason === "length") throw unreadable("the answer was cut off");
     if (typeof message.refusal === "string" && message.refusal) throw unreadable("the model refused");
     if (typeof message.content !== "string") throw unreadable("choices[0].message.content is not a text");
     let content: unknown;

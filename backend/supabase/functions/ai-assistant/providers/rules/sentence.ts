@@ -112,11 +112,15 @@ export class Sentence {
     return forms.some((k) => words.unitWords.has(k));
   }
 
-  /** Whether an amount that "و" extended may end before token j. */
+  /**
+   * Whether an amount that "و" extended may end before token j: "ألف و500 دين" is 1,500, and so is
+   * "ألف و500 للكرتونة" (a price per carton), but in "85 ألف و 2 شوال" the 2 counts sacks.
+   */
   endsAmount = (j: number): boolean => {
     const t = this.tokens[j];
     if (!t || t.kind === "mark") return true;
     const k = t.key;
+    if (words.unitWords.has(k) || words.dualUnits.has(k)) return false;
     return this.currencyAt(j) !== undefined || words.weOwe.has(k) || words.owedToUs.has(k) ||
       words.debtWords.has(k) || words.descriptionMarkers.has(k) || words.notebookWords.has(k) ||
       words.pageWords.has(k) || this.unitRef(j) || words.eachWords.has(k);

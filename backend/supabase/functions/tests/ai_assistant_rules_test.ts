@@ -106,6 +106,22 @@ const cases: Record<string, Case> = {
     actions: [movement({ amount: 5000, direction: "we_owe", description: "دفعة مقدمة" })],
   },
 
+  "a customer of the list named without a preposition": {
+    mode: "general",
+    text: "محمد عليه 5000",
+    actions: [movement({ customer: "محمد", amount: 5000, direction: "owed_to_us" })],
+  },
+  "a payment by its noun, from the customer": {
+    mode: "general",
+    text: "سجل دفعة من محمد 5000",
+    actions: [movement({ customer: "محمد", amount: 5000, direction: "we_owe", description: "دفعة مستلمة" })],
+  },
+  "a currency's nationality is part of its name": {
+    mode: "general",
+    text: "سجّل على محمد ٢٥٠ ألف جنيه سوداني",
+    actions: [movement({ customer: "محمد", amount: 250000, direction: "owed_to_us" })],
+  },
+
   // Questions asked back, and their answers
   "no direction: asked back with the two choices": {
     mode: "general",
@@ -190,6 +206,11 @@ const cases: Record<string, Case> = {
       items: [{ name: "زيت", quantity: 3, unit_price: 85000 }, { name: "سكر", quantity: 2, unit_price: 60000 }],
     }],
   },
+  "the name before the count, a price after it, a currency left out of the name": {
+    mode: "notebook",
+    text: "زيت 3 كراتين 85 ألف جنيه",
+    actions: [{ type: "add_items", items: [{ name: "زيت", quantity: 3, unit_price: 85000 }] }],
+  },
   "a price for them all is divided by the quantity": {
     mode: "notebook",
     text: "أضف 4 علب صلصة بـ 10000 للكل",
@@ -255,6 +276,16 @@ const cases: Record<string, Case> = {
     text: "احذف سمسم",
     actions: [{ type: "delete_item", page: 2, row: 4 }],
   },
+  "a row by its ordinal": {
+    mode: "notebook",
+    text: "احذف السطر الثالث",
+    actions: [{ type: "delete_item", page: 2, row: 3 }],
+  },
+  "the last row that holds an item": {
+    mode: "notebook",
+    text: "امسح آخر سطر",
+    actions: [{ type: "delete_item", page: 2, row: 4 }],
+  },
   "an item that is not on the page": {
     mode: "notebook",
     text: "احذف الأرز",
@@ -289,6 +320,11 @@ const cases: Record<string, Case> = {
     text: "رصيد أحمد علي",
     actions: [{ type: "customer_balance", customer: "أحمد علي" }],
   },
+  "a customer's balance, by «مع»": {
+    mode: "general",
+    text: "كم الرصيد مع محمد",
+    actions: [{ type: "customer_balance", customer: "محمد" }],
+  },
   "the balance of the customer on screen": {
     mode: "customer",
     text: "كم رصيده الآن؟",
@@ -312,6 +348,11 @@ const cases: Record<string, Case> = {
 
   // The program itself and new records
   "a page to open": { mode: "general", text: "افتح الإعدادات", actions: [{ type: "open_page", page: "settings" }] },
+  "a page with its preposition joined to the article": {
+    mode: "general",
+    text: "وديني للإعدادات",
+    actions: [{ type: "open_page", page: "settings" }],
+  },
   "a page by a longer name": {
     mode: "general",
     text: "اذهب إلى سياسة الخصوصية",

@@ -14,7 +14,10 @@ export function pageOpened(s: Sentence): string | undefined {
   const text = ` ${s.tokens.filter(isWord).map((t) => t.key).join(" ")} `;
   for (const [phrase, page] of words.pagePhrases) {
     const folded = fold(phrase);
-    if (text.includes(` ${folded} `) || text.includes(` ل${folded} `) || text.includes(` ب${folded} `)) return page;
+    // "الإعدادات", "للإعدادات", "بالإعدادات", "لإعدادات"
+    const forms = [folded, `ل${folded}`, `ب${folded}`];
+    if (folded.startsWith("ال")) forms.push(`لل${folded.slice(2)}`);
+    if (forms.some((form) => text.includes(` ${form} `))) return page;
   }
   // "افتح دفتر يعقوب": the notebooks are where it is.
   if (s.has(words.notebookWords)) return "notebooks";

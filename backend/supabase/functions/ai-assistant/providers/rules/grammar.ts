@@ -51,6 +51,7 @@ function moneyOrItems(s: Sentence): "items" | "movement" | undefined {
     words.paidVerbs,
     words.amountWords,
     words.customerWords,
+    words.paymentNouns,
   ) || s.tokens.some((_, i) => s.currencyAt(i) !== undefined);
   if (items && (!money || s.has(words.priceWords) || s.tokens.some((_, i) => s.unitRef(i)))) return "items";
   if (money) return "movement";

@@ -88,6 +88,8 @@ export const currencyNames: Record<string, string> = table({
   الليره: "TRY",
 });
 
+export const currencyAdjectives = set("سوداني", "امريكي", "الامريكي", "السوداني", "سعودي", "السعودي", "اماراتي", "مصري");
+
 // Who owes whom. "علينا"/"له": we owe the customer; "لنا"/"عليه": the customer owes us.
 export const weOwe = set("علينا", "له", "لها", "لهم");
 export const owedToUs = set("لنا", "عليه", "عليها", "عليهم");
@@ -131,6 +133,22 @@ export const createVerbs = set("انشئ", "انشي", "اعمل", "سوي", "ا
 export const printVerbs = set("اطبع", "طباعه", "اطبعي");
 export const fillVerbs = set("املا", "املي", "عبي", "اكمل");
 
+// A payment by its noun: "دفعة من محمد" came in, "دفعة لمحمد" went out.
+export const paymentNouns = set("دفعه", "سداد", "تسديد", "قسط");
+// Rows by their place: "السطر الثالث", "آخر سطر".
+export const ordinals: Record<string, number> = table({
+  الاول: 1,
+  الثاني: 2,
+  الثالث: 3,
+  الرابع: 4,
+  الخامس: 5,
+  السادس: 6,
+  السابع: 7,
+  الثامن: 8,
+  التاسع: 9,
+  العاشر: 10,
+});
+export const lastWords = set("اخر", "الاخير", "الاخيره");
 export const debtWords = set("دين", "الدين", "دينا", "مديونيه", "سلفه", "قرض");
 export const amountWords = set("مبلغ", "بمبلغ", "المبلغ", "قيمه", "بقيمه", "قدره");
 export const descriptionMarkers = set("بيان", "البيان", "وصف", "ملاحظه", "مقابل", "ثمن", "بسبب", "عن", "لاجل");

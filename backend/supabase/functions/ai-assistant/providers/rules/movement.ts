@@ -28,6 +28,20 @@ export function readMovement(s: Sentence): Outcome {
     }
   }
 
+  // "دفعة من محمد" (received), "دفعة لمحمد" (paid): the noun stays in the description.
+  const noun = s.find(words.paymentNouns);
+  if (noun >= 0 && direction === undefined) {
+    const next = s.key(noun + 1);
+    if (next === "من") {
+      direction = "we_owe";
+      description ??= "دفعة مستلمة";
+    } else if (next.startsWith("ل") && !words.weOwe.has(next) && !words.owedToUs.has(next)) {
+      direction = "owed_to_us";
+      description ??= "دفعة مدفوعة";
+    }
+    if (direction) s.use(noun);
+  }
+
   for (let i = 0; i < s.tokens.length; i++) {
     if (s.isUsed(i)) continue;
     const key = s.key(i);
@@ -50,6 +64,8 @@ export function readMovement(s: Sentence): Outcome {
     customer = found?.name;
     if (found?.owes) direction ??= "owed_to_us";
   }
+  // "محمد عليه 5000": a name of the list without a preposition.
+  if (s.mode !== "customer" && !customer) customer = s.knownName(s.context.customers);
   customer = s.answers.customer ?? customer;
 
   const marker = s.find(words.descriptionMarkers);

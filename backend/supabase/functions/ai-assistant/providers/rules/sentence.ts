@@ -100,7 +100,7 @@ export class Sentence {
   isNameStop(j: number): boolean {
     const t = this.tokens[j];
     if (!isWord(t) || this.used.has(j)) return true;
-    if (t.key === "و" || t.key === "في" || t.key === "الي" || t.key === "من" || t.key === "علي") return true;
+    if (["و", "في", "الي", "من", "علي", "مع"].includes(t.key)) return true;
     if (this.currencyAt(j) !== undefined || startsAmount(this.tokens, j)) return true;
     return nameStops.some((list) => list.has(t.key)) || this.unitRef(j);
   }
@@ -175,6 +175,8 @@ export class Sentence {
       const code = this.currencyAt(i);
       if (code) {
         this.use(i);
+        // "جنيه سوداني", "دولار أمريكي"
+        if (words.currencyAdjectives.has(this.key(i + 1))) this.use(i + 1);
         return code;
       }
     }
@@ -187,6 +189,19 @@ export class Sentence {
     if (!found || !found.name) return null;
     this.use(i, found.end);
     return { ...found, name: canonical(found.name, known) };
+  }
+
+  /** The first name of the list that the unused words spell anywhere, marked used. */
+  knownName(known: string[]): string | undefined {
+    for (let i = 0; i < this.tokens.length; i++) {
+      if (this.used.has(i) || !isWord(this.tokens[i])) continue;
+      const found = readName(this.tokens, i, known, () => true);
+      if (found?.known) {
+        this.use(i, found.end);
+        return found.name;
+      }
+    }
+    return undefined;
   }
 
   /** A notebook named after "دفتر"/"لدفتر"/"في دفتر", marked used. */

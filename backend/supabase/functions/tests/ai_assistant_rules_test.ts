@@ -80,6 +80,11 @@ const cases: Record<string, Case> = {
     text: "سجل على محمد ألف و500 دين",
     actions: [movement({ customer: "محمد", amount: 1500, direction: "owed_to_us" })],
   },
+  "hundreds in one word": {
+    mode: "general",
+    text: "قيد على محمد مبلغ خمسمية",
+    actions: [movement({ customer: "محمد", amount: 500, direction: "owed_to_us" })],
+  },
   "amounts in words": {
     mode: "general",
     text: "سجل خمسة وعشرين ألف علينا لمحمد",
@@ -286,6 +291,7 @@ const cases: Record<string, Case> = {
     text: "امسح آخر سطر",
     actions: [{ type: "delete_item", page: 2, row: 4 }],
   },
+  "a row beyond the page": { mode: "notebook", text: "احذف السطر 30", reply: "رقم السطر من 1 إلى 22." },
   "an item that is not on the page": {
     mode: "notebook",
     text: "احذف الأرز",
@@ -320,6 +326,12 @@ const cases: Record<string, Case> = {
     text: "رصيد أحمد علي",
     actions: [{ type: "customer_balance", customer: "أحمد علي" }],
   },
+  "«الكلي» names no customer": { mode: "general", text: "كم الرصيد الكلي", actions: [{ type: "customer_balance" }] },
+  "a notebook whose title begins with «دفتر»": {
+    mode: "general",
+    text: "مجموع دفتر المحل",
+    actions: [{ type: "notebook_total", scope: "notebook", notebook: "دفتر المحل" }],
+  },
   "a customer's balance, by «مع»": {
     mode: "general",
     text: "كم الرصيد مع محمد",
@@ -353,6 +365,7 @@ const cases: Record<string, Case> = {
     text: "وديني للإعدادات",
     actions: [{ type: "open_page", page: "settings" }],
   },
+  "a page's name alone": { mode: "general", text: "تواصل معنا", actions: [{ type: "open_page", page: "contact" }] },
   "a page by a longer name": {
     mode: "general",
     text: "اذهب إلى سياسة الخصوصية",
@@ -364,6 +377,11 @@ const cases: Record<string, Case> = {
     actions: [{ type: "open_page", page: "accounts" }],
   },
   "a colour": { mode: "general", text: "غيّر اللون إلى الأخضر", actions: [{ type: "change_theme", color: "green" }] },
+  "a colour with its preposition and article": {
+    mode: "general",
+    text: "غير الثيم للبنفسجي",
+    actions: [{ type: "change_theme", color: "purple" }],
+  },
   "dark mode on": { mode: "general", text: "فعّل الوضع الداكن", actions: [{ type: "change_theme", dark_mode: true }] },
   "dark mode off": {
     mode: "general",
@@ -385,12 +403,22 @@ const cases: Record<string, Case> = {
     text: "أضف عميل اسمه خالد رقمه 0912345678",
     actions: [{ type: "create_customer", name: "خالد", phone: "0912345678" }],
   },
+  "a new customer of two words with an international phone": {
+    mode: "general",
+    text: "أضف زبون جديد اسمه علي حسن هاتفه +249912345678",
+    actions: [{ type: "create_customer", name: "علي حسن", phone: "+249912345678" }],
+  },
   "a new notebook": {
     mode: "general",
     text: "أنشئ دفتر باسم المخزن",
     actions: [{ type: "create_notebook", title: "المخزن" }],
   },
 
+  "a question word alone": {
+    mode: "general",
+    text: "كم؟",
+    reply: "لم أفهم الأمر. جرّب مثلاً: «سجّل لإبراهيم 250 ألف دين علينا» أو «كم صافي حساباتنا؟».",
+  },
   "not understood": {
     mode: "general",
     text: "مرحبا",

@@ -10,8 +10,11 @@ import { fold, isWord } from "./text.ts";
 
 /** The page a command opens: a verb of opening and a page's name. */
 export function pageOpened(s: Sentence): string | undefined {
-  if (!s.startsWith(words.openVerbs)) return undefined;
   const text = ` ${s.tokens.filter(isWord).map((t) => t.key).join(" ")} `;
+  // A page's name alone: "الإعدادات", "تواصل معنا".
+  const alone = words.pagePhrases.find(([phrase]) => [` ${fold(phrase)} `, ` صفحه ${fold(phrase)} `].includes(text));
+  if (alone) return alone[1];
+  if (!s.startsWith(words.openVerbs)) return undefined;
   for (const [phrase, page] of words.pagePhrases) {
     const folded = fold(phrase);
     // "الإعدادات", "للإعدادات", "بالإعدادات", "لإعدادات"
@@ -35,7 +38,8 @@ export function isTheme(s: Sentence): boolean {
     (mode && !s.has(words.notebookWords));
 }
 
-const colourOf = (key: string) => words.colourWords[key] ?? words.colourWords[key.replace(/^(ب|ل)/, "")];
+// "الأخضر", "للبنفسجي", "بالأحمر"
+const colourOf = (key: string) => words.colourWords[key] ?? words.colourWords[key.replace(/^(لل|بال|ال|ب|ل)/, "")];
 
 export function readTheme(s: Sentence): Outcome {
   const action: Action = { type: "change_theme" };

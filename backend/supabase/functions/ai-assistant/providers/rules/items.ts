@@ -87,7 +87,10 @@ function readItem(tokens: Token[]): Item | null {
     else if (isPriceWord(t)) priced = true;
     else if (isWord(t) && words.wholeWords.has(t.key)) whole = true;
     else if (isCurrency(t)) priced = true;
-    else if (!isUnit(t) && !(t.key === "من" && isBareUnit(tokens[i - 1])) && !words.fillerWords.has(t.key)) {
+    else if (
+      !isUnit(t) && !(t.key === "من" && isBareUnit(tokens[i - 1])) && !words.fillerWords.has(t.key) &&
+      !words.itemWords.has(t.key)
+    ) {
       name.push(t);
     }
     i++;

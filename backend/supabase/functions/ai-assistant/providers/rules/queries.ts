@@ -11,7 +11,8 @@ export function isQuery(s: Sentence): boolean {
   if (s.startsWith(words.recordVerbs) || s.startsWith(words.editVerbs) || s.startsWith(words.deleteVerbs)) {
     return false;
   }
-  const asks = s.has(words.questionWords) || s.hasMark("؟", "?");
+  const asks = (s.has(words.questionWords) || s.hasMark("؟", "?")) &&
+    s.tokens.some((t) => isWord(t) && !words.questionWords.has(t.key));
   // "كم على محمد؟", "كم لإبراهيم؟": a question with no amount in it asks for a balance.
   return s.has(words.totalWords) || s.has(words.balanceWords) || (asks && !s.amount());
 }

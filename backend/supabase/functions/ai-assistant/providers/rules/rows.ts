@@ -50,6 +50,7 @@ export function readRowChange(s: Sentence, deleting: boolean): Outcome {
     s.use(0, targetEnd);
   }
 
+  if (row < 1 || row > 22 || !Number.isInteger(row)) return { kind: "reply", reply: texts.rowOutOfRange };
   const action: Action = { type: deleting ? "delete_item" : "update_item", row };
   if (notebook) action.notebook = notebook;
   const onPage = page ?? (s.mode === "notebook" ? s.context.currentPage ?? undefined : undefined);

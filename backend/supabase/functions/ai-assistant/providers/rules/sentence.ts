@@ -21,6 +21,8 @@ export type Slot = keyof Answers;
 
 // Words that end a name that is not in the context's list.
 const nameStops = [
+  words.wholeNotebookWords,
+  words.thisWords,
   words.weOwe,
   words.owedToUs,
   words.debtWords,
@@ -208,6 +210,12 @@ export class Sentence {
   notebook(): string | undefined {
     const at = this.find(words.notebookWords);
     if (at < 0) return undefined;
+    // A notebook whose own title begins with the word: "دفتر المحل".
+    const titled = readName(this.tokens, at, this.context.notebooks, () => true);
+    if (titled?.known) {
+      this.use(at, titled.end);
+      return titled.name;
+    }
     const next = this.tokens[at + 1];
     if (!isWord(next) || words.thisWords.has(next.key)) return undefined;
     const found = this.name(at + 1, this.context.notebooks);

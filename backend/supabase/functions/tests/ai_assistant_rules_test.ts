@@ -127,6 +127,33 @@ const cases: Record<string, Case> = {
     actions: [movement({ customer: "محمد", amount: 250000, direction: "owed_to_us" })],
   },
 
+  "two movements in one command": {
+    mode: "general",
+    text: "سجل 5000 على محمد و 3000 على أحمد علي",
+    actions: [
+      movement({ customer: "محمد", amount: 5000, direction: "owed_to_us" }),
+      movement({ customer: "أحمد علي", amount: 3000, direction: "owed_to_us" }),
+    ],
+  },
+  "the second clause keeps the customer and the currency, with a direction of its own": {
+    mode: "general",
+    text: "سجل لمحمد 20 دولار دين لنا و 5 علينا",
+    actions: [
+      movement({ customer: "محمد", amount: 20, currency: "USD", direction: "owed_to_us" }),
+      movement({ customer: "محمد", amount: 5, currency: "USD", direction: "we_owe" }),
+    ],
+  },
+  "a description with «و» is one movement": {
+    mode: "general",
+    text: "سجل على محمد 5000 بيان سكر و زيت",
+    actions: [movement({ customer: "محمد", amount: 5000, direction: "owed_to_us", description: "سكر و زيت" })],
+  },
+  "a payment from the customer on screen": {
+    mode: "customer",
+    text: "سجل دفعة منه 3000",
+    actions: [movement({ amount: 3000, direction: "we_owe", description: "دفعة مستلمة" })],
+  },
+
   // Questions asked back, and their answers
   "no direction: asked back with the two choices": {
     mode: "general",
@@ -215,6 +242,14 @@ const cases: Record<string, Case> = {
     mode: "notebook",
     text: "زيت 3 كراتين 85 ألف جنيه",
     actions: [{ type: "add_items", items: [{ name: "زيت", quantity: 3, unit_price: 85000 }] }],
+  },
+  "items whose «و» is joined to the next name": {
+    mode: "notebook",
+    text: "اضف شاي 500 وسكر 2000",
+    actions: [{
+      type: "add_items",
+      items: [{ name: "شاي", quantity: 1, unit_price: 500 }, { name: "سكر", quantity: 1, unit_price: 2000 }],
+    }],
   },
   "a price for them all is divided by the quantity": {
     mode: "notebook",

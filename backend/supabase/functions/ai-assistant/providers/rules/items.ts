@@ -34,12 +34,24 @@ export function addItems(s: Sentence, items: Item[], notebook?: string, page?: n
   return action;
 }
 
-/** The unused tokens cut into one run per item, at "،", "," and "و" before a quantity or unit. */
+/**
+ * The unused tokens cut into one run per item, at "،", "," and "و" before a quantity or unit, and
+ * at a word joined to "و" after an item with its amount when another amount follows ("شاي 500
+ * وسكر 2000").
+ */
 function segments(s: Sentence): Token[][] {
   const out: Token[][] = [[]];
+  const complete = (segment: Token[]) =>
+    segment.some((_, n) => startsAmount(segment, n)) &&
+    segment.some((t, n) => isWord(t) && !startsAmount(segment, n) && !isUnit(t));
   s.tokens.forEach((t, i) => {
     if (s.isUsed(i)) return;
     const next = i + 1;
+    const amountAhead = s.tokens.some((_, j) => j > i && startsAmount(s.tokens, j));
+    if (isWord(t) && t.key.length > 2 && t.key.startsWith("و") && amountAhead && complete(out[out.length - 1])) {
+      out.push([{ ...t, text: t.text.slice(1), key: t.key.slice(1) }]);
+      return;
+    }
     const splits = (t.kind === "mark" && ["،", ",", "+", "؛", "."].includes(t.text)) ||
       (isWord(t) && t.key === "و" && (startsAmount(s.tokens, next) || s.unitRef(next) ||
         words.dualUnits.has(s.key(next))));

@@ -143,6 +143,27 @@ const cases: Record<string, Case> = {
       movement({ customer: "محمد", amount: 5, currency: "USD", direction: "we_owe" }),
     ],
   },
+  "a clause without a direction takes the one before": {
+    mode: "general",
+    text: "سجل لنا 5000 على محمد و 3000 لأحمد علي",
+    actions: [
+      movement({ customer: "محمد", amount: 5000, direction: "owed_to_us" }),
+      movement({ customer: "أحمد علي", amount: 3000, direction: "owed_to_us" }),
+    ],
+  },
+  "«و» inside an amount does not cut the command": {
+    mode: "general",
+    text: "سجل على محمد ألف و500 و 300 على أحمد علي",
+    actions: [
+      movement({ customer: "محمد", amount: 1500, direction: "owed_to_us" }),
+      movement({ customer: "أحمد علي", amount: 300, direction: "owed_to_us" }),
+    ],
+  },
+  "a comma before the only amount does not cut the command": {
+    mode: "general",
+    text: "سجل على محمد، 5000 دين",
+    actions: [movement({ customer: "محمد", amount: 5000, direction: "owed_to_us" })],
+  },
   "a description with «و» is one movement": {
     mode: "general",
     text: "سجل على محمد 5000 بيان سكر و زيت",

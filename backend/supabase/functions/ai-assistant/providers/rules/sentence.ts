@@ -123,7 +123,8 @@ export class Sentence {
     if (!t || t.kind === "mark") return true;
     const k = t.key;
     if (words.unitWords.has(k) || words.dualUnits.has(k)) return false;
-    return this.currencyAt(j) !== undefined || words.weOwe.has(k) || words.owedToUs.has(k) ||
+    return ["و", "علي", "من", "عند", "ل"].includes(k) || this.currencyAt(j) !== undefined || words.weOwe.has(k) ||
+      words.owedToUs.has(k) ||
       words.debtWords.has(k) || words.descriptionMarkers.has(k) || words.notebookWords.has(k) ||
       words.pageWords.has(k) || this.unitRef(j) || words.eachWords.has(k);
   };

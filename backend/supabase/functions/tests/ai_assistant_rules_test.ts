@@ -464,6 +464,11 @@ const cases: Record<string, Case> = {
     text: "أضف زبون جديد اسمه علي حسن هاتفه +249912345678",
     actions: [{ type: "create_customer", name: "علي حسن", phone: "+249912345678" }],
   },
+  "a new notebook whose title holds «و»": {
+    mode: "general",
+    text: "أنشئ دفتر محمد و أولاده و رقمه 0912345678",
+    actions: [{ type: "create_notebook", title: "محمد و أولاده", phone: "0912345678" }],
+  },
   "a new notebook": {
     mode: "general",
     text: "أنشئ دفتر باسم المخزن",

@@ -184,6 +184,24 @@ export const balanceWords = set("رصيد", "الرصيد", "رصيده", "رص�
 export const wholeNotebookWords = set("الكلي", "كله", "كامل", "كلها");
 export const thisWords = set("هذه", "هذا", "هذي", "الحاليه", "الحالي", "دي");
 export const sampleWords = set("تجريبيه", "تجريبي", "تجربه", "وهميه", "عشوائيه", "امثله");
+// "كشف حساب إبراهيم", the words before the customer's name.
+export const statementWords = set("كشف", "الكشف", "حساب", "لحساب", "الحساب", "العميل", "للعميل");
+// "أضف عميل …", "افتح حساب جديد …": the record, and the words before its name.
+export const newCustomerWords = set("عميل", "زبون", "حساب");
+export const newRecordWords = set(
+  "عميل",
+  "زبون",
+  "حساب",
+  "دفتر",
+  "جديد",
+  "جديده",
+  "باسم",
+  "اسمه",
+  "اسمها",
+  "بعنوان",
+  "للعميل",
+);
+export const phoneWords = set("رقمه", "رقمها", "رقم", "هاتفه", "هاتف", "جواله", "تلفونه", "برقم", "وهاتفه", "ورقمه");
 export const itemWords = set("صنف", "الصنف", "اصناف", "الاصناف", "بضاعه");
 export const fillerWords = set("لي", "من", "فضلك", "لو", "سمحت", "رجاء", "الان", "هسه", "حاليا", "يا", "تكرم", "ممكن");
 export const yesWords = set("نعم", "ايوه", "ايوا", "اي", "اجل", "تمام", "موافق", "اكيد", "اضفه", "انشئه", "ok");

@@ -282,6 +282,11 @@ const cases: Record<string, Case> = {
     text: "أضف لبن بودرة",
     actions: [{ type: "add_items", items: [{ name: "لبن بودرة", quantity: 1 }] }],
   },
+  "a notebook of the list by its preposition alone": {
+    mode: "general",
+    text: "أضف 3 كراتين زيت بـ 85 ألف ليعقوب",
+    actions: [{ type: "add_items", notebook: "يعقوب", items: [{ name: "زيت", quantity: 3, unit_price: 85000 }] }],
+  },
   "items from the home screen without a notebook: asked which": {
     mode: "general",
     text: "أضف 3 كراتين زيت بـ 85 ألف",

@@ -207,10 +207,13 @@ export class Sentence {
     return undefined;
   }
 
-  /** A notebook named after "دفتر"/"لدفتر"/"في دفتر", marked used. */
+  /**
+   * A notebook named after "دفتر"/"لدفتر"/"في دفتر", or one of the list with a preposition
+   * ("ليعقوب", "في يعقوب"), marked used.
+   */
   notebook(): string | undefined {
     const at = this.find(words.notebookWords);
-    if (at < 0) return undefined;
+    if (at < 0) return this.notebookOfList();
     // A notebook whose own title begins with the word: "دفتر المحل".
     const titled = readName(this.tokens, at, this.context.notebooks, () => true);
     if (titled?.known) {
@@ -224,6 +227,30 @@ export class Sentence {
     this.use(at);
     if (["في", "الي", "ل"].includes(this.key(at - 1))) this.use(at - 1);
     return found.name;
+  }
+
+  private notebookOfList(): string | undefined {
+    const known = this.context.notebooks;
+    for (let i = 0; i < this.tokens.length; i++) {
+      const t = this.tokens[i];
+      if (this.used.has(i) || !isWord(t)) continue;
+      if (["في", "الي", "ل"].includes(t.key) && isWord(this.tokens[i + 1])) {
+        const found = readName(this.tokens, i + 1, known, () => true);
+        if (found?.known) {
+          this.use(i, found.end);
+          return found.name;
+        }
+      }
+      const joined = /^(لل|ل|ب)/.exec(t.key)?.[0];
+      if (joined && t.key.length > joined.length + 1) {
+        const found = readName(this.tokens, i, known, () => true, t.text.slice(joined.length));
+        if (found?.known) {
+          this.use(i, found.end);
+          return found.name;
+        }
+      }
+    }
+    return undefined;
   }
 
   /** A page number after "صفحة"/"الصفحة", marked used. */

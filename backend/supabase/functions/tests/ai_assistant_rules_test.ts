@@ -95,6 +95,11 @@ const cases: Record<string, Case> = {
     text: "سجل على محمد ألفين بيان رصيد قديم",
     actions: [movement({ customer: "محمد", amount: 2000, direction: "owed_to_us", description: "رصيد قديم" })],
   },
+  "a description after «من أجل»": {
+    mode: "general",
+    text: "سجل على محمد 3000 من أجل الغاز",
+    actions: [movement({ customer: "محمد", amount: 3000, direction: "owed_to_us", description: "الغاز" })],
+  },
   "thousands with a comma": {
     mode: "general",
     text: "سجل لأحمد علي 15,000 دين لنا",

@@ -167,7 +167,7 @@ export const ordinals: Record<string, number> = table({
 export const lastWords = set("اخر", "الاخير", "الاخيره");
 export const debtWords = set("دين", "الدين", "دينا", "مديونيه", "سلفه", "قرض");
 export const amountWords = set("مبلغ", "بمبلغ", "المبلغ", "قيمه", "بقيمه", "قدره");
-export const descriptionMarkers = set("بيان", "البيان", "وصف", "ملاحظه", "مقابل", "ثمن", "بسبب", "عن", "لاجل");
+export const descriptionMarkers = set("بيان", "البيان", "وصف", "ملاحظه", "مقابل", "ثمن", "بسبب", "عن", "لاجل", "اجل");
 export const customerWords = set("عميل", "العميل", "للعميل", "زبون", "الزبون", "للزبون", "حساب", "لحساب");
 export const notebookWords = set("دفتر", "الدفتر", "لدفتر", "بدفتر", "للدفتر", "دفاتر");
 export const pageWords = set("صفحه", "الصفحه", "بالصفحه", "للصفحه", "بصفحه");
@@ -177,7 +177,7 @@ export const quantityWords = set("عدد", "العدد", "كميه", "الكمي
 export const nameWords = set("اسم", "الاسم", "اسمه");
 export const eachWords = set("الواحد", "الواحده", "للواحد", "للواحده", "كل", "للحبه", "الحبه", "للقطعه");
 export const wholeWords = set("الكل", "للكل", "الجميع", "بالكامل", "اجمالي", "اجمالا");
-export const toWords = set("الي", "الى", "ل", "يكون", "ليصبح", "ليكون", "يصير", "=", "بدل");
+export const toWords = set("الي", "ل", "يكون", "ليصبح", "ليكون", "يصير", "=", "بدل");
 export const questionWords = set("كم", "ما", "ماهو", "ماهي", "شنو", "قديش", "اعرض", "اعطني", "ابغي");
 export const totalWords = set("مجموع", "المجموع", "اجمالي", "الاجمالي", "جمله", "اجمال", "مجموعها", "مجموعه");
 export const balanceWords = set("رصيد", "الرصيد", "رصيده", "رصيدها", "صافي", "الصافي", "حسابات", "حساباتنا", "ارصده");

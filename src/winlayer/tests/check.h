@@ -37,8 +37,12 @@ template <typename T> std::string shown(const T &value)
 inline std::string shown(const std::wstring &value)
 {
     std::string narrow;
-    for (const wchar_t c : value)
-        narrow += c < 0x80 ? char(c) : '?';
+    for (const wchar_t c : value) {
+        if (c == 0)
+            narrow += "\\0";
+        else
+            narrow += c < 0x80 ? char(c) : '?';
+    }
     return "L\"" + narrow + "\"";
 }
 

@@ -25,6 +25,28 @@ std::unique_ptr<MainWindow> startWindow(const QString &file)
     return window;
 }
 
+// Where the window stood when it drew its first frame.
+class FirstFrame final : public QObject {
+public:
+    explicit FirstFrame(QWidget &window) : m_window(window) { window.installEventFilter(this); }
+
+    bool drawn = false;
+    QRect geometry;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Paint && !drawn) {
+            drawn = true;
+            geometry = m_window.geometry();
+        }
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+};
+
 // A window manager that notes what it is asked, and where the widget stands when it is
 // maximised over a size of its own.
 struct RecordingWindowManager final : WindowManager {
@@ -202,6 +224,22 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(window->isMaximized());
         QTRY_COMPARE(window->geometry(), window->screen()->availableGeometry());
+    }
+
+    // The first start draws its first frame at its own size on the screen nearest the origin
+    // (here, where maximising takes effect at once, a maximise asked earlier would show), and is
+    // maximised after it.
+    void firstFrameBeforeMaximised()
+    {
+        MainWindow window;
+        FirstFrame first(window);
+        QtWindowManager manager;
+        setUpWindow(window, manager, std::nullopt);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(first.drawn);
+        QCOMPARE(first.geometry, QRect(16, 16, 1248, 768));
+        QTRY_VERIFY(window.isMaximized());
+        QCOMPARE(window.geometry(), QRect(0, 0, 1280, 800));
     }
 
     // A window left maximised opens maximised over the size and place it was left at (the one

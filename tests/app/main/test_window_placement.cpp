@@ -242,6 +242,21 @@ private Q_SLOTS:
         QCOMPARE(window.geometry(), QRect(0, 0, 1280, 800));
     }
 
+    // Moved to a screen of twice the density, the window keeps its size in logical pixels (the
+    // system's suggested rectangle on Windows): nothing of the start pins it in device pixels.
+    void screenChangeKeepsTheLogicalSize()
+    {
+        MainWindow window;
+        QtWindowManager manager;
+        setUpWindow(window, manager, WindowPlacement{QRect(100, 80, 700, 600), false});
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.devicePixelRatioF(), 1.0);
+        window.move(1400, 80);
+        QTRY_COMPARE(window.screen()->name(), QStringLiteral("second"));
+        QCOMPARE(window.devicePixelRatioF(), 2.0);
+        QCOMPARE(window.geometry(), QRect(1400, 80, 700, 600));
+    }
+
     // A window left maximised opens maximised over the size and place it was left at (the one
     // it returns to); left maximised on a screen since gone, it opens as on the first start. The
     // steps are read from the window manager, since the offscreen platform does not keep a
@@ -270,13 +285,13 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    // Two screens of 1280 × 800 side by side, and windows without frames, so that places compare
-    // exactly.
+    // Two screens of 1280 × 800 logical pixels side by side, the second at twice the first's
+    // density, and windows without frames, so that places compare exactly.
     QTemporaryDir config;
     writeFileAtomically(config.filePath(QStringLiteral("screens.json")),
         "{\"windowFrameMargins\": false, \"screens\": ["
         "{\"name\": \"first\", \"x\": 0, \"y\": 0, \"width\": 1280, \"height\": 800},"
-        "{\"name\": \"second\", \"x\": 1280, \"y\": 0, \"width\": 1280, \"height\": 800}]}");
+        "{\"name\": \"second\", \"x\": 1280, \"y\": 0, \"width\": 1280, \"height\": 800, \"dpr\": 2}]}");
     qputenv("QT_QPA_PLATFORM",
         "offscreen:configfile=" + QFile::encodeName(config.filePath(QStringLiteral("screens.json"))));
     QApplication app(argc, argv);

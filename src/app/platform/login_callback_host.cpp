@@ -91,6 +91,11 @@ LoginCallbackHost::HandOff LoginCallbackHost::handOff(const QStringList &argumen
     message.append('\0');
     if (message.size() > kMaxMessageBytes)
         return HandOff::StartNormally;
+#ifdef Q_OS_WIN
+    // The running program raises its window; Windows lets it only with the leave of the program
+    // the user just started.
+    winlayer::allowPipeServerToForeground(reinterpret_cast<void *>(socket.socketDescriptor()));
+#endif
     socket.write(message);
     if (!socket.waitForBytesWritten(kHandOffTimeoutMs))
         return HandOff::StartNormally;

@@ -56,4 +56,14 @@ bool pipePeerIsThisUser(void *pipe, PipeEnd ourEnd) noexcept
     }
 }
 
+bool allowPipeServerToForeground(void *pipe) noexcept
+{
+    if (!pipe || pipe == INVALID_HANDLE_VALUE)
+        return false;
+    ULONG serverId = 0;
+    if (!GetNamedPipeServerProcessId(static_cast<HANDLE>(pipe), &serverId) || serverId == 0)
+        return false;
+    return AllowSetForegroundWindow(serverId) != FALSE;
+}
+
 } // namespace winlayer

@@ -25,7 +25,8 @@ int runChildMode(int argc, char **argv)
     HANDLE pipe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (pipe == INVALID_HANDLE_VALUE)
         return 3;
-    const char answer = winlayer::pipePeerIsThisUser(pipe, PipeEnd::Client) ? '1' : '0';
+    const bool sameUser = winlayer::pipePeerIsThisUser(pipe, PipeEnd::Client);
+    const char answer = sameUser && winlayer::allowPipeServerToForeground(pipe) ? '1' : '0';
     DWORD written = 0;
     WriteFile(pipe, &answer, 1, &written, nullptr);
     FlushFileBuffers(pipe);
@@ -55,7 +56,8 @@ TEST(pipe_peer_of_this_user_in_another_process)
     char answer = 0;
     DWORD read = 0;
     CHECK(ReadFile(server, &answer, 1, &read, nullptr) && read == 1);
-    CHECK_EQUAL(answer, '1'); // the client saw this process as its own user's too
+    // The client saw this process as its own user's too, and let it come to the foreground.
+    CHECK_EQUAL(answer, '1');
     WaitForSingleObject(child.hProcess, INFINITE);
     DWORD status = 1;
     GetExitCodeProcess(child.hProcess, &status);
@@ -70,9 +72,11 @@ TEST(pipe_peer_unknown_is_refused)
 {
     CHECK(!winlayer::pipePeerIsThisUser(nullptr, PipeEnd::Server));
     CHECK(!winlayer::pipePeerIsThisUser(INVALID_HANDLE_VALUE, PipeEnd::Client));
+    CHECK(!winlayer::allowPipeServerToForeground(nullptr));
     // A handle that is not a pipe.
     HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     CHECK(!winlayer::pipePeerIsThisUser(event, PipeEnd::Server));
+    CHECK(!winlayer::allowPipeServerToForeground(event));
     CloseHandle(event);
     // A pipe nobody has opened yet.
     HANDLE waiting = CreateNamedPipeW(

@@ -7,11 +7,6 @@
 
 namespace varnelo {
 
-void QtWindowManager::setMinimumSize(QWindow &window, QSize size)
-{
-    window.setMinimumSize(size);
-}
-
 namespace {
 
 // Maximises its window after the window's first expose has been handled: the first frame is
@@ -36,6 +31,11 @@ protected:
 };
 
 } // namespace
+
+void QtWindowManager::setMinimumSize(QWindow &window, QSize size)
+{
+    window.setMinimumSize(size);
+}
 
 ScreenArea QtWindowManager::screenNearestOrigin() const
 {

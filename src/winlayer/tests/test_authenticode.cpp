@@ -88,3 +88,17 @@ TEST(authenticode_of_files_through_the_system)
     DeleteFileW(unsignedProgram.c_str());
     DeleteFileW(text.c_str());
 }
+
+// A signed copy of this program changed after signing (made by run_under_wine.sh with
+// osslsigncode): its signature no longer matches, whoever signed it.
+TEST(authenticode_of_a_program_changed_after_signing)
+{
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD length = GetEnvironmentVariableW(L"WINLAYER_FIXTURES", folder, MAX_PATH + 1);
+    CHECK(length > 0 && length <= MAX_PATH);
+    if (length == 0 || length > MAX_PATH)
+        return;
+    const std::wstring changed = std::wstring(folder) + L"\\changed.exe";
+    CHECK(GetFileAttributesW(changed.c_str()) != INVALID_FILE_ATTRIBUTES);
+    CHECK_EQUAL(winlayer::verifyAuthenticode(changed.c_str()), TrustVerdict::NotTrusted);
+}

@@ -3,7 +3,8 @@
 # (openbox), which places, decorates and maximises windows as a desktop does.
 # Usage: with_window_manager.sh PROGRAM [ARGUMENTS...]
 set -eu
-exec xvfb-run -a -s "-screen 0 1366x768x24" sh -c '
+# The search for a free display starts at a number of its own, away from other runs starting now.
+exec xvfb-run -a -n $((200 + $$ % 500)) -s "-screen 0 1366x768x24" sh -c '
   openbox --sm-disable >/dev/null 2>&1 &
   manager=$!
   # Until openbox has taken the screen (it announces itself on the root window).

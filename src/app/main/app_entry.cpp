@@ -25,6 +25,7 @@
 #ifdef Q_OS_WIN
 #include "platform/qt/tray_desktop_notifications.h"
 #include "platform/windows/windows_hello_service.h"
+#include "platform/windows/windows_notification_sound.h"
 #else
 #include "platform/dbus_desktop_notifications.h"
 #endif
@@ -118,10 +119,11 @@ int runVarneloApp(int argc, char **argv)
     QObject::connect(&loginCallbacks, &LoginCallbackChannel::raiseRequested, &window, raiseWindow);
 #ifdef Q_OS_WIN
     TrayDesktopNotifications desktopNotifications;
+    WindowsNotificationSound notificationSound;
 #else
     DBusDesktopNotifications desktopNotifications;
-#endif
     QtNotificationSound notificationSound;
+#endif
     // New announcements as desktop notifications; a click opens them (the opener comes with the
     // notifications screen).
     CustomerPushNotifications pushNotifications(cloud, secureStore, desktopNotifications, notificationSound,

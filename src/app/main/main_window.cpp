@@ -17,6 +17,12 @@
 #include "ui/theme.h"
 #include "ui/theme_controller.h"
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+
+#include <winlayer/title_bar.h>
+#endif
+
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -100,6 +106,16 @@ HomeShell *MainWindow::showHome(AppState &state, const Platform &platform, Varne
     connect(m_theme, &ThemeController::themeChanged, this, [this](const Theme &theme) { applyTheme(theme, true); });
     return shell;
 }
+
+#ifdef Q_OS_WIN
+bool MainWindow::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    const auto *msg = static_cast<const MSG *>(message);
+    if (eventType == "windows_generic_MSG" && winlayer::changesTitleBarTheme(msg->message))
+        winlayer::applyTitleBarTheme(msg->hwnd);
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+#endif
 
 void MainWindow::applyTheme(const Theme &theme, bool changed)
 {

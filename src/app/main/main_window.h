@@ -50,6 +50,12 @@ public:
     BiometricLockGate *lockGate() const { return m_lockGate; }
     const ScreenContext *screenContext() const { return m_context.get(); }
 
+protected:
+#ifdef Q_OS_WIN
+    // Themes the title bar again after the system's settings, theme or colours change.
+    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
+#endif
+
 private:
     void fadeOutSnapshot();
     void applyTheme(const Theme &theme, bool changed);

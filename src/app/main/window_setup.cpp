@@ -4,6 +4,10 @@
 #include "models/app_error.h"
 #include "platform/window_manager.h"
 
+#ifdef Q_OS_WIN
+#include <winlayer/title_bar.h>
+#endif
+
 #include <QDir>
 #include <QFileInfo>
 #include <QWidget>
@@ -20,6 +24,9 @@ void setUpWindow(
     QWidget &window, WindowManager &manager, const std::optional<WindowPlacement> &saved, bool maximiseFirst)
 {
     window.createWinId();
+#ifdef Q_OS_WIN
+    winlayer::applyTitleBarTheme(reinterpret_cast<void *>(window.winId()));
+#endif
     QWindow &handle = *window.windowHandle();
     manager.setMinimumSize(handle, QSize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight));
     const std::optional<QRect> placed
@@ -30,12 +37,22 @@ void setUpWindow(
         window.setGeometry(*placed);
         if (saved->maximised)
             manager.maximise(handle);
+        manager.show(handle);
     } else {
-        manager.centreOnPointerScreen(handle);
+        // The first start: a size of its own on the screen nearest the origin, which it returns
+        // to from the maximised state; maximised once its first frame is on the screen. Pictures
+        // keep the size they were given, centred there.
+        const ScreenArea screen = manager.screenNearestOrigin();
+        QRect geometry = firstStartGeometry(screen.workArea, screen.scale);
+        if (!maximiseFirst) {
+            geometry.setSize(window.size());
+            geometry.moveCenter(screen.workArea.center());
+        }
+        window.setGeometry(geometry);
+        manager.show(handle);
         if (maximiseFirst)
-            manager.maximise(handle);
+            manager.maximiseAfterFirstFrame(handle);
     }
-    manager.show(handle);
     manager.focus(handle);
 }
 

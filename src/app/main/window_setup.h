@@ -15,9 +15,11 @@ class WindowManager;
 // The file in the support folder that keeps the window's placement between runs.
 QString windowPlacementFile(const QString &supportFolder);
 
-// The window's start: its minimum size; then the placement it had when the program last closed,
-// when that still lies on a screen; otherwise (the first start, or a screen since gone) centred on
-// the screen under the mouse pointer and, when `maximiseFirst`, maximised; then shown and focused.
+// The window's start: its minimum size and, on Windows, its title bar's colours; then the
+// placement it had when the program last closed, when that still lies on a screen; otherwise (the
+// first start, or a screen since gone) at firstStartGeometry on the screen nearest the origin,
+// shown and maximised once its first frame is drawn (without `maximiseFirst`, at the size it has,
+// centred there, and not maximised); then focused.
 void setUpWindow(
     QWidget &window, WindowManager &manager, const std::optional<WindowPlacement> &saved, bool maximiseFirst = true);
 

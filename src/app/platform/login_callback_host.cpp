@@ -11,6 +11,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <winlayer/pipe_peer.h>
+#endif
 
 namespace varnelo {
 
@@ -29,9 +32,12 @@ QString userKey()
 #endif
 }
 
-// Whether the program at the other end of a connected socket runs as this user. The socket's
-// folder already keeps other users out; this also refuses a socket someone else put in its place.
-bool peerIsThisUser(qintptr descriptor)
+enum class End { Server, Client };
+
+// Whether the program at the other end of a connected socket (held at `end`) runs as this user.
+// The socket's folder (on Windows, the pipe's user-only access) already keeps other users out of
+// a channel this user made; this also refuses one someone else made first under its name.
+bool peerIsThisUser(qintptr descriptor, [[maybe_unused]] End end)
 {
 #if defined(Q_OS_LINUX)
     ucred credentials{};
@@ -42,9 +48,13 @@ bool peerIsThisUser(qintptr descriptor)
     uid_t uid = 0;
     gid_t gid = 0;
     return ::getpeereid(int(descriptor), &uid, &gid) == 0 && uid == ::getuid();
+#elif defined(Q_OS_WIN)
+    // The descriptor of a local socket is its pipe's handle.
+    return winlayer::pipePeerIsThisUser(reinterpret_cast<void *>(descriptor),
+        end == End::Server ? winlayer::PipeEnd::Server : winlayer::PipeEnd::Client);
 #else
     Q_UNUSED(descriptor)
-    return true; // a named pipe of this session, opened with the user-only access option
+    return false;
 #endif
 }
 
@@ -75,12 +85,17 @@ LoginCallbackHost::HandOff LoginCallbackHost::handOff(const QStringList &argumen
         return HandOff::StartNormally;
     QLocalSocket socket;
     socket.connectToServer(serverName);
-    if (!socket.waitForConnected(kHandOffTimeoutMs) || !peerIsThisUser(socket.socketDescriptor()))
+    if (!socket.waitForConnected(kHandOffTimeoutMs) || !peerIsThisUser(socket.socketDescriptor(), End::Client))
         return HandOff::StartNormally;
     QByteArray message = arguments.isEmpty() ? QByteArray() : arguments.first().toUtf8();
     message.append('\0');
     if (message.size() > kMaxMessageBytes)
         return HandOff::StartNormally;
+#ifdef Q_OS_WIN
+    // The running program raises its window; Windows lets it only with the leave of the program
+    // the user just started.
+    winlayer::allowPipeServerToForeground(reinterpret_cast<void *>(socket.socketDescriptor()));
+#endif
     socket.write(message);
     if (!socket.waitForBytesWritten(kHandOffTimeoutMs))
         return HandOff::StartNormally;
@@ -117,7 +132,7 @@ bool LoginCallbackHost::listen(const QString &serverName)
 void LoginCallbackHost::serve(QLocalSocket *socket)
 {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (!peerIsThisUser(socket->socketDescriptor())) {
+    if (!peerIsThisUser(socket->socketDescriptor(), End::Server)) {
         socket->disconnectFromServer();
         return;
     }

@@ -3,7 +3,7 @@
 #include <QtGlobal>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
+#include <winlayer/system_settings.h>
 #endif
 
 namespace varnelo {
@@ -14,9 +14,8 @@ bool prefersReducedMotion()
     if (!overridden.isEmpty())
         return overridden == "1" || overridden == "true";
 #ifdef Q_OS_WIN
-    BOOL animations = TRUE;
-    if (SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0))
-        return !animations;
+    if (const std::optional<bool> animations = winlayer::clientAreaAnimations())
+        return !*animations;
 #endif
     return false;
 }

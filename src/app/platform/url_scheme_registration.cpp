@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QStandardPaths>
+
+#ifdef Q_OS_WIN
+#include <winlayer/url_scheme.h>
+#endif
 
 namespace varnelo {
 
@@ -50,16 +53,14 @@ QString loginCallbackDesktopEntry(const QString &programPath)
 
 void registerLoginCallbackScheme(const QString &programPath)
 {
+#ifdef Q_OS_WIN
+    // The keys under the user's classes, for the program file that runs (its module path, read in
+    // full, rather than the path given).
+    Q_UNUSED(programPath)
+    winlayer::registerUrlScheme();
+#else
     if (programPath.isEmpty())
         return;
-#ifdef Q_OS_WIN
-    const QString scheme = kLoginCallbackScheme.toString();
-    QSettings classes(QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes\\") + scheme, QSettings::NativeFormat);
-    classes.setValue(QStringLiteral("Default"), QStringLiteral("URL:Varnelo Login"));
-    classes.setValue(QStringLiteral("URL Protocol"), QString());
-    classes.setValue(QStringLiteral("shell/open/command/Default"),
-        u'"' + QDir::toNativeSeparators(programPath) + QStringLiteral("\" \"%1\""));
-#else
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return;

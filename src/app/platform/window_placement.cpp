@@ -20,6 +20,16 @@ constexpr qsizetype kMaxFileBytes = 4096;
 // and how deep that band is.
 constexpr int kGrabWidth = 120;
 constexpr int kTopBand = 32;
+// The first start's window, in logical pixels before the screen's scale.
+constexpr int kFirstMargin = 32;
+constexpr QSize kFirstMinimum(390, 600);
+constexpr QSize kFirstMaximum(1280, 800);
+
+// A length in logical pixels times the scale, cut to whole device pixels.
+int devicePixels(qreal length, qreal scale)
+{
+    return int(length * scale);
+}
 
 } // namespace
 
@@ -74,6 +84,40 @@ std::optional<QRect> placedOnScreens(const QRect &saved, const QList<QRect> &scr
     placed.moveLeft(std::clamp(placed.left(), best->left(), best->right() + 1 - placed.width()));
     placed.moveTop(std::clamp(placed.top(), best->top(), best->bottom() + 1 - placed.height()));
     return placed;
+}
+
+QRect firstStartGeometry(const QRect &workArea, qreal scale)
+{
+    if (scale <= 0)
+        scale = 1;
+    const int margin = devicePixels(kFirstMargin, scale);
+    const int width = std::clamp(devicePixels(workArea.width(), scale) - margin,
+        devicePixels(kFirstMinimum.width(), scale), devicePixels(kFirstMaximum.width(), scale));
+    const int height = std::clamp(devicePixels(workArea.height(), scale) - margin,
+        devicePixels(kFirstMinimum.height(), scale), devicePixels(kFirstMaximum.height(), scale));
+    QRect placed(QPoint(), QSize(qRound(width / scale), qRound(height / scale)));
+    // Centred, also when larger than the area: it then overhangs each side alike.
+    placed.moveTopLeft(workArea.topLeft()
+        + QPoint((workArea.width() - placed.width()) / 2, (workArea.height() - placed.height()) / 2));
+    return placed;
+}
+
+qsizetype screenNearestOrigin(const QList<QRect> &screens)
+{
+    qsizetype nearest = -1;
+    qint64 nearestDistance = 0;
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        const QRect &screen = screens[i];
+        // How far the origin lies outside the screen on each axis (0 when inside).
+        const qint64 dx = std::max({qint64(screen.left()), qint64(0) - screen.right(), qint64(0)});
+        const qint64 dy = std::max({qint64(screen.top()), qint64(0) - screen.bottom(), qint64(0)});
+        const qint64 distance = dx * dx + dy * dy;
+        if (nearest < 0 || distance < nearestDistance) {
+            nearest = i;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
 }
 
 } // namespace varnelo

@@ -29,4 +29,20 @@ void writeWindowPlacement(const QString &path, const WindowPlacement &placement)
 // unplugged or rearranged): the window then opens as on the first start.
 std::optional<QRect> placedOnScreens(const QRect &saved, const QList<QRect> &screenAreas);
 
+// The work area of a screen (logical pixels of the desktop) and its scale (device pixels per
+// logical pixel).
+struct ScreenArea {
+    QRect workArea;
+    qreal scale = 1;
+};
+
+// Where the window first opens on a screen of `workArea` at `scale`: in device pixels, the work
+// area less a margin of 32 × scale, at least 390 × 600 and at most 1280 × 800 times the scale
+// (each product cut to whole pixels), centred in the work area; returned in logical pixels.
+QRect firstStartGeometry(const QRect &workArea, qreal scale);
+
+// The index of the screen whose geometry lies nearest to the desktop's origin (the one holding
+// it, else the closest); -1 without screens.
+qsizetype screenNearestOrigin(const QList<QRect> &screens);
+
 } // namespace varnelo

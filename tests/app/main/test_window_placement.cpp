@@ -25,6 +25,28 @@ std::unique_ptr<MainWindow> startWindow(const QString &file)
     return window;
 }
 
+// Where the window stood when it drew its first frame.
+class FirstFrame final : public QObject {
+public:
+    explicit FirstFrame(QWidget &window) : m_window(window) { window.installEventFilter(this); }
+
+    bool drawn = false;
+    QRect geometry;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Paint && !drawn) {
+            drawn = true;
+            geometry = m_window.geometry();
+        }
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+};
+
 // A window manager that notes what it is asked, and where the widget stands when it is
 // maximised over a size of its own.
 struct RecordingWindowManager final : WindowManager {
@@ -33,17 +55,21 @@ struct RecordingWindowManager final : WindowManager {
     QStringList steps;
 
     void setMinimumSize(QWindow &, QSize) override { steps.append(QStringLiteral("minimum size")); }
-    void centreOnPointerScreen(QWindow &) override { steps.append(QStringLiteral("centre")); }
+    ScreenArea screenNearestOrigin() const override { return {QRect(0, 0, 1366, 768), 1}; }
     QList<QRect> availableAreas() const override { return {QRect(0, 0, 1280, 800), QRect(1280, 0, 1280, 800)}; }
-    void maximise(QWindow &) override
+    void maximise(QWindow &) override { steps.append(QStringLiteral("maximise at ") + where()); }
+    void maximiseAfterFirstFrame(QWindow &) override
     {
-        const QRect at = widget.geometry();
-        steps.append(widget.testAttribute(Qt::WA_Moved)
-                ? QStringLiteral("maximise at %1,%2 %3x%4").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())
-                : QStringLiteral("maximise"));
+        steps.append(QStringLiteral("maximise after the first frame at ") + where());
     }
     void show(QWindow &) override { steps.append(QStringLiteral("show")); }
     void focus(QWindow &) override { steps.append(QStringLiteral("focus")); }
+
+    QString where() const
+    {
+        const QRect at = widget.geometry();
+        return QStringLiteral("%1,%2 %3x%4").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
+    }
 };
 
 } // namespace
@@ -55,6 +81,56 @@ class TestWindowPlacement : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QCOMPARE(QGuiApplication::screens().size(), 2); }
+
+    // The first start's window on a work area (logical pixels) at a scale.
+    void firstStartGeometry_data()
+    {
+        QTest::addColumn<QRect>("workArea");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("1366 x 768: the margin off the height, the width capped")
+            << QRect(0, 0, 1366, 768) << 1.0 << QRect(43, 16, 1280, 736);
+        QTest::newRow("1920 x 1080 at 1.5: capped both ways")
+            << QRect(0, 0, 1920, 1080) << 1.5 << QRect(320, 140, 1280, 800);
+        QTest::newRow("1920 x 1040 under a task bar") << QRect(0, 0, 1920, 1040) << 1.0 << QRect(320, 120, 1280, 800);
+        QTest::newRow("tiny: the minimums, overhanging alike")
+            << QRect(0, 0, 300, 400) << 1.0 << QRect(-45, -100, 390, 600);
+        QTest::newRow("tiny at 2") << QRect(0, 0, 300, 400) << 2.0 << QRect(-45, -100, 390, 600);
+        QTest::newRow("between the bounds") << QRect(0, 0, 1000, 700) << 1.0 << QRect(16, 16, 968, 668);
+        // 1093 × 1.25 → 1366 device pixels, less 40: 1326 → 1061 logical; 614 × 1.25 → 767, less
+        // 40: 727, below the minimum of 750 → 600 logical.
+        QTest::newRow("1366 x 768 device pixels at 1.25") << QRect(0, 0, 1093, 614) << 1.25 << QRect(16, 7, 1061, 600);
+        QTest::newRow("a work area off the origin") << QRect(1920, 40, 1366, 728) << 1.0 << QRect(1963, 56, 1280, 696);
+        QTest::newRow("no scale reads as 1") << QRect(0, 0, 1366, 768) << 0.0 << QRect(43, 16, 1280, 736);
+    }
+    void firstStartGeometry()
+    {
+        QFETCH(QRect, workArea);
+        QFETCH(qreal, scale);
+        QFETCH(QRect, geometry);
+        QCOMPARE(varnelo::firstStartGeometry(workArea, scale), geometry);
+    }
+
+    void screenNearestOrigin_data()
+    {
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<qsizetype>("nearest");
+        QTest::newRow("none") << QList<QRect>{} << qsizetype(-1);
+        QTest::newRow("the one holding the origin")
+            << QList<QRect>{QRect(1920, 0, 1280, 1024), QRect(0, 0, 1920, 1080)} << qsizetype(1);
+        QTest::newRow("a screen left of the primary")
+            << QList<QRect>{QRect(0, 0, 1920, 1080), QRect(-1280, 0, 1280, 1024)} << qsizetype(0);
+        QTest::newRow("none holds it: the closest")
+            << QList<QRect>{QRect(300, 300, 800, 600), QRect(50, 40, 800, 600)} << qsizetype(1);
+        QTest::newRow("just left of the origin")
+            << QList<QRect>{QRect(10, 10, 800, 600), QRect(-800, 0, 800, 600)} << qsizetype(1);
+    }
+    void screenNearestOrigin()
+    {
+        QFETCH(QList<QRect>, screens);
+        QFETCH(qsizetype, nearest);
+        QCOMPARE(varnelo::screenNearestOrigin(screens), nearest);
+    }
 
     // Two screens side by side, the second with its task bar at the bottom.
     void placedOnScreens_data()
@@ -150,6 +226,37 @@ private Q_SLOTS:
         QTRY_COMPARE(window->geometry(), window->screen()->availableGeometry());
     }
 
+    // The first start draws its first frame at its own size on the screen nearest the origin
+    // (here, where maximising takes effect at once, a maximise asked earlier would show), and is
+    // maximised after it.
+    void firstFrameBeforeMaximised()
+    {
+        MainWindow window;
+        FirstFrame first(window);
+        QtWindowManager manager;
+        setUpWindow(window, manager, std::nullopt);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(first.drawn);
+        QCOMPARE(first.geometry, QRect(16, 16, 1248, 768));
+        QTRY_VERIFY(window.isMaximized());
+        QCOMPARE(window.geometry(), QRect(0, 0, 1280, 800));
+    }
+
+    // Moved to a screen of twice the density, the window keeps its size in logical pixels (the
+    // system's suggested rectangle on Windows): nothing of the start pins it in device pixels.
+    void screenChangeKeepsTheLogicalSize()
+    {
+        MainWindow window;
+        QtWindowManager manager;
+        setUpWindow(window, manager, WindowPlacement{QRect(100, 80, 700, 600), false});
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.devicePixelRatioF(), 1.0);
+        window.move(1400, 80);
+        QTRY_COMPARE(window.screen()->name(), QStringLiteral("second"));
+        QCOMPARE(window.devicePixelRatioF(), 2.0);
+        QCOMPARE(window.geometry(), QRect(1400, 80, 700, 600));
+    }
+
     // A window left maximised opens maximised over the size and place it was left at (the one
     // it returns to); left maximised on a screen since gone, it opens as on the first start. The
     // steps are read from the window manager, since the offscreen platform does not keep a
@@ -160,8 +267,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("steps");
         QTest::newRow("on a screen") << QRect(30, 20, 500, 650)
                                      << QStringList{"minimum size", "maximise at 30,20 500x650", "show", "focus"};
-        QTest::newRow("on a screen since gone")
-            << QRect(5000, 20, 500, 650) << QStringList{"minimum size", "centre", "maximise", "show", "focus"};
+        QTest::newRow("on a screen since gone") << QRect(5000, 20, 500,
+            650) << QStringList{"minimum size", "show", "maximise after the first frame at 43,16 1280x736", "focus"};
     }
     void maximisedWindowOpensMaximised()
     {
@@ -178,13 +285,13 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    // Two screens of 1280 × 800 side by side, and windows without frames, so that places compare
-    // exactly.
+    // Two screens of 1280 × 800 logical pixels side by side, the second at twice the first's
+    // density, and windows without frames, so that places compare exactly.
     QTemporaryDir config;
     writeFileAtomically(config.filePath(QStringLiteral("screens.json")),
         "{\"windowFrameMargins\": false, \"screens\": ["
         "{\"name\": \"first\", \"x\": 0, \"y\": 0, \"width\": 1280, \"height\": 800},"
-        "{\"name\": \"second\", \"x\": 1280, \"y\": 0, \"width\": 1280, \"height\": 800}]}");
+        "{\"name\": \"second\", \"x\": 1280, \"y\": 0, \"width\": 1280, \"height\": 800, \"dpr\": 2}]}");
     qputenv("QT_QPA_PLATFORM",
         "offscreen:configfile=" + QFile::encodeName(config.filePath(QStringLiteral("screens.json"))));
     QApplication app(argc, argv);

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -20,6 +21,50 @@ QByteArray message(const QString &text)
 
 class TestLoginCallbackHost : public QObject {
     Q_OBJECT
+
+    QString m_channel; // the channel's name as the program is told it
+    QTemporaryDir m_home; // the second program's own folders, when it starts on its own
+
+    // A new channel name for this case; returns the path it resolves to, as the second start
+    // will resolve it (in the user's runtime folder).
+    QString serveUnderNewName()
+    {
+        m_channel = QStringLiteral("varnelo-test-") + QUuid::createUuid().toString(QUuid::Id128);
+        qputenv("VARNELO_LOGIN_CHANNEL", m_channel.toUtf8());
+        const QString serverName = LoginCallbackHost::defaultServerName();
+        qunsetenv("VARNELO_LOGIN_CHANNEL");
+        return serverName;
+    }
+
+    // Starts the real program as a second start on the channel, with folders of its own.
+    void startSecond(QProcess &second, const QStringList &arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VARNELO_LOGIN_CHANNEL"), m_channel);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("VARNELO_DATABASES_DIR"), m_home.filePath(QStringLiteral("databases")));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(VARNELO_PROGRAM_PATH), arguments);
+    }
+
+    // A second start that hands over and ends by itself with 0.
+    bool secondStartEnds(const QStringList &arguments)
+    {
+        QProcess second;
+        startSecond(second, arguments);
+        if (!second.waitForStarted())
+            return false;
+        const bool ended = QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 10000);
+        if (!ended) {
+            second.kill();
+            second.waitForFinished();
+        }
+        return ended && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
+    }
 
 private Q_SLOTS:
     // What the running program accepts from a second start.
@@ -82,26 +127,69 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, pending);
-        const QString name = QStringLiteral("varnelo-test-") + QUuid::createUuid().toString(QUuid::Id128);
-        // The name the program resolves (in the user's runtime folder), as the second start will.
-        qputenv("VARNELO_LOGIN_CHANNEL", name.toUtf8());
-        const QString serverName = LoginCallbackHost::defaultServerName();
-        qunsetenv("VARNELO_LOGIN_CHANNEL");
         LoginCallbackHost host;
-        QVERIFY(host.listen(serverName));
+        QVERIFY(host.listen(serveUnderNewName()));
         QSignalSpy raised(&host, &LoginCallbackChannel::raiseRequested);
-        QProcess second;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VARNELO_LOGIN_CHANNEL"), name);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        second.setProcessEnvironment(environment);
-        second.start(QStringLiteral(VARNELO_PROGRAM_PATH), arguments);
-        QVERIFY(second.waitForStarted());
-        QVERIFY(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 10000));
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(secondStartEnds(arguments));
         QCOMPARE(raised.size(), 1);
         QCOMPARE(host.takePendingCallback(), pending);
+    }
+
+    // Two callbacks handed over by two second starts before the sign-in asked: only the second
+    // is given; one handed over afterwards arrives at once.
+    void secondStartsBeforeAndAfterTheSignInAsked()
+    {
+        LoginCallbackHost host;
+        QVERIFY(host.listen(serveUnderNewName()));
+        QSignalSpy raised(&host, &LoginCallbackChannel::raiseRequested);
+        QSignalSpy delivered(&host, &LoginCallbackChannel::oauthCallback);
+        const QString first = QStringLiteral("dar.eradurivorizor.uvoziv://login-callback?code=first");
+        QVERIFY(secondStartEnds({first}));
+        QVERIFY(secondStartEnds({kCallback}));
+        QCOMPARE(raised.size(), 2);
+        QCOMPARE(delivered.size(), 0);
+        QCOMPARE(host.takePendingCallback(), kCallback);
+        const QString later = QStringLiteral("dar.eradurivorizor.uvoziv://login-callback?code=later");
+        QVERIFY(secondStartEnds({later}));
+        QCOMPARE(delivered.size(), 1);
+        QCOMPARE(delivered.first().first().toString(), later);
+        QCOMPARE(host.takePendingCallback(), QString());
+    }
+
+    // A second start with another address, a foreign argument or several arguments hands
+    // nothing over and starts on its own: it goes on to open the channel, which the first
+    // program holds.
+    void secondStartGoesOnAlone_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("the scheme with another host") << QStringList{"dar.eradurivorizor.uvoziv://other?code=1"};
+        QTest::newRow("another scheme") << QStringList{"https://login-callback?code=1"};
+        QTest::newRow("a file") << QStringList{"/tmp/x.json"};
+        QTest::newRow("two arguments") << QStringList{kCallback, kCallback};
+    }
+    void secondStartGoesOnAlone()
+    {
+        QFETCH(QStringList, arguments);
+        LoginCallbackHost host;
+        QVERIFY(host.listen(serveUnderNewName()));
+        QSignalSpy raised(&host, &LoginCallbackChannel::raiseRequested);
+        QProcess second;
+        startSecond(second, arguments);
+        QVERIFY(second.waitForStarted());
+        QByteArray said;
+        const bool wentOn = QTest::qWaitFor(
+            [&] {
+                said += second.readAllStandardError();
+                return said.contains("the login callback channel could not be opened")
+                    || second.state() == QProcess::NotRunning;
+            },
+            20000);
+        const bool running = second.state() == QProcess::Running;
+        second.kill();
+        second.waitForFinished();
+        QVERIFY2(wentOn && running, said.constData());
+        QCOMPARE(raised.size(), 0);
+        QCOMPARE(host.takePendingCallback(), QString());
     }
 
     // A second start that is not a callback, or several arguments, does not hand anything over.

@@ -92,6 +92,23 @@ bool namesCustomer(const QString &type)
     return type == kAddMovement || type == kCustomerBalance || type == kPrintStatement;
 }
 
+QStringList Frame::choicesFor(const AiAction &action) const
+{
+    const QString type = fieldText(action, kType);
+    if (scope.mode == AiMode::General && namesNotebook(type)) {
+        const QString name = fieldText(action, QStringLiteral("notebook"));
+        if (blank(name) || findNotebook(name))
+            return {};
+        return partlyNamed(live().notebooks(), name, &notebookName, AiActionRunner::kMaxChoices);
+    }
+    if (scope.mode == AiMode::Customer || !namesCustomer(type))
+        return {};
+    const QString name = fieldText(action, QStringLiteral("customer"));
+    if (blank(name) || findCustomer(name))
+        return {};
+    return partlyNamed(live().customers(), name, &customerName, AiActionRunner::kMaxChoices);
+}
+
 QCoro::Task<QString> runStep(
     const QHash<QString, ActionStep> &steps, Frame frame, AiAction action, std::optional<QString> refusal)
 {

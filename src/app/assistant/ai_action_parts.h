@@ -106,14 +106,8 @@ struct Frame {
     {
         return findIn(live().customers(), name, &customerName);
     }
-    int notebookChoices(const QString &name) const
-    {
-        return int(partlyNamed(live().notebooks(), name, &notebookName, AiActionRunner::kMaxChoices).size());
-    }
-    int customerChoices(const QString &name) const
-    {
-        return int(partlyNamed(live().customers(), name, &customerName, AiActionRunner::kMaxChoices).size());
-    }
+    // The names to choose from when the action's name fits several records.
+    QStringList choicesFor(const AiAction &action) const;
 
     // The notebook an action is about, or (with `creating`) the title and phone of the one to
     // create for it.
@@ -124,7 +118,7 @@ struct Frame {
         const QString name = fieldText(action, QStringLiteral("notebook"));
         if (const auto found = findNotebook(name))
             return NotebookTarget{found->id, {}, {}};
-        if (!blank(name) && notebookChoices(name) >= 2)
+        if (choicesFor(action).size() >= 2)
             throw AiActionException(text::kNotebookAmbiguous);
         if (!creating || blank(name))
             throw AiActionException(text::kNotebookNotFound);

@@ -114,19 +114,7 @@ QString AiActionRunner::targetLabel(const AiAction &action) const
 
 QStringList AiActionRunner::choicesFor(const AiAction &action) const
 {
-    const QString type = fieldText(action, kType);
-    if (m_scope.mode == AiMode::General && namesNotebook(type)) {
-        const QString name = fieldText(action, QStringLiteral("notebook"));
-        if (blank(name) || findNotebook(name))
-            return {};
-        return partlyNamed(m_state->notebooks(), name, &notebookName, kMaxChoices);
-    }
-    if (m_scope.mode == AiMode::Customer || !namesCustomer(type))
-        return {};
-    const QString name = fieldText(action, QStringLiteral("customer"));
-    if (blank(name) || findCustomer(name))
-        return {};
-    return partlyNamed(m_state->customers(), name, &customerName, kMaxChoices);
+    return Frame{m_state, m_scope}.choicesFor(action);
 }
 
 QString AiActionRunner::pageLabel(const QString &page)
@@ -224,12 +212,12 @@ qint64 AiActionRunner::minor(const QJsonValue &value)
 
 std::optional<NotebookRecord> AiActionRunner::findNotebook(const QString &name) const
 {
-    return findIn(m_state->notebooks(), name, &notebookName);
+    return Frame{m_state, m_scope}.findNotebook(name);
 }
 
 std::optional<CustomerRecord> AiActionRunner::findCustomer(const QString &name) const
 {
-    return findIn(m_state->customers(), name, &customerName);
+    return Frame{m_state, m_scope}.findCustomer(name);
 }
 
 QList<AiAction> foldCreateIntoWrites(const QList<AiAction> &actions)

@@ -8,6 +8,8 @@
 
 namespace varnelo::detail {
 
+namespace {
+
 // The customer an action is for, created when its name finds nobody.
 QCoro::Task<qint64> resolveCustomer(Frame frame, AiAction action)
 {
@@ -18,7 +20,7 @@ QCoro::Task<qint64> resolveCustomer(Frame frame, AiAction action)
         throw AiActionException(text::kCustomerMissing);
     if (const auto found = frame.findCustomer(name))
         co_return found->id;
-    if (frame.customerChoices(name) >= 2)
+    if (frame.choicesFor(action).size() >= 2)
         throw AiActionException(text::kCustomerAmbiguous);
     const qint64 id
         = co_await frame.live().createCustomer(name.trimmed(), trimmedField(action, QStringLiteral("new_phone")));
@@ -158,6 +160,8 @@ QCoro::Task<QString> deleteItem(Frame frame, AiAction action)
 {
     return changeItem(std::move(frame), std::move(action), true);
 }
+
+} // namespace
 
 QCoro::Task<QString> executeAction(Frame frame, AiAction action)
 {

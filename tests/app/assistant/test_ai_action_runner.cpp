@@ -246,6 +246,24 @@ private Q_SLOTS:
         QCOMPARE(general().choicesFor(action("{\"type\":\"add_movement\",\"customer\":\"عميل\"}")).size(), 6);
     }
 
+    // Outside the general mode no name is ambiguous (the card offers no choice): a notebook name
+    // that fits two notebooks partly is a new notebook.
+    void customerModeItemsMakeANewNotebook()
+    {
+        notebook(QStringLiteral("محمد علي"));
+        notebook(QStringLiteral("محمد حسن"));
+        AiScope scope;
+        scope.mode = AiMode::Customer;
+        scope.customerId = customer(QStringLiteral("سعاد"));
+        const AiActionRunner runner(state(), scope);
+        const AiAction items = action("{\"type\":\"add_items\",\"notebook\":\"محمد\",\"items\":[{\"name\":\"زيت\"}]}");
+        QCOMPARE(general().choicesFor(items).size(), 2);
+        QCOMPARE(refusal(general().execute(items)), QStringLiteral("يوجد أكثر من دفتر بهذا الاسم، اختر المقصود أولاً."));
+        QVERIFY(runner.choicesFor(items).isEmpty());
+        QCOMPARE(blockingWait(runner.execute(items)), QStringLiteral("أُضيف 1 صنف إلى الدفتر."));
+        QCOMPARE(state().notebooks().size(), 3);
+    }
+
     void itemsFillRow21ThenANewPage()
     {
         const qint64 id = notebook(QStringLiteral("دفتر السوق"));

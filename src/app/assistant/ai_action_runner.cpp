@@ -204,10 +204,15 @@ qint64 AiActionRunner::minor(const QJsonValue &value)
     const std::optional<double> number = numberOf(value);
     if (!number)
         return 0;
-    const double scaled = *number * 100.0;
+    return roundHalfAwayFromZero(*number * 100.0);
+}
+
+qint64 AiActionRunner::enteredMinor(const QJsonValue &value)
+{
+    const double scaled = numberOf(value).value_or(0) * 100.0;
     if (!std::isfinite(scaled) || std::abs(scaled) > double(kMaxEnteredAmountMinor))
         throw AiActionException(tooLargeText());
-    return roundHalfAwayFromZero(scaled);
+    return minor(value);
 }
 
 std::optional<NotebookRecord> AiActionRunner::findNotebook(const QString &name) const

@@ -40,7 +40,7 @@ QCoro::Task<QString> addItems(Frame frame, AiAction action)
         NotebookItem written;
         written.name = fieldText(item, QStringLiteral("name")).trimmed();
         written.quantity = quantityOf(item.value(QStringLiteral("quantity")), 1);
-        written.unitPriceMinor = AiActionRunner::minor(item.value(QStringLiteral("unit_price")));
+        written.unitPriceMinor = AiActionRunner::enteredMinor(item.value(QStringLiteral("unit_price")));
         checkRowTotal(written.quantity, written.unitPriceMinor);
         write.items.append(written);
     }
@@ -77,7 +77,7 @@ QCoro::Task<QString> changeItem(Frame frame, AiAction action, bool deleting)
         if (action.contains(QStringLiteral("quantity")))
             entry.quantity = quantityOf(action.value(QStringLiteral("quantity")), 0);
         if (action.contains(QStringLiteral("unit_price")))
-            entry.unitPriceMinor = AiActionRunner::minor(action.value(QStringLiteral("unit_price")));
+            entry.unitPriceMinor = AiActionRunner::enteredMinor(action.value(QStringLiteral("unit_price")));
         checkRowTotal(entry.quantity, entry.unitPriceMinor);
     }
     co_await frame.live().saveEntry(
@@ -88,7 +88,7 @@ QCoro::Task<QString> changeItem(Frame frame, AiAction action, bool deleting)
 
 QCoro::Task<QString> addMovement(Frame frame, AiAction action)
 {
-    const MinorUnits amount = std::abs(AiActionRunner::minor(action.value(QStringLiteral("amount"))));
+    const MinorUnits amount = std::abs(AiActionRunner::enteredMinor(action.value(QStringLiteral("amount"))));
     const qint64 customerId = co_await resolveCustomer(frame, action);
     AppState &state = frame.live();
     QString currency = fieldText(action, QStringLiteral("currency")).toUpper();

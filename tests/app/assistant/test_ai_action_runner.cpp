@@ -163,12 +163,22 @@ private Q_SLOTS:
 
     void tooLargeAmountIsRefusedNotCut()
     {
-        QVERIFY_THROWS_EXCEPTION(AiActionException, AiActionRunner::minor(QJsonValue(1e300)));
+        QCOMPARE(AiActionRunner::minor(QJsonValue(1e300)), std::numeric_limits<qint64>::max());
+        QCOMPARE(AiActionRunner::enteredMinor(QJsonValue(1e13)), qint64(1'000'000'000'000'000));
+        QVERIFY_THROWS_EXCEPTION(AiActionException, AiActionRunner::enteredMinor(QJsonValue(1e13 + 0.01)));
         const qint64 id = customer(QStringLiteral("سليم"));
         QCOMPARE(refusal(general().execute(
                      action("{\"type\":\"add_movement\",\"customer\":\"سليم\",\"amount\":1e17,\"currency\":\"SDG\"}"))),
             tooLargeText());
         QVERIFY(movementsOf(id).isEmpty());
+        const qint64 book = notebook(QStringLiteral("دفتر"));
+        for (const char *items : {"[{\"name\":\"أ\",\"quantity\":2e9}]", "[{\"name\":\"أ\",\"unit_price\":2e13}]",
+                 "[{\"name\":\"أ\",\"quantity\":1e6,\"unit_price\":1e8}]"}) {
+            const QString json = QStringLiteral("{\"type\":\"add_items\",\"notebook\":\"دفتر\",\"items\":%1}")
+                                     .arg(QString::fromUtf8(items));
+            QCOMPARE(refusal(general().execute(action(json.toUtf8().constData()))), tooLargeText());
+        }
+        QVERIFY(rowsOf(db(), book).isEmpty());
     }
 
     void findingNames_data()

@@ -35,22 +35,46 @@ std::optional<double> numberOf(const QJsonValue &value)
     return std::nullopt;
 }
 
-// An integer of an action ("page", "row"), its fraction dropped; none when it is not a number.
-std::optional<int> integerOf(const QJsonValue &value)
+std::optional<double> numberField(const QJsonObject &object, const QString &key, const QString &where)
 {
-    const std::optional<double> number = numberOf(value);
-    if (!number || !std::isfinite(*number) || std::abs(*number) > 1e9)
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
         return std::nullopt;
+    const std::optional<double> number = numberOf(value);
+    if (!number || !std::isfinite(*number))
+        throw FormatError(QStringLiteral("%1: \"%2\" is not a number").arg(where, key));
+    return number;
+}
+
+std::optional<int> integerField(const QJsonObject &object, const QString &key, const QString &where)
+{
+    const std::optional<double> number = numberField(object, key, where);
+    if (!number)
+        return std::nullopt;
+    if (std::abs(*number) > 1e9)
+        throw FormatError(QStringLiteral("%1: \"%2\" is out of range").arg(where, key));
     return int(std::trunc(*number));
 }
 
-// A quantity of an item: refused beyond what a notebook row takes.
-double quantityOf(const QJsonValue &value, double absent)
+double quantityField(const QJsonObject &object, const QString &where, double absent)
 {
-    const double quantity = numberOf(value).value_or(absent);
-    if (!std::isfinite(quantity) || std::abs(quantity) > kMaxQuantity)
+    const double quantity = numberField(object, QStringLiteral("quantity"), where).value_or(absent);
+    if (std::abs(quantity) > kMaxQuantity)
         throw AiActionException(tooLargeText());
     return quantity;
+}
+
+MinorUnits amountField(const QJsonObject &object, const QString &key, const QString &where)
+{
+    const double scaled = numberField(object, key, where).value_or(0) * 100.0;
+    if (std::abs(scaled) > double(kMaxEnteredAmountMinor))
+        throw AiActionException(tooLargeText());
+    return roundHalfAwayFromZero(scaled);
+}
+
+QString actionPlace(const AiAction &action)
+{
+    return QStringLiteral("the action %1").arg(fieldText(action, kType));
 }
 
 // A written row's total must stay within what can be entered.
@@ -124,8 +148,8 @@ QCoro::Task<QString> runStep(
 QCoro::Task<int> resolvePage(Frame frame, qint64 notebookId, AiAction action)
 {
     AppDatabase &db = frame.live().database();
-    if (integerOf(action.value(QStringLiteral("page")))) {
-        const int page = *integerOf(action.value(QStringLiteral("page")));
+    if (const auto given = frame.givenPage(action)) {
+        const int page = *given;
         const QList<int> pages = co_await db.pageNumbers(notebookId);
         if (!pages.contains(page))
             throw AiActionException(missingPageText(page));

@@ -34,10 +34,17 @@ QString trimmedField(const AiAction &action, const QString &key);
 bool blank(const QString &value);
 // A number of an action: a JSON number, or text that reads as one; none otherwise.
 std::optional<double> numberOf(const QJsonValue &value);
-// An integer of an action ("page", "row"), its fraction dropped; none when it is not a number.
-std::optional<int> integerOf(const QJsonValue &value);
-// A quantity of an item: refused beyond what a notebook row takes.
-double quantityOf(const QJsonValue &value, double absent);
+// A number field of an action or item: none when missing or null; a JSON number or text that
+// reads as one; anything else is refused (FormatError naming the field and `where`).
+std::optional<double> numberField(const QJsonObject &object, const QString &key, const QString &where);
+// An integer field ("page", "row"), its fraction dropped.
+std::optional<int> integerField(const QJsonObject &object, const QString &key, const QString &where);
+// An item's "quantity" (`absent` when missing), refused beyond what a notebook row takes.
+double quantityField(const QJsonObject &object, const QString &where, double absent);
+// An amount or price field in minor units (0 when missing), refused beyond what can be entered.
+MinorUnits amountField(const QJsonObject &object, const QString &key, const QString &where);
+// How refusals name an action: "the action add_items".
+QString actionPlace(const AiAction &action);
 // A written row's total must stay within what can be entered.
 void checkRowTotal(double quantity, MinorUnits unitPriceMinor);
 // Names equal in their normal forms; either normal form holding the other.
@@ -129,13 +136,16 @@ struct Frame {
     // The page the action names, else the scope's; none leaves it to the notebook's pages.
     std::optional<int> pageOf(const AiAction &action) const
     {
-        if (const auto page = integerOf(action.value(QStringLiteral("page"))))
+        if (const auto page = givenPage(action))
             return page;
         if (scope.mode == AiMode::Notebook)
             return scope.currentPage;
         return std::nullopt;
     }
-    bool pageGiven(const AiAction &action) const { return integerOf(action.value(QStringLiteral("page"))).has_value(); }
+    std::optional<int> givenPage(const AiAction &action) const
+    {
+        return integerField(action, QStringLiteral("page"), actionPlace(action));
+    }
 };
 
 using ActionStep = QCoro::Task<QString> (*)(Frame, AiAction);

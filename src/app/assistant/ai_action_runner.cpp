@@ -207,14 +207,6 @@ qint64 AiActionRunner::minor(const QJsonValue &value)
     return roundHalfAwayFromZero(*number * 100.0);
 }
 
-qint64 AiActionRunner::enteredMinor(const QJsonValue &value)
-{
-    const double scaled = numberOf(value).value_or(0) * 100.0;
-    if (!std::isfinite(scaled) || std::abs(scaled) > double(kMaxEnteredAmountMinor))
-        throw AiActionException(tooLargeText());
-    return minor(value);
-}
-
 std::optional<NotebookRecord> AiActionRunner::findNotebook(const QString &name) const
 {
     return Frame{m_state, m_scope}.findNotebook(name);

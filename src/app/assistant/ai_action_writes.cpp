@@ -31,16 +31,21 @@ QCoro::Task<QString> addItems(Frame frame, AiAction action)
 {
     NotebookItemWrite write;
     write.notebook = frame.notebookTarget(action, true);
-    if (frame.pageGiven(action))
-        write.page = *integerOf(action.value(QStringLiteral("page")));
-    else
+    write.page = frame.givenPage(action);
+    if (!write.page)
         write.fallbackPage = frame.pageOf(action);
-    for (const QJsonValue value : action.value(QStringLiteral("items")).toArray()) {
+    const QJsonValue items = action.value(QStringLiteral("items"));
+    if (!items.isUndefined() && !items.isNull() && !items.isArray())
+        throw FormatError(QStringLiteral("%1: \"items\" is not a list").arg(actionPlace(action)));
+    for (const QJsonValue value : items.toArray()) {
+        const QString where = QStringLiteral("%1, item %2").arg(actionPlace(action)).arg(write.items.size() + 1);
+        if (!value.isObject())
+            throw FormatError(where + QStringLiteral(": not an object"));
         const QJsonObject item = value.toObject();
         NotebookItem written;
         written.name = fieldText(item, QStringLiteral("name")).trimmed();
-        written.quantity = quantityOf(item.value(QStringLiteral("quantity")), 1);
-        written.unitPriceMinor = AiActionRunner::enteredMinor(item.value(QStringLiteral("unit_price")));
+        written.quantity = quantityField(item, where, 1);
+        written.unitPriceMinor = amountField(item, QStringLiteral("unit_price"), where);
         checkRowTotal(written.quantity, written.unitPriceMinor);
         write.items.append(written);
     }
@@ -57,7 +62,7 @@ QCoro::Task<QString> changeItem(Frame frame, AiAction action, bool deleting)
 {
     const qint64 notebookId = frame.notebookId(action);
     const int page = co_await resolvePage(frame, notebookId, action);
-    const int row = integerOf(action.value(QStringLiteral("row"))).value_or(0);
+    const int row = integerField(action, QStringLiteral("row"), actionPlace(action)).value_or(0);
     AppDatabase &db = frame.live().database();
     const QList<LedgerEntry> entries = co_await db.entriesForPage(notebookId, page);
     frame.live();
@@ -72,12 +77,13 @@ QCoro::Task<QString> changeItem(Frame frame, AiAction action, bool deleting)
         entry.unitPriceMinor = 0;
         entry.notes.clear();
     } else {
-        if (action.contains(QStringLiteral("name")))
+        // A field that is missing or null leaves the row's value.
+        const QString where = actionPlace(action);
+        if (!action.value(QStringLiteral("name")).isUndefined() && !action.value(QStringLiteral("name")).isNull())
             entry.itemName = fieldText(action, QStringLiteral("name"));
-        if (action.contains(QStringLiteral("quantity")))
-            entry.quantity = quantityOf(action.value(QStringLiteral("quantity")), 0);
-        if (action.contains(QStringLiteral("unit_price")))
-            entry.unitPriceMinor = AiActionRunner::enteredMinor(action.value(QStringLiteral("unit_price")));
+        entry.quantity = quantityField(action, where, entry.quantity);
+        if (numberField(action, QStringLiteral("unit_price"), where))
+            entry.unitPriceMinor = amountField(action, QStringLiteral("unit_price"), where);
         checkRowTotal(entry.quantity, entry.unitPriceMinor);
     }
     co_await frame.live().saveEntry(
@@ -88,7 +94,7 @@ QCoro::Task<QString> changeItem(Frame frame, AiAction action, bool deleting)
 
 QCoro::Task<QString> addMovement(Frame frame, AiAction action)
 {
-    const MinorUnits amount = std::abs(AiActionRunner::enteredMinor(action.value(QStringLiteral("amount"))));
+    const MinorUnits amount = std::abs(amountField(action, QStringLiteral("amount"), actionPlace(action)));
     const qint64 customerId = co_await resolveCustomer(frame, action);
     AppState &state = frame.live();
     QString currency = fieldText(action, QStringLiteral("currency")).toUpper();

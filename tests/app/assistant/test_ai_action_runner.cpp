@@ -164,8 +164,6 @@ private Q_SLOTS:
     void tooLargeAmountIsRefusedNotCut()
     {
         QCOMPARE(AiActionRunner::minor(QJsonValue(1e300)), std::numeric_limits<qint64>::max());
-        QCOMPARE(AiActionRunner::enteredMinor(QJsonValue(1e13)), qint64(1'000'000'000'000'000));
-        QVERIFY_THROWS_EXCEPTION(AiActionException, AiActionRunner::enteredMinor(QJsonValue(1e13 + 0.01)));
         const qint64 id = customer(QStringLiteral("سليم"));
         QCOMPARE(refusal(general().execute(
                      action("{\"type\":\"add_movement\",\"customer\":\"سليم\",\"amount\":1e17,\"currency\":\"SDG\"}"))),
@@ -402,6 +400,55 @@ private Q_SLOTS:
             QCOMPARE(rowsOf(db(), id), QStringList({QStringLiteral("1:0:سكر:2:12500")}));
         if (result == QStringLiteral("حُذف الصنف."))
             QVERIFY(rowsOf(db(), id).isEmpty());
+    }
+
+    // Fields of the wrong kind are refused naming the action and the field; nothing is written.
+    void malformedFields_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("items not a list") << "{\"type\":\"add_items\",\"notebook\":\"دفتر\",\"items\":5}"
+                                          << "the action add_items: \"items\" is not a list";
+        QTest::newRow("item not an object")
+            << "{\"type\":\"add_items\",\"notebook\":\"دفتر\",\"items\":[{\"name\":\"أ\"},7]}"
+            << "the action add_items, item 2: not an object";
+        QTest::newRow("quantity in words")
+            << "{\"type\":\"add_items\",\"notebook\":\"دفتر\",\"items\":[{\"name\":\"أ\",\"quantity\":\"ثلاثة\"}]}"
+            << "the action add_items, item 1: \"quantity\" is not a number";
+        QTest::newRow("price a list")
+            << "{\"type\":\"add_items\",\"notebook\":\"دفتر\",\"items\":[{\"name\":\"أ\",\"unit_price\":[1]}]}"
+            << "the action add_items, item 1: \"unit_price\" is not a number";
+        QTest::newRow("page in words") << "{\"type\":\"add_items\",\"notebook\":\"دفتر\",\"page\":\"الأولى\"}"
+                                       << "the action add_items: \"page\" is not a number";
+        QTest::newRow("row an object") << "{\"type\":\"delete_item\",\"notebook\":\"دفتر\",\"row\":{}}"
+                                       << "the action delete_item: \"row\" is not a number";
+        QTest::newRow("amount in words") << "{\"type\":\"add_movement\",\"customer\":\"سعاد\",\"amount\":\"كثير\"}"
+                                         << "the action add_movement: \"amount\" is not a number";
+    }
+    void malformedFields()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, refusal);
+        const qint64 book = notebook(QStringLiteral("دفتر"));
+        row(book, 1, 0, QStringLiteral("سكر"), 2, 100);
+        try {
+            blockingWait(general().execute(action(json.toUtf8().constData())));
+            QFAIL("accepted");
+        } catch (const FormatError &error) {
+            QCOMPARE(error.message(), refusal);
+        }
+        QCOMPARE(rowsOf(db(), book), QStringList{QStringLiteral("1:0:سكر:2:100")});
+        QCOMPARE(state().customers().size(), 0);
+    }
+
+    void nullFieldsLeaveTheRow()
+    {
+        const qint64 book = notebook(QStringLiteral("دفتر"));
+        row(book, 1, 0, QStringLiteral("سكر"), 2, 100);
+        execute(general(),
+            "{\"type\":\"update_item\",\"notebook\":\"دفتر\",\"row\":1,\"name\":null,\"quantity\":null,"
+            "\"unit_price\":7}");
+        QCOMPARE(rowsOf(db(), book), QStringList{QStringLiteral("1:0:سكر:2:700")});
     }
 
     void movements_data()

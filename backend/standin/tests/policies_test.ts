@@ -558,6 +558,13 @@ Deno.test("the assistant's request window", async (t) => {
       assert.equal(answers.filter((a) => a.admitted).length, n);
       assert.equal(await used(u), n);
     });
+    await t.step("only signed-in users may call it", async () => {
+      const { rows: [may] } = await admin.query(
+        `select has_function_privilege('anon', 'public.ai_begin_request()', 'execute') as anon,
+                has_function_privilege('authenticated', 'public.ai_begin_request()', 'execute') as users`,
+      );
+      assert.deepEqual(may, { anon: false, users: true });
+    });
     await t.step("users neither read nor write the window's rows", async () => {
       const u = await newUser(admin, "ai-peek");
       for (

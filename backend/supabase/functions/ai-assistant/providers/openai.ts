@@ -28,7 +28,6 @@ export class HttpProvider implements Provider, Transcriber {
   async answer(command: Command): Promise<Record<string, unknown>> {
     const body = {
       model: this.config.chatModel,
-      temperature: 0,
       messages: [
         { role: "system", content: instructions },
         { role: "user", content: JSON.stringify(userMessage(command)) },
@@ -45,7 +44,6 @@ export class HttpProvider implements Provider, Transcriber {
     const choice = Array.isArray(answer.choices) ? answer.choices[0] : undefined;
     const message = choice?.message;
     if (typeof message !== "object" || message === null) throw unreadable("choices[0].message is missing");
-    if (choice.finish_reason === "length") throw unreadable("the answer was cut off");
     if (typeof message.refusal === "string" && message.refusal) throw unreadable("the model refused");
     if (typeof message.content !== "string") throw unreadable("choices[0].message.content is not a text");
     let content: unknown;

@@ -86,6 +86,10 @@ QCoro::Task<QString> changeItem(Frame frame, AiAction action, bool deleting)
             entry.unitPriceMinor = amountField(action, QStringLiteral("unit_price"), where);
         checkRowTotal(entry.quantity, entry.unitPriceMinor);
     }
+    // The state drops a save meant for another account's store without a word; the card must not
+    // then say the row was changed.
+    if (&frame.live().database() != &db)
+        throw StateError(QStringLiteral("the account changed while the row was being read"));
     co_await frame.live().saveEntry(
         notebookId, page, entry.rowIndex, entry.itemName, entry.quantity, entry.unitPriceMinor, entry.notes, &db);
     co_await frame.live().refresh();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/contact_number.h"
 #include "models/records.h"
 
 #include <QFrame>
@@ -29,7 +30,5 @@ Q_SIGNALS:
 enum class PhoneLink { Call, WhatsApp };
 void openPhoneLink(const ScreenContext &context, const std::optional<CustomerRecord> &customer, PhoneLink link);
 
-// WhatsApp's click-to-chat host; VARNELO_WHATSAPP_HOST overrides it.
-QString whatsAppHost();
 
 } // namespace varnelo

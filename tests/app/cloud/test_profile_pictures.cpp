@@ -211,6 +211,32 @@ private Q_SLOTS:
         QCOMPARE(blockingWait(pc.service.localProfileAvatar()), std::nullopt);
     }
 
+    // The bound holds on the body itself, below what the store would take anyway.
+    void theBoundStopsTheBody_data()
+    {
+        QTest::addColumn<bool>("streamed");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("declared, over") << false << qint64(300 * 1024) << false;
+        QTest::newRow("streamed, over") << true << qint64(300 * 1024) << false;
+        QTest::newRow("streamed, at the bound") << true << qint64(256 * 1024) << true;
+    }
+    void theBoundStopsTheBody()
+    {
+        QFETCH(bool, streamed);
+        QFETCH(qint64, bytes);
+        QFETCH(bool, kept);
+        Computer pc(m_card);
+        PictureDownload limits;
+        limits.maxBytes = 256 * 1024;
+        pc.service.setPictureDownload(limits);
+        pc.signIn(picture(bytes, streamed));
+        const std::optional<QString> file = blockingWait(pc.service.cacheSignInAvatar(pc.profile()));
+        QCOMPARE(file.has_value(), kept);
+        if (kept)
+            QCOMPARE(QFileInfo(*file).size(), bytes);
+    }
+
     void redirectsOnTheBackendsHostAreFollowed()
     {
         Computer pc(m_card);

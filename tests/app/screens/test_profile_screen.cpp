@@ -245,13 +245,16 @@ private Q_SLOTS:
         dialog->reject();
         QTRY_VERIFY(!visibleDialog());
 
-        // Again the same day, in this run and in the next: nothing.
-        blockingWait(prompts.runContactCheck());
+        // Again the same day, in this run and in the next: nothing (not awaited: a dialog that
+        // showed would hold the check open).
+        prompts.runContactCheck();
+        QTest::qWait(50);
         QVERIFY(!visibleDialog());
         HomePrompts nextRun(m_fixture.context(), &shell, [] { return true; });
         nextRun.setToday([] { return QDate(2026, 12, 19); });
         const int loads = m_backend.profileLoads;
-        blockingWait(nextRun.runContactCheck());
+        nextRun.runContactCheck();
+        QTest::qWait(50);
         QVERIFY(!visibleDialog());
         QCOMPARE(m_backend.profileLoads, loads); // the day's mark alone decided
 
@@ -292,7 +295,7 @@ private Q_SLOTS:
         m_fixture.profiles = &m_backend;
         HomeShell &shell = m_fixture.open<HomeShell>({.place = ScreenPlace::Home, .activate = true});
         HomePrompts prompts(m_fixture.context(), &shell, [] { return true; });
-        blockingWait(prompts.runContactCheck());
+        prompts.runContactCheck();
         QTest::qWait(50);
         QVERIFY(!visibleDialog());
         QCOMPARE(stored(QStringLiteral("contact-day-user-1")), std::nullopt);

@@ -26,7 +26,6 @@ const QString kSend = QStringLiteral("أكمل على واتساب");
 const QString kWhatsAppOnly = QStringLiteral("واتساب فقط");
 constexpr int kLogoSize = 26;
 
-
 } // namespace
 
 WhatsAppMessageForm::WhatsAppMessageForm(
@@ -88,7 +87,7 @@ WhatsAppMessageForm::WhatsAppMessageForm(
     inside->setContentsMargins(0, 0, 0, 0);
     inside->addWidget(m_progress, 0, Qt::AlignCenter);
     layout->addWidget(m_send);
-    connect(m_send, &QPushButton::clicked, this, &WhatsAppMessageForm::send);
+    connect(m_send, &QPushButton::clicked, this, &WhatsAppMessageForm::sendFromButton);
 
     m_numberLine = new QLabel(m_supportNumber + QStringLiteral(" • ") + kWhatsAppOnly, this);
     m_numberLine->setLayoutDirection(Qt::LeftToRight);
@@ -99,19 +98,21 @@ WhatsAppMessageForm::WhatsAppMessageForm(
 
 void WhatsAppMessageForm::applyTheme(const Theme &theme)
 {
-    setStyleSheet(QStringLiteral("QWidget#whatsAppMessageForm { background: %1; border-radius: %2px; }"
-                                 "QPlainTextEdit { background: %3; border: none; border-radius: %4px; padding: 6px 10px; }")
-                      .arg(theme.card.name())
-                      .arg(Radius::card)
-                      .arg(theme.input.name())
-                      .arg(Radius::button));
+    setStyleSheet(
+        QStringLiteral("QWidget#whatsAppMessageForm { background: %1; border-radius: %2px; }"
+                       "QPlainTextEdit { background: %3; border: none; border-radius: %4px; padding: 6px 10px; }")
+            .arg(theme.card.name())
+            .arg(Radius::card)
+            .arg(theme.input.name())
+            .arg(Radius::button));
     m_logo->setPixmap(tintedIcon(QStringLiteral(":/icons/social/whatsapp.svg"), theme.primary, kLogoSize * 2)
-            .pixmap(kLogoSize, kLogoSize));
+                          .pixmap(kLogoSize, kLogoSize));
     m_title->setFont(theme.font(TypeScale::heading, true));
     m_text->setFont(theme.font(TypeScale::body));
     m_numberLine->setFont(theme.font(TypeScale::small));
     m_numberLine->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
-    m_send->setIcon(m_busy ? QIcon() : tintedIcon(QStringLiteral(":/icons/notifications/arrow_outward.svg"), theme.onPrimary));
+    m_send->setIcon(
+        m_busy ? QIcon() : tintedIcon(QStringLiteral(":/icons/notifications/arrow_outward.svg"), theme.onPrimary));
     m_progress->setColor(theme.onPrimary);
 }
 
@@ -146,12 +147,22 @@ void WhatsAppMessageForm::setBusy(bool busy)
     m_progress->setVisible(busy);
 }
 
+QCoro::Task<> WhatsAppMessageForm::sendFromButton()
+{
+    try {
+        auto sending = send();
+        co_await std::move(sending);
+    } catch (const std::exception &) {
+        // Said by the open action's owner.
+    }
+}
+
 QCoro::Task<> WhatsAppMessageForm::send()
 {
     if (m_busy || !validate())
         co_return;
-    const QUrl link = whatsAppMessageUri(
-        m_message->toPlainText(), m_name->text(), m_recipient, m_supportNumber, whatsAppHost());
+    const QUrl link
+        = whatsAppMessageUri(m_message->toPlainText(), m_name->text(), m_recipient, m_supportNumber, whatsAppHost());
     QPointer<WhatsAppMessageForm> self(this);
     setBusy(true);
     std::exception_ptr failure;

@@ -40,6 +40,8 @@ public:
     QString messageError() const;
 
 private:
+    // The button's press: the open action's failure has been handled by whoever gave it.
+    QCoro::Task<> sendFromButton();
     void setBusy(bool busy);
     bool validate();
 

@@ -5,6 +5,7 @@
 #include "platform/secure_store.h"
 #include "screens/home_prompts.h"
 #include "screens/home_shell.h"
+#include "screens/information_screen.h"
 #include "screens/profile_screen.h"
 #include "support/dialogs.h"
 #include "support/fake_profile_backend.h"
@@ -12,13 +13,16 @@
 #include "support/window_fixture.h"
 #include "widgets/contact_editor.h"
 #include "widgets/profile_header.h"
+#include "widgets/whatsapp_contact.h"
 
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace varnelo;
 using namespace varnelo::test;
@@ -226,6 +230,26 @@ private Q_SLOTS:
         QCOMPARE(header.accessibleName(), QStringLiteral("تعديل الملف الشخصي، ") + shown);
         QCOMPARE(header.avatar()->initial(), shown.left(1));
         QVERIFY(!header.avatar()->showsImage());
+    }
+
+    void theContactPageWritesToSupport()
+    {
+        qputenv("VARNELO_SUPPORT_WHATSAPP", "+249900000001");
+        auto &page = m_fixture.open<InformationScreen>({}, InformationPage::contact);
+        qunsetenv("VARNELO_SUPPORT_WHATSAPP");
+        WhatsAppMessageForm *form = page.messageForm();
+        QVERIFY(form);
+        typeText(form->nameField(), QStringLiteral("  سارة  "));
+        typeText(form->messageField(), QStringLiteral("متى يصل التحديث؟"));
+        blockingWait(form->send());
+        QCOMPARE(m_fixture.launcher.opened.size(), 1);
+        const QUrl link = m_fixture.launcher.opened.first();
+        QCOMPARE(link.path(), QStringLiteral("/249900000001"));
+        QCOMPARE(QUrlQuery(link).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
+            QStringLiteral("مرحباً إدارة فارنيلو،\nأنا سارة.\n\nمتى يصل التحديث؟"));
+        // Without a support number in the build there is nothing to write to.
+        auto &plain = m_fixture.open<InformationScreen>({}, InformationPage::contact);
+        QVERIFY(!plain.messageForm());
     }
 
     // ---- the home shell's prompts

@@ -90,9 +90,8 @@ QCoro::Task<QString> LocalAvatarStore::save(QByteArray bytes, bool onlyIfMissing
     const QString target = file();
     auto writing = writesTo(target).enqueue(
         [folder = m_folder, target, bytes = std::move(bytes), onlyIfMissing]() -> QCoro::Task<QString> {
-            auto work = [folder, target, bytes, onlyIfMissing] {
-                return writePicture(folder, target, bytes, onlyIfMissing);
-            };
+            auto work
+                = [folder, target, bytes, onlyIfMissing] { return writePicture(folder, target, bytes, onlyIfMissing); };
             auto written = onWorkerThread(std::move(work));
             co_return co_await std::move(written);
         });

@@ -27,7 +27,7 @@ struct PictureDownload {
 // declared length) holds at most `maxBytes`. The body is taken in chunks as it comes and the
 // transfer is abandoned as soon as it would pass the bound. A redirect is followed only to an
 // accepted address. Never fails.
-QCoro::Task<std::optional<QByteArray>> downloadPicture(QNetworkAccessManager &manager, QUrl url, QUrl backend,
-    QSslConfiguration ssl, PictureDownload limits = {});
+QCoro::Task<std::optional<QByteArray>> downloadPicture(
+    QNetworkAccessManager &manager, QUrl url, QUrl backend, QSslConfiguration ssl, PictureDownload limits = {});
 
 } // namespace varnelo

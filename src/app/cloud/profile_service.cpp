@@ -161,8 +161,8 @@ QCoro::Task<> VarneloSaasService::removeLegacyCloudAvatar(QVariantMap profile)
     co_await std::move(removing);
     if (!self)
         co_return;
-    QCoro::Task<QJsonValue> clearing
-        = self->client().rest().rpc(QStringLiteral("clear_my_cloud_avatar"), {{QStringLiteral("p_expected_path"), *path}});
+    QCoro::Task<QJsonValue> clearing = self->client().rest().rpc(
+        QStringLiteral("clear_my_cloud_avatar"), {{QStringLiteral("p_expected_path"), *path}});
     co_await std::move(clearing);
 }
 

@@ -72,9 +72,8 @@ QString whatsAppHost()
     return host.isEmpty() ? QStringLiteral("wa.me") : host;
 }
 
-QUrl whatsAppMessageUri(
-    const QString &message, const QString &name, const QString &recipient, const QString &supportNumber,
-    const QString &host)
+QUrl whatsAppMessageUri(const QString &message, const QString &name, const QString &recipient,
+    const QString &supportNumber, const QString &host)
 {
     QUrl url;
     url.setScheme(QStringLiteral("https"));

@@ -36,8 +36,7 @@ QString whatsAppHost();
 
 // WhatsApp's click-to-chat link to `supportNumber` (international form) on `host`, with the
 // greeting to `recipient` signed by `name` and followed by `message`.
-QUrl whatsAppMessageUri(
-    const QString &message, const QString &name, const QString &recipient, const QString &supportNumber,
-    const QString &host = QStringLiteral("wa.me"));
+QUrl whatsAppMessageUri(const QString &message, const QString &name, const QString &recipient,
+    const QString &supportNumber, const QString &host = QStringLiteral("wa.me"));
 
 } // namespace varnelo

@@ -78,5 +78,4 @@ void openPhoneLink(const ScreenContext &context, const std::optional<CustomerRec
         context.messages.showMessage(kPhoneFailed);
 }
 
-
 } // namespace varnelo

@@ -30,5 +30,4 @@ Q_SIGNALS:
 enum class PhoneLink { Call, WhatsApp };
 void openPhoneLink(const ScreenContext &context, const std::optional<CustomerRecord> &customer, PhoneLink link);
 
-
 } // namespace varnelo

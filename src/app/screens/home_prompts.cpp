@@ -81,11 +81,7 @@ QCoro::Task<> HomePrompts::runContactCheck()
         co_await std::move(writing);
         if (!self || !m_inFront())
             co_return;
-        ContactEditor::SaveContact save = [backend](std::optional<QString> phone, bool skip) -> QCoro::Task<> {
-            auto saving = backend->saveMyContact(phone, skip);
-            co_await std::move(saving);
-        };
-        auto showing = showContactEditorDialog(m_shell, m_context.theme.theme(), *profile, std::move(save));
+        auto showing = showContactEditorDialog(m_shell, m_context.theme.theme(), *profile, saveContactThrough(backend));
         co_await std::move(showing);
     } catch (const std::exception &) {
         // Silent: the next round tries again.

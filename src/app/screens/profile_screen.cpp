@@ -38,8 +38,8 @@ const QString kNameHint = QStringLiteral("الاسم اللي تحب ننادي�
 const QString kSave = QStringLiteral("حفظ التعديلات");
 const QString kUnreadable = QStringLiteral("ما قدرنا نفتح الصورة. جرّب صورة ثانية.");
 const QString kNameMissing = QStringLiteral("اكتب الاسم اللي تحب يظهر في التطبيق.");
-const QString kPictureOnly = QStringLiteral(
-    "صورتك اتحفظت على الجهاز. تغيير الاسم يحتاج اتصال بالإنترنت؛ جرّب تاني لما تكون متصل.");
+const QString kPictureOnly
+    = QStringLiteral("صورتك اتحفظت على الجهاز. تغيير الاسم يحتاج اتصال بالإنترنت؛ جرّب تاني لما تكون متصل.");
 const QString kSaveFailed = QStringLiteral("تعذر حفظ التعديل. جرّب مرة ثانية.");
 
 // The chosen file as the PNG the screen keeps, at most `side` pixels on a side; none when it is
@@ -68,9 +68,9 @@ std::optional<QByteArray> pictureAsPng(const QString &path, int side)
 } // namespace
 
 ProfileScreen::ProfileScreen(const ScreenContext &context, QWidget *parent)
-    : QWidget(parent), m_context(context), m_avatar(new ProfileAvatar(kAvatarSize)),
-      m_pick(new QPushButton(kPick)), m_note(new QLabel(kNote)), m_nameLabel(new QLabel(kNameLabel)),
-      m_name(new QLineEdit), m_message(new QLabel), m_save(new QPushButton(kSave)), m_progress(new BusyIndicator(18))
+    : QWidget(parent), m_context(context), m_avatar(new ProfileAvatar(kAvatarSize)), m_pick(new QPushButton(kPick)),
+      m_note(new QLabel(kNote)), m_nameLabel(new QLabel(kNameLabel)), m_name(new QLineEdit), m_message(new QLabel),
+      m_save(new QPushButton(kSave)), m_progress(new BusyIndicator(18))
 {
     setObjectName(QStringLiteral("profileScreen"));
     const ScrollColumn body = centredScrollColumn(kColumnWidth, Spacing::m);
@@ -123,11 +123,12 @@ void ProfileScreen::applyTheme(const Theme &theme)
 {
     QColor tonal = theme.primary;
     tonal.setAlphaF(0.12);
-    setStyleSheet(QStringLiteral("QPushButton[tonal=\"true\"] { background: %1; color: %2; border: 1.5px solid transparent;"
-                                 " border-radius: %3px; min-height: 36px; padding: 0 18px; font-weight: bold; }"
-                                 "QPushButton[tonal=\"true\"]:focus { border-color: %2; }")
-                      .arg(tonal.name(QColor::HexArgb), theme.primaryInk.name())
-                      .arg(Radius::button));
+    setStyleSheet(
+        QStringLiteral("QPushButton[tonal=\"true\"] { background: %1; color: %2; border: 1.5px solid transparent;"
+                       " border-radius: %3px; min-height: 36px; padding: 0 18px; font-weight: bold; }"
+                       "QPushButton[tonal=\"true\"]:focus { border-color: %2; }")
+            .arg(tonal.name(QColor::HexArgb), theme.primaryInk.name())
+            .arg(Radius::button));
     m_back->setIcon(tintedIcon(QStringLiteral(":/icons/notebook/back.svg"), theme.onSurface));
     m_title->setFont(theme.font(TypeScale::headline, true));
     m_avatar->applyTheme(theme);
@@ -187,14 +188,11 @@ void ProfileScreen::showContactEditor(const QVariantMap &profile)
 {
     if (m_contact)
         return;
-    ProfileBackend *backend = m_context.profiles;
-    ContactEditor::SaveContact saveContact = [backend](std::optional<QString> phone, bool skip) -> QCoro::Task<> {
-        auto saving = backend->saveMyContact(phone, skip);
-        co_await std::move(saving);
-    };
-    m_contact = new ContactEditor(profile, false, std::move(saveContact), m_context.theme.theme(), this);
+    m_contact
+        = new ContactEditor(profile, false, saveContactThrough(m_context.profiles), m_context.theme.theme(), this);
     m_contactHolder->addWidget(m_contact);
-    connect(m_contact, &ContactEditor::saved, this, [this](const QString &text) { m_context.messages.showMessage(text); });
+    connect(
+        m_contact, &ContactEditor::saved, this, [this](const QString &text) { m_context.messages.showMessage(text); });
 }
 
 QCoro::Task<> ProfileScreen::reload()
@@ -264,8 +262,8 @@ QCoro::Task<> ProfileScreen::pickPicture()
 {
     if (m_loading || m_saving)
         co_return;
-    const std::optional<QString> path = m_context.documents.files.openFile(
-        kPick, {QStringLiteral("الصور (*.png *.jpg *.jpeg *.webp)")});
+    const std::optional<QString> path
+        = m_context.documents.files.openFile(kPick, {QStringLiteral("الصور (*.png *.jpg *.jpeg *.webp)")});
     if (!path)
         co_return;
     QPointer<ProfileScreen> self(this);

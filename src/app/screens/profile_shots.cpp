@@ -109,8 +109,8 @@ void profileShots(ShotSession &shots)
             shots.save(shots.window().grab(), shots.themed(QStringLiteral("profile_") + ShotSession::sizeName(size)));
         });
         withProfilePage(shots, saved, [&] {
-            shots.save(
-                shots.window().grab(), shots.themed(QStringLiteral("profile_saved_number_") + ShotSession::sizeName(size)));
+            shots.save(shots.window().grab(),
+                shots.themed(QStringLiteral("profile_saved_number_") + ShotSession::sizeName(size)));
         });
     }
 

@@ -1,5 +1,6 @@
 #include "widgets/contact_editor.h"
 
+#include "app_state/profile_backend.h"
 #include "models/contact_number.h"
 #include "ui/await_dialog.h"
 #include "ui/dialogs.h"
@@ -211,7 +212,7 @@ void ContactEditor::applyTheme(const Theme &theme)
 {
     m_theme = theme;
     m_logo->setPixmap(tintedIcon(QStringLiteral(":/icons/social/whatsapp.svg"), theme.chatLink, kLogoSize * 2)
-            .pixmap(kLogoSize, kLogoSize));
+                          .pixmap(kLogoSize, kLogoSize));
     if (m_title)
         m_title->setFont(theme.font(TypeScale::heading, true));
     if (m_savedLabel) {
@@ -285,8 +286,8 @@ void ContactEditor::showSaved()
 void ContactEditor::setBusy(bool busy)
 {
     m_busy = busy;
-    for (QWidget *control : std::initializer_list<QWidget *>{m_dialCode, m_number, m_submit, m_later, m_cancel,
-             m_edit, m_delete, m_doNotAsk}) {
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             m_dialCode, m_number, m_submit, m_later, m_cancel, m_edit, m_delete, m_doNotAsk}) {
         if (control)
             control->setEnabled(!busy);
     }
@@ -358,6 +359,14 @@ QCoro::Task<> ContactEditor::save(std::optional<QString> phone, bool skip)
         m_number->clear();
     setEditing(!phone);
     Q_EMIT saved(phone ? kSavedMessage : kRemovedMessage);
+}
+
+ContactEditor::SaveContact saveContactThrough(ProfileBackend *backend)
+{
+    return [backend](std::optional<QString> phone, bool skip) -> QCoro::Task<> {
+        auto saving = backend->saveMyContact(phone, skip);
+        co_await std::move(saving);
+    };
 }
 
 QCoro::Task<> showContactEditorDialog(

@@ -18,6 +18,7 @@ class QToolButton;
 namespace varnelo {
 
 class BusyIndicator;
+class ProfileBackend;
 
 // The signed-in user's own WhatsApp number in their cloud profile: a card on the profile screen
 // (the saved number with edit and delete, or the fields), or the content of the daily dialog
@@ -30,7 +31,8 @@ public:
 
     static constexpr int kDialCodeWidth = 88;
 
-    ContactEditor(const QVariantMap &profile, bool dialog, SaveContact save, const Theme &theme, QWidget *parent = nullptr);
+    ContactEditor(
+        const QVariantMap &profile, bool dialog, SaveContact save, const Theme &theme, QWidget *parent = nullptr);
 
     void applyTheme(const Theme &theme);
     // Submits the fields (the "تم" and "حفظ الرقم" buttons, Enter in the number field).
@@ -80,6 +82,9 @@ private:
     QPushButton *m_later = nullptr, *m_submit, *m_cancel = nullptr;
     BusyIndicator *m_progress = nullptr;
 };
+
+// Saves through the signed-in user's profile on the backend.
+ContactEditor::SaveContact saveContactThrough(ProfileBackend *backend);
 
 // The daily dialog over `parent`: "أضف رقم واتساب" with the editor in its first-prompt mode. Ends
 // when it closes.

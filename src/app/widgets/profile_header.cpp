@@ -276,17 +276,25 @@ QCoro::Task<> ProfileHeader::reload()
     }
     QPointer<ProfileHeader> self(this);
     const int generation = ++m_generation;
+    m_loading = true;
+    m_fullName = user->fullName;
+    auto loading = loadFor(generation, user->id);
+    co_await std::move(loading);
+    if (self && self->m_generation == generation)
+        self->m_loading = false;
+}
+
+QCoro::Task<> ProfileHeader::loadFor(int generation, QString userId)
+{
+    QPointer<ProfileHeader> self(this);
     ProfileBackend *backend = m_backend;
-    const QString userId = user->id;
     // Goes on only while this is the newest load and the same user is signed in.
     auto current = [&self, generation, backend, userId] {
-        if (!self || self->m_generation != generation)
+        if (!self || self->m_generation != generation || self->m_backend != backend)
             return false;
         const std::optional<ProfileUser> now = backend->profileUser();
         return now && now->id == userId;
     };
-    m_loading = true;
-    m_fullName = user->fullName;
     try {
         auto reading = backend->localProfileAvatar();
         const std::optional<QString> stored = co_await std::move(reading);
@@ -322,8 +330,6 @@ QCoro::Task<> ProfileHeader::reload()
     } catch (const std::exception &) {
         // The next load tries again; what is shown stays.
     }
-    if (self && self->m_generation == generation)
-        self->m_loading = false;
 }
 
 } // namespace varnelo

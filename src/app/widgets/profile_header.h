@@ -77,6 +77,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QCoro::Task<> loadFor(int generation, QString userId);
     void showProfile(const std::optional<QVariantMap> &profile);
     QCoro::Task<> showPicture(std::optional<QString> file);
     void showGreeting(bool animate);

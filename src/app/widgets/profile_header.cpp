@@ -5,6 +5,7 @@
 #include "async/with_timeout.h"
 #include "models/profile_greetings.h"
 #include "platform/reduced_motion.h"
+#include "widgets/elided_label.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -126,8 +127,8 @@ QCoro::Task<QImage> loadAvatarImage(QString file, int diameter)
 ProfileHeader::ProfileHeader(ProfileBackend *backend, const Theme &theme, QWidget *parent)
     : QAbstractButton(parent), m_backend(backend), m_theme(theme), m_hour([] { return QTime::currentTime().hour(); }),
       m_counter(QTime::currentTime().second()), m_avatar(new ProfileAvatar(kAvatarSize, this)),
-      m_nameLabel(new QLabel(this)), m_greeting(new QLabel(this)), m_fade(new QGraphicsOpacityEffect(m_greeting)),
-      m_rotation(new QTimer(this))
+      m_nameLabel(new ElidedLabel(QString(), this)), m_greeting(new ElidedLabel(QString(), this)),
+      m_fade(new QGraphicsOpacityEffect(m_greeting)), m_rotation(new QTimer(this))
 {
     setObjectName(QStringLiteral("profileHeader"));
     setFocusPolicy(Qt::StrongFocus);
@@ -144,7 +145,6 @@ ProfileHeader::ProfileHeader(ProfileBackend *backend, const Theme &theme, QWidge
     for (QLabel *label : {m_nameLabel, m_greeting}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->setTextFormat(Qt::PlainText);
-        label->setMinimumWidth(40); // long names give way to the header's buttons
         lines->addWidget(label);
     }
     m_fade->setOpacity(1.0);

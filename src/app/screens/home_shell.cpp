@@ -447,6 +447,8 @@ void HomeShell::rebuild()
     if (m_searchField->text() != m_context.state.searchText() && m_searchOpen)
         m_searchField->setText(m_context.state.searchText());
     showTabContent(tab);
+    if (m_started)
+        m_profileHeader->followUser();
     m_prompts->considerFirstAccountPrompt();
     // The bars' icons show the selected tab: redrawn when it changed, not on every keystroke.
     if (m_styledTab != tab) {

@@ -263,11 +263,21 @@ void ProfileHeader::followApplicationState(Qt::ApplicationState state)
         reload();
 }
 
+void ProfileHeader::followUser()
+{
+    if (!m_backend)
+        return;
+    const std::optional<ProfileUser> user = m_backend->profileUser();
+    if ((user ? std::optional<QString>(user->id) : std::nullopt) != m_shownUser)
+        reload();
+}
+
 QCoro::Task<> ProfileHeader::reload()
 {
     if (!m_backend)
         co_return;
     const std::optional<ProfileUser> user = m_backend->profileUser();
+    m_shownUser = user ? std::optional<QString>(user->id) : std::nullopt;
     if (!user) {
         m_fullName.clear();
         m_avatar->setImage({});

@@ -61,6 +61,8 @@ public:
     // Shows the stored picture and the cached profile, then the backend's profile and Google's
     // picture. A newer load, or another user, drops an older one.
     QCoro::Task<> reload();
+    // Loads again when the signed-in user is not the one shown (a sign-in, a switch of account).
+    void followUser();
     // The local hour the greetings follow (tests give their own).
     void setHourSource(std::function<int()> hour) { m_hour = std::move(hour); }
     // The next line of the rotation, as the 35-second timer shows it.
@@ -88,6 +90,7 @@ private:
     std::function<int()> m_hour;
     QString m_name;
     QString m_fullName; // the auth metadata's, while no display name is known
+    std::optional<QString> m_shownUser; // whose profile the last load was for
     int m_counter = 0;
     int m_generation = 0;
     bool m_loading = false;

@@ -232,6 +232,23 @@ private Q_SLOTS:
         QVERIFY(!header.avatar()->showsImage());
     }
 
+    void theHeaderFollowsASwitchOfAccount()
+    {
+        ProfileHeader header(&m_backend, Theme{});
+        blockingWait(header.reload());
+        QCOMPARE(header.name(), QStringLiteral("متجر الأمل"));
+        const int loads = m_backend.profileLoads;
+        header.followUser(); // the same user: nothing is read again
+        QCOMPARE(m_backend.profileLoads, loads);
+        m_backend.user->id = QStringLiteral("user-2");
+        m_backend.profile.insert(QStringLiteral("display_name"), QStringLiteral("بقالة السلام"));
+        header.followUser();
+        QTRY_COMPARE(header.name(), QStringLiteral("بقالة السلام"));
+        m_backend.user.reset();
+        header.followUser();
+        QTRY_COMPARE(header.name(), QStringLiteral("أهلاً بيك"));
+    }
+
     void theContactPageWritesToSupport()
     {
         qputenv("VARNELO_SUPPORT_WHATSAPP", "+249900000001");

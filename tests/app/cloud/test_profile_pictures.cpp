@@ -246,6 +246,27 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(*file).size(), 20 * kMiB);
     }
 
+    // A picture an older program kept in the cloud comes down once through a signed address of
+    // the backend's own host; the cloud copy and the profile's path to it then go.
+    void theOldCloudPictureComesHomeAndLeavesTheCloud()
+    {
+        Computer pc(m_card);
+        const QString user = pc.signIn(picture(100));
+        const QString path = user + QStringLiteral("/avatar.png");
+        BackendClient &client = *pc.saas.client();
+        blockingWait(client.storage().upload(
+            QStringLiteral("profile-avatars"), path, "old cloud picture", QStringLiteral("image/png")));
+        blockingWait(client.rest().rpc(QStringLiteral("update_my_profile"),
+            {{QStringLiteral("p_name"), QStringLiteral("تاجر")}, {QStringLiteral("p_avatar_path"), path}}));
+        QCOMPARE(pc.profile().value(QStringLiteral("avatar_path")).toString(), path);
+
+        const std::optional<QString> file = blockingWait(pc.service.cacheSignInAvatar(pc.profile()));
+        QVERIFY(file);
+        QCOMPARE(fileBytes(*file), QByteArray("old cloud picture"));
+        QVERIFY(pc.profile().value(QStringLiteral("avatar_path")).isNull());
+        QVERIFY(blockingWait(client.storage().list(QStringLiteral("profile-avatars"), user)).isEmpty());
+    }
+
     void noPictureForTheAccountBeingDeleted()
     {
         Computer pc(m_card);

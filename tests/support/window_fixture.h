@@ -48,6 +48,7 @@ public:
         m_states.reset();
         launcher.opened.clear();
         announcements = nullptr;
+        profiles = nullptr;
     }
     // The window goes, then whatever the state still runs (queued row writes, refreshes), before
     // the next test's state.
@@ -83,12 +84,14 @@ public:
     RecordingUrlLauncher launcher;
     // The announcements the test windows' screens read (none: a local build's).
     AnnouncementBackend *announcements = nullptr;
+    // The profile the test windows' screens read (none: a local build's).
+    ProfileBackend *profiles = nullptr;
 
     // A new test window with no screen in it yet (for a sheet opened over it), shown.
     ScreenWindow &openWindow(QSize size)
     {
         close();
-        m_screenWindow = std::make_unique<ScreenWindow>(state(), launcher, nullptr, announcements);
+        m_screenWindow = std::make_unique<ScreenWindow>(state(), launcher, nullptr, announcements, profiles);
         m_screenWindow->resize(size);
         m_screenWindow->show();
         return *m_screenWindow;
@@ -98,7 +101,7 @@ public:
     template <class Screen, class... Args> Screen &open(ScreenOptions options, Args &&...args)
     {
         close();
-        m_screenWindow = std::make_unique<ScreenWindow>(state(), launcher, nullptr, announcements);
+        m_screenWindow = std::make_unique<ScreenWindow>(state(), launcher, nullptr, announcements, profiles);
         Navigator &pages = m_screenWindow->navigator();
         if (options.place == ScreenPlace::BesideHome)
             pages.setHome(new QWidget);

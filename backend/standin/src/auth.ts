@@ -112,7 +112,12 @@ async function giveConsent(form: FormData, sessions: AuthSessions, platform: Pla
   }
   const email = form.get("email");
   const user = typeof email === "string" && email !== ""
-    ? await ensureIdentity(platform.db.admin, email, String(form.get("full_name") ?? ""))
+    ? await ensureIdentity(
+      platform.db.admin,
+      email,
+      String(form.get("full_name") ?? ""),
+      String(form.get("avatar_url") ?? ""),
+    )
     : await findUser(platform.db.admin, { id: String(form.get("user_id") ?? "") });
   if (!user) throw new AuthError(400, "validation_failed", "Unknown identity");
   return redirectWithCode(flow, user.id, sessions);

@@ -591,3 +591,40 @@ Deno.test("the assistant's request window", async (t) => {
     await admin.query("update app_public_settings set ai_enabled = $1", [enabled]);
   }
 });
+
+Deno.test("save_my_contact keeps international numbers only, for the caller alone", async (t) => {
+  const a = await newUser(admin, "contact");
+  const profile = async () => (await admin.query("select * from profiles where id = $1", [a])).rows[0];
+  for (const refused of ["0912345678", "+24991234567", "+2499123456789", "+0096501234567", "+96612", "966501234567x"]) {
+    await t.step(`${refused} is refused`, async () => {
+      assert.equal(
+        await failureOf(() => asUser(a, (c) => c.query("select public.save_my_contact($1, false, true)", [refused]))),
+        "22023",
+      );
+      assert.equal((await profile()).whatsapp, null);
+    });
+  }
+  await t.step("a number is saved with the consent, trimmed", async () => {
+    const saved = await asUser(a, (c) => c.query("select public.save_my_contact(' +966501234567 ', false, true) as r"));
+    assert.deepEqual(saved.rows[0].r, { saved: true });
+    const row = await profile();
+    assert.equal(row.whatsapp, "+966501234567");
+    assert.equal(row.marketing_opt_in, true);
+    assert.equal(row.whatsapp_skip, false);
+  });
+  await t.step("no number, not to be asked again: the number and the consent go", async () => {
+    await asUser(a, (c) => c.query("select public.save_my_contact(null, true, true)"));
+    const row = await profile();
+    assert.equal(row.whatsapp, null);
+    assert.equal(row.whatsapp_skip, true);
+    assert.equal(row.marketing_opt_in, false);
+  });
+  await t.step("anon cannot save a number", async () => {
+    assert.equal(
+      await failureOf(() =>
+        db.asCaller(anonClaims, (c) => c.query("select public.save_my_contact('+249912345678', false, true)"))
+      ),
+      "42501",
+    );
+  });
+});

@@ -2,10 +2,13 @@
 
 #include "app_state/announcement_backend.h"
 #include "app_state/cloud_snapshot_backend.h"
+#include "app_state/profile_backend.h"
 #include "async/serial_queue.h"
+#include "cloud/picture_download.h"
 #include "saas/auth_session.h"
 
 #include <QCoroTask>
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -29,7 +32,10 @@ class WindowsOAuthCallbacks;
 // finishes it, the current user, their profile (and its cache in the secure store), sign-out, and
 // the cloud snapshot of the user's data (cloud_snapshots.cpp) and the service's announcements
 // (announcements.cpp).
-class VarneloSaasService : public QObject, public CloudSnapshotBackend, public AnnouncementBackend {
+class VarneloSaasService : public QObject,
+                           public CloudSnapshotBackend,
+                           public AnnouncementBackend,
+                           public ProfileBackend {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds kSignInTimeout{180};
@@ -69,7 +75,7 @@ public:
     QCoro::Task<> signOut();
 
     // The last profile the backend gave for `userId`, when the cache holds a map of that id.
-    QCoro::Task<std::optional<QVariantMap>> readCachedProfile(QString userId);
+    QCoro::Task<std::optional<QVariantMap>> readCachedProfile(QString userId) override;
     // Keeps `profile` as the cached one of its user, after the writes already queued; skipped for
     // the account being deleted.
     QCoro::Task<> cacheProfile(QVariantMap profile);
@@ -108,6 +114,20 @@ public:
     void subscribeToAnnouncementChanges(QString userId, std::function<void()> onChange) override;
     void removeAnnouncementSubscription() override;
 
+    // ---- the profile (profile_service.cpp)
+    static constexpr const char *kAvatarBucket = "profile-avatars";
+    std::optional<ProfileUser> profileUser() const override;
+    QCoro::Task<> updateDisplayProfile(QString name) override;
+    QCoro::Task<> saveMyContact(std::optional<QString> phone, bool skip) override;
+    QCoro::Task<std::optional<QString>> localProfileAvatar() override;
+    QCoro::Task<QString> saveLocalProfileAvatar(QByteArray bytes) override;
+    QCoro::Task<std::optional<QString>> cacheSignInAvatar(QVariantMap profile) override;
+    // The picture the profile names in the old cloud folder of the user (`avatar_path`) is removed
+    // from the bucket and from the profile.
+    QCoro::Task<> removeLegacyCloudAvatar(QVariantMap profile);
+    // Tests bound the picture downloads otherwise.
+    void setPictureDownload(PictureDownload limits) { m_pictureLimits = limits; }
+
 Q_SIGNALS:
     // A user signed in, the session was refreshed or it ended.
     void authStateChanged();
@@ -142,6 +162,10 @@ private:
     QCoro::Task<> writeAnnouncementMarks(QStringList ids, bool read, bool hidden);
     QString m_announcementChannel;
     QMetaObject::Connection m_announcementChanges;
+    // The signed-in user's id while no deletion is under way for it.
+    std::optional<QString> pictureUserId() const;
+    PictureDownload m_pictureLimits;
+    QPointer<QNetworkAccessManager> m_pictures; // made at the first download
 };
 
 } // namespace varnelo

@@ -6,6 +6,26 @@
 
 namespace varnelo {
 
+namespace {
+
+std::optional<QDateTime> optionalTime(const JsonFields &fields, const QString &name)
+{
+    const std::optional<QString> text = fields.optionalString(name);
+    if (!text)
+        return std::nullopt;
+    const QDateTime time = QDateTime::fromString(*text, Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    return time;
+}
+
+QString timeText(const std::optional<QDateTime> &time)
+{
+    return time ? time->toUTC().toString(Qt::ISODateWithMs) : QString();
+}
+
+} // namespace
+
 AuthUser readAuthUser(const JsonFields &fields)
 {
     AuthUser user;
@@ -13,6 +33,8 @@ AuthUser readAuthUser(const JsonFields &fields)
     user.email = fields.optionalString(QStringLiteral("email")).value_or(QString());
     user.userMetadata = fields.optionalObject(QStringLiteral("user_metadata"));
     user.appMetadata = fields.optionalObject(QStringLiteral("app_metadata"));
+    user.createdAt = optionalTime(fields, QStringLiteral("created_at"));
+    user.lastSignInAt = optionalTime(fields, QStringLiteral("last_sign_in_at"));
     return user;
 }
 
@@ -34,6 +56,10 @@ QString storedSessionText(const AuthSession &session)
     QJsonObject user{{QStringLiteral("id"), session.user.id}, {QStringLiteral("email"), session.user.email},
         {QStringLiteral("user_metadata"), session.user.userMetadata},
         {QStringLiteral("app_metadata"), session.user.appMetadata}};
+    if (session.user.createdAt)
+        user.insert(QStringLiteral("created_at"), timeText(session.user.createdAt));
+    if (session.user.lastSignInAt)
+        user.insert(QStringLiteral("last_sign_in_at"), timeText(session.user.lastSignInAt));
     const QJsonObject stored{{QStringLiteral("access_token"), session.accessToken},
         {QStringLiteral("refresh_token"), session.refreshToken},
         {QStringLiteral("expires_at"), session.expiresAt.toSecsSinceEpoch()}, {QStringLiteral("user"), user}};

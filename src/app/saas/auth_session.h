@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <optional>
+
 namespace varnelo {
 
 // The signed-in user as the auth service describes them.
@@ -15,6 +17,10 @@ struct AuthUser {
     // Google's claims: name, full_name, picture, avatar_url, email…
     QJsonObject userMetadata;
     QJsonObject appMetadata;
+    // When the account was made and last signed in, as the auth service stamped them; none when
+    // the reply had none that reads.
+    std::optional<QDateTime> createdAt;
+    std::optional<QDateTime> lastSignInAt;
 };
 
 // The session of a signed-in user. The tokens are secrets: never logged, kept only in memory and

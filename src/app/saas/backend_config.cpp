@@ -9,6 +9,9 @@
 #ifndef VARNELO_BUILTIN_GOOGLE_CLIENT_ID
 #define VARNELO_BUILTIN_GOOGLE_CLIENT_ID ""
 #endif
+#ifndef VARNELO_BUILTIN_SUPPORT_WHATSAPP
+#define VARNELO_BUILTIN_SUPPORT_WHATSAPP ""
+#endif
 #ifndef VARNELO_BUILTIN_BACKEND_PUBLISHABLE_KEY
 #define VARNELO_BUILTIN_BACKEND_PUBLISHABLE_KEY ""
 #endif
@@ -54,6 +57,10 @@ BackendConfig BackendConfig::fromBuild(bool readEnvironment)
     config.publishableKey
         = setting(readEnvironment, "VARNELO_BACKEND_PUBLISHABLE_KEY", VARNELO_BUILTIN_BACKEND_PUBLISHABLE_KEY);
     config.googleClientId = setting(readEnvironment, "VARNELO_GOOGLE_CLIENT_ID", VARNELO_BUILTIN_GOOGLE_CLIENT_ID);
+    static const QRegularExpression international(QStringLiteral("^\\+[1-9]\\d{6,14}$"));
+    const QString support = setting(readEnvironment, "VARNELO_SUPPORT_WHATSAPP", VARNELO_BUILTIN_SUPPORT_WHATSAPP);
+    if (international.match(support).hasMatch())
+        config.supportWhatsApp = support;
     // Production trusts the system's authorities only.
     config.caFile = readEnvironment ? qEnvironmentVariable("VARNELO_BACKEND_CA_FILE").trimmed() : QString();
     return config;

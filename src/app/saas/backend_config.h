@@ -17,6 +17,9 @@ struct BackendConfig {
     // The Google OAuth client of the sign-in. Only its form is tested, never sent: Google's consent
     // goes through the backend's auth service.
     QString googleClientId;
+    // The support team's WhatsApp number in international form ("+249…"); empty when this build
+    // has none or the setting is not an international number.
+    QString supportWhatsApp;
 
     // Only an https address with a key: the client never speaks plain HTTP to the backend.
     bool backendConfigured() const;

@@ -78,10 +78,4 @@ void openPhoneLink(const ScreenContext &context, const std::optional<CustomerRec
         context.messages.showMessage(kPhoneFailed);
 }
 
-QString whatsAppHost()
-{
-    const QString host = qEnvironmentVariable("VARNELO_WHATSAPP_HOST");
-    return host.isEmpty() ? QStringLiteral("wa.me") : host;
-}
-
 } // namespace varnelo

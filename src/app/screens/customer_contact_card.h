@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/contact_number.h"
 #include "models/records.h"
 
 #include <QFrame>
@@ -28,8 +29,5 @@ Q_SIGNALS:
 // Opens the customer's number in the dialler, or their chat on WhatsApp; says so when it cannot.
 enum class PhoneLink { Call, WhatsApp };
 void openPhoneLink(const ScreenContext &context, const std::optional<CustomerRecord> &customer, PhoneLink link);
-
-// WhatsApp's click-to-chat host; VARNELO_WHATSAPP_HOST overrides it.
-QString whatsAppHost();
 
 } // namespace varnelo

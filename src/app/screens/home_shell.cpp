@@ -6,6 +6,7 @@
 #include "platform/reduced_motion.h"
 #include "platform/url_launcher.h"
 #include "screens/accounts_screen.h"
+#include "screens/home_prompts.h"
 #include "screens/notebook_list_screen.h"
 #include "screens/reports_screen.h"
 #include "screens/settings_screen.h"
@@ -19,6 +20,7 @@
 #include "widgets/cloud_sync_header_icon.h"
 #include "widgets/common.h"
 #include "widgets/notifications_header_button.h"
+#include "widgets/profile_header.h"
 #include "widgets/public_popup_dialog.h"
 #include "widgets/record_form_dialog.h"
 
@@ -137,6 +139,9 @@ HomeShell::HomeShell(const ScreenContext &context, QWidget *parent)
     m_searchClose->setToolTip(QStringLiteral("إنهاء البحث"));
     searchLayout->addWidget(m_searchField, 1);
     searchLayout->addWidget(m_searchClose);
+    m_profileHeader = new ProfileHeader(m_context.profiles, m_context.theme.theme(), this);
+    connect(m_profileHeader, &ProfileHeader::clicked, this, &HomeShell::openProfile);
+    header->addWidget(m_profileHeader, 1);
     header->addWidget(m_title, 1);
     header->addWidget(m_searchBox, 1);
     header->addWidget(m_searchButton);
@@ -220,6 +225,7 @@ HomeShell::HomeShell(const ScreenContext &context, QWidget *parent)
     add->setContext(Qt::WidgetWithChildrenShortcut);
     connect(add, &QShortcut::activated, this, &HomeShell::quickAdd);
 
+    m_prompts = new HomePrompts(m_context, this, [this] { return inFront(); });
     connect(&m_context.state, &AppState::changed, this, &HomeShell::rebuild);
     updateLayoutMode();
     connect(&m_context.theme, &ThemeController::themeChanged, this, &HomeShell::applyTheme);
@@ -262,6 +268,7 @@ void HomeShell::showEvent(QShowEvent *event)
 void HomeShell::start()
 {
     Q_EMIT started();
+    m_profileHeader->reload();
     checkMessages();
     refreshUnreadCount();
     m_messageTimer->start();
@@ -301,12 +308,29 @@ QCoro::Task<> HomeShell::refreshUnreadCount()
         m_notificationsButton->setCount(count);
 }
 
+bool HomeShell::inFront() const
+{
+    return isVisible() && window()->isActiveWindow() && m_context.navigator.homeIsTop()
+        && !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
+}
+
 bool HomeShell::messageCheckAllowed() const
 {
-    // Only over the shell itself, in front, with nobody signed out and no dialog or page above.
-    return !m_messageCheckRunning && m_context.announcements && m_context.announcements->cloudUserId() && isVisible()
-        && window()->isActiveWindow() && m_context.navigator.homeIsTop() && !QApplication::activeModalWidget()
-        && !QApplication::activePopupWidget();
+    // Only over the shell itself, in front, with nobody signed out, no dialog or page above and no
+    // store prompt on its way.
+    return !m_messageCheckRunning && m_context.announcements && m_context.announcements->cloudUserId() && inFront()
+        && !m_prompts->firstAccountPromptActive();
+}
+
+QCoro::Task<> HomeShell::openProfile()
+{
+    if (!m_context.profiles || !m_context.routes.profile)
+        co_return;
+    QPointer<HomeShell> self(this);
+    QFuture<void> closed = m_context.navigator.openPage(m_context.routes.profile());
+    co_await closed;
+    if (self)
+        m_profileHeader->reload();
 }
 
 QCoro::Task<> HomeShell::checkMessages()
@@ -325,7 +349,11 @@ QCoro::Task<> HomeShell::checkMessages()
     if (!self)
         co_return;
     if (!popup) {
-        m_messageCheckRunning = false;
+        // No message of the service this round: the daily question for the WhatsApp number.
+        auto checking = m_prompts->runContactCheck();
+        co_await std::move(checking);
+        if (self)
+            m_messageCheckRunning = false;
         co_return;
     }
     auto showing = showPublicPopup(this, m_context.theme.theme(), popupMessageFrom(*popup));
@@ -410,14 +438,18 @@ void HomeShell::rebuild()
         m_barItems[i]->setChecked(i == tab);
     }
     m_railAdd->setToolTip(tab == 1 ? QStringLiteral("إضافة عميل") : QStringLiteral("إنشاء دفتر جديد"));
-    m_title->setText(tab == 0 ? QStringLiteral("دفاتري") : QString::fromUtf16(kTabs[tab].label));
-    m_title->setVisible(!m_searchOpen);
+    m_title->setText(QString::fromUtf16(kTabs[tab].label));
+    m_title->setVisible(!m_searchOpen && tab != 0);
+    m_profileHeader->setVisible(!m_searchOpen && tab == 0);
     m_searchBox->setVisible(m_searchOpen && searchable);
     m_searchButton->setVisible(searchable && !m_searchOpen);
     m_storeButton->setVisible(tab == 3);
     if (m_searchField->text() != m_context.state.searchText() && m_searchOpen)
         m_searchField->setText(m_context.state.searchText());
     showTabContent(tab);
+    if (m_started)
+        m_profileHeader->followUser();
+    m_prompts->considerFirstAccountPrompt();
     // The bars' icons show the selected tab: redrawn when it changed, not on every keystroke.
     if (m_styledTab != tab) {
         m_styledTab = tab;
@@ -464,6 +496,7 @@ void HomeShell::applyTheme(const Theme &theme)
     m_railName->setFont(theme.font(TypeScale::micro));
     m_railName->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
     m_title->setFont(theme.font(TypeScale::displayLarge, true));
+    m_profileHeader->applyTheme(theme);
     m_searchButton->setIcon(tintedIcon(QStringLiteral(":/icons/header/search.svg"), theme.onSurface));
     m_storeButton->setIcon(tintedIcon(QStringLiteral(":/icons/header/store.svg"), theme.onSurface, 48, 0.86));
     m_cloudIcon->setColor(theme.onSurface);

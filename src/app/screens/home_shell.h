@@ -23,6 +23,8 @@ class UrlLauncher;
 class AnimatedHeaderIconButton;
 class CloudSyncHeaderIcon;
 class NotificationsHeaderButton;
+class HomePrompts;
+class ProfileHeader;
 
 // The home window: four tabs kept alive, a navigation rail on wide windows (850 px and more) or a
 // bottom bar on narrow ones, and the header with the title or the search field.
@@ -62,6 +64,10 @@ public:
     // and its link opened when it closed with one.
     QCoro::Task<> checkMessages();
     bool messageCheckRunning() const { return m_messageCheckRunning; }
+    // The greeting on the notebooks tab, which opens the profile screen.
+    ProfileHeader *profileHeader() const { return m_profileHeader; }
+    QCoro::Task<> openProfile();
+    HomePrompts *prompts() const { return m_prompts; }
 
 Q_SIGNALS:
     // The shell's first frame is on screen: the desktop notifications may start watching.
@@ -82,6 +88,8 @@ private:
     // keep doing both every 45 s.
     void start();
     bool messageCheckAllowed() const;
+    // On screen, in the active window, with no page, dialog or menu above the shell.
+    bool inFront() const;
 
     const ScreenContext m_context;
     bool m_searchOpen = false;
@@ -96,6 +104,8 @@ private:
     QLabel *m_railLogo, *m_railName;
     QToolButton *m_railAdd;
     QLabel *m_title;
+    ProfileHeader *m_profileHeader;
+    HomePrompts *m_prompts;
     QLineEdit *m_searchField;
     QAction *m_searchIcon;
     AnimatedHeaderIconButton *m_searchButton;

@@ -1,13 +1,16 @@
 #include "screens/information_screen.h"
 
 #include "platform/url_launcher.h"
+#include "saas/backend_config.h"
 #include "ui/message_bar.h"
 #include "ui/theme.h"
 #include "ui/theme_controller.h"
+#include "widgets/whatsapp_contact.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QToolButton>
@@ -70,6 +73,20 @@ InformationScreen::InformationScreen(const ScreenContext &context, InformationPa
         m_bodies.append(body);
         m_texts.append(section.body);
     }
+    // The contact page offers a message to the support team on WhatsApp, when this build has
+    // its number.
+    const QString support = BackendConfig::fromEnvironment().supportWhatsApp;
+    if (page == InformationPage::contact && !support.isEmpty()) {
+        columnLayout->addSpacing(kSectionGap - Spacing::s);
+        WhatsAppMessageForm::OpenLink open = [self = QPointer<InformationScreen>(this)](QUrl link) -> QCoro::Task<> {
+            if (self && !self->m_context.launcher.open(link))
+                self->m_context.messages.showMessage(QStringLiteral("تعذر فتح الرابط."));
+            co_return;
+        };
+        m_messageForm = new WhatsAppMessageForm(QStringLiteral("إدارة فارنيلو"), QStringLiteral("اكتب لنا"), support,
+            open, m_context.theme.theme(), column);
+        columnLayout->addWidget(m_messageForm);
+    }
     columnLayout->addStretch();
 
     auto *scroll = new QScrollArea(this);
@@ -101,6 +118,8 @@ QString InformationScreen::title() const
 
 void InformationScreen::applyTheme(const Theme &theme)
 {
+    if (m_messageForm)
+        m_messageForm->applyTheme(theme);
     m_back->setIcon(tintedIcon(QStringLiteral(":/icons/notebook/back.svg"), theme.onSurface));
     m_title->setFont(theme.font(TypeScale::headline, true));
     for (QLabel *heading : std::as_const(m_headings))

@@ -13,6 +13,7 @@ class QToolButton;
 namespace varnelo {
 
 struct Theme;
+class WhatsAppMessageForm;
 
 // One part of an information page: a heading (none for an opening paragraph) and its text, rich
 // text whose links (<a href>) open outside the program.
@@ -36,6 +37,7 @@ public:
 
     InformationScreen(const ScreenContext &context, InformationPage page, QWidget *parent = nullptr);
     QString title() const;
+    WhatsAppMessageForm *messageForm() const { return m_messageForm; }
 
 Q_SIGNALS:
     void closeRequested();
@@ -50,6 +52,7 @@ private:
     QList<QLabel *> m_headings;
     QList<QLabel *> m_bodies;
     QStringList m_texts; // the bodies as written, before their links are coloured
+    WhatsAppMessageForm *m_messageForm = nullptr; // the contact page's, when there is a support number
 };
 
 // The page built for the navigator (see ScreenRoutes::informationPage).

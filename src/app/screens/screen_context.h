@@ -20,6 +20,7 @@ class FilePicker;
 class MessageBar;
 class Navigator;
 class PrintingService;
+class ProfileBackend;
 class SecureStore;
 class ShareService;
 class ThemeController;
@@ -50,6 +51,7 @@ struct ScreenRoutes {
     std::function<QWidget *(qint64 notebookId)> notebookEditor;
     std::function<QWidget *(InformationPage)> informationPage;
     std::function<QWidget *()> cloudSync; // the cloud copy of the open account
+    std::function<QWidget *()> profile; // the signed-in user's profile
     // The announcements; the one of `openAtOnce` (when not empty) is opened as soon as it is listed.
     std::function<QWidget *(const QString &openAtOnce)> notifications;
     // An announcement's, a popup's or the assistant's link (see openActionLink).
@@ -91,6 +93,8 @@ struct ScreenContext {
     VarneloSaasService *cloud = nullptr; // none in a purely local build
     // The service's announcements (the cloud account, or a test's own); none in a local build.
     AnnouncementBackend *announcements = nullptr;
+    // The signed-in user's profile (the cloud account, or a test's own); none in a local build.
+    ProfileBackend *profiles = nullptr;
 };
 
 // The routes of the program's own pages (a pushed customer account, a pushed notebook editor),
@@ -99,7 +103,7 @@ ScreenRoutes standardRoutes(const ScreenContext &context);
 
 struct ActionLinkTarget;
 // What a link may do from any screen: web links through the launcher, tabs over the home page, the
-// program's screens by host ("cloud", "store", "notifications").
+// program's screens by host ("cloud", "store", "notifications", "profile").
 ActionLinkTarget programLinkTarget(const ScreenContext &context);
 
 } // namespace varnelo

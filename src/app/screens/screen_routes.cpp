@@ -6,6 +6,7 @@
 #include "screens/information_screen.h"
 #include "screens/notebook_editor_page.h"
 #include "screens/notifications/notifications_screen.h"
+#include "screens/profile_screen.h"
 #include "screens/screen_context.h"
 #include "screens/store_print_settings.h"
 #include "ui/message_bar.h"
@@ -28,6 +29,7 @@ ScreenRoutes standardRoutes(const ScreenContext &context)
         return createInformationScreen(context, page, &context.navigator);
     };
     routes.cloudSync = [&context]() -> QWidget * { return createCloudSyncScreen(context, &context.navigator); };
+    routes.profile = [&context]() -> QWidget * { return new ProfileScreen(context, &context.navigator); };
     routes.notifications = [&context](const QString &openAtOnce) -> QWidget * {
         return new NotificationsScreen(context, openAtOnce, &context.navigator);
     };
@@ -51,6 +53,10 @@ ActionLinkTarget programLinkTarget(const ScreenContext &context)
         }
         if (host == QLatin1String("notifications") && context.routes.notifications) {
             context.navigator.openPage(context.routes.notifications(QString()));
+            return true;
+        }
+        if (host == QLatin1String("profile") && context.profiles && context.routes.profile) {
+            context.navigator.openPage(context.routes.profile());
             return true;
         }
         if (host == QLatin1String("store")) {

@@ -85,7 +85,7 @@ inline QString uniqueEmail()
 // What a person does in the browser: open the authorize address, add an identity on the stand-in's
 // chooser page, and follow it back to the program's callback address.
 inline QUrl consentInBrowser(const QUrl &authorize, const QSslConfiguration &ssl, const QString &email,
-    const QString &name = QStringLiteral("تاجر التجربة"))
+    const QString &name = QStringLiteral("تاجر التجربة"), const QString &avatarUrl = {})
 {
     TestBrowser browser(ssl);
     const BrowserAnswer toChooser = browser.get(authorize);
@@ -98,7 +98,8 @@ inline QUrl consentInBrowser(const QUrl &authorize, const QSslConfiguration &ssl
     if (chooser.status != 200 || !flow.hasMatch())
         throw std::runtime_error("the chooser page has no sign-in flow");
     const QByteArray form = "flow=" + QUrl::toPercentEncoding(flow.captured(1))
-        + "&email=" + QUrl::toPercentEncoding(email) + "&full_name=" + QUrl::toPercentEncoding(name);
+        + "&email=" + QUrl::toPercentEncoding(email) + "&full_name=" + QUrl::toPercentEncoding(name)
+        + "&avatar_url=" + QUrl::toPercentEncoding(avatarUrl);
     QUrl consent = chooserUrl;
     consent.setQuery(QString());
     const BrowserAnswer back = browser.postForm(consent, form);

@@ -10,10 +10,13 @@
 #include "screens/notebook_list_screen.h"
 #include "screens/notifications/announcement_details_screen.h"
 #include "screens/notifications/notifications_screen.h"
+#include "screens/profile_screen.h"
 #include "support/fake_announcement_backend.h"
+#include "support/fake_profile_backend.h"
 #include "support/window_fixture.h"
 #include "ui/navigator.h"
 #include "widgets/page_strip.h"
+#include "widgets/profile_header.h"
 
 #include <QAbstractScrollArea>
 #include <QFrame>
@@ -83,6 +86,7 @@ class TestNarrowWindow : public QObject {
 
     qint64 m_customer = 0;
     FakeAnnouncementBackend m_announcements;
+    FakeProfileBackend m_profile; // the longest name a trader may choose, and a number saved
 
     AppState &state() { return m_fixture.state(); }
 
@@ -112,9 +116,9 @@ private Q_SLOTS:
     void nothingScrollsSideways_data()
     {
         QTest::addColumn<QString>("view");
-        for (const char *view :
-            {"notebooks", "accounts", "reports", "settings", "account", "notebook paged", "notebook continuous",
-                "terms", "privacy", "about", "contact", "developer", "notifications", "announcement"})
+        for (const char *view : {"notebooks", "accounts", "reports", "settings", "account", "notebook paged",
+                 "notebook continuous", "terms", "privacy", "about", "contact", "developer", "notifications",
+                 "announcement", "profile", "profile header"})
             QTest::newRow(view) << QString::fromLatin1(view);
     }
     void nothingScrollsSideways()
@@ -131,6 +135,20 @@ private Q_SLOTS:
         } else if (view.startsWith(QLatin1String("notebook "))) {
             auto *list = m_fixture.showTab<NotebookListScreen>(0);
             list->openNotebook(state().notebooks().first().id); // finishes when the page closes
+        } else if (view.startsWith(QLatin1String("profile"))) {
+            m_profile.profile.insert(QStringLiteral("display_name"),
+                QStringLiteral("عبدالرحمن عبدالله محمد الحسن أبوبكر التجاني للمواد الغذائية"));
+            m_profile.profile.insert(QStringLiteral("whatsapp"), QStringLiteral("+249912345678"));
+            ScreenContext context = m_fixture.context();
+            context.profiles = &m_profile;
+            if (view == QLatin1String("profile")) {
+                context.navigator.openPage(new ProfileScreen(context, &context.navigator));
+            } else {
+                m_fixture.showTab(0);
+                ProfileHeader *header = m_fixture.shell().profileHeader();
+                header->setBackend(&m_profile);
+                blockingWait(header->reload());
+            }
         } else if (view == QLatin1String("notifications") || view == QLatin1String("announcement")) {
             // The longest title and address a service may send.
             Announcement &shown = m_announcements.add(QStringLiteral("a"),

@@ -60,7 +60,7 @@ try {
       onListen: ({ port }) => listening.resolve(port),
     },
     gateway(platform, {
-      auth: authService(),
+      auth: authService(faults),
       rest: restService(Catalogue.load(db.admin)),
       storage: storageService,
       realtime: realtimeService(platform, feed, faults),
@@ -69,6 +69,7 @@ try {
     }, faults),
   );
   platform.url = `https://127.0.0.1:${await listening.promise}`;
+  await offerPlatformToFunctions(platform, keys, tls.caFile);
 
   const announced = {
     url: platform.url,
@@ -102,6 +103,24 @@ try {
 } catch (error) {
   console.error("stand-in failed to start:", error);
   await shutdown(1);
+}
+
+/**
+ * What the hosted platform gives its functions: its address and keys in the environment, and a
+ * network on which that address is trusted. Here the address is this server, whose certificate
+ * comes from the local test CA, so fetches to it (and only to it) trust that CA.
+ */
+async function offerPlatformToFunctions(platform: Platform, keys: PlatformKeys, caFile: string) {
+  Deno.env.set("SUPABASE_URL", platform.url);
+  Deno.env.set("SUPABASE_ANON_KEY", keys.publishableKey);
+  Deno.env.set("SUPABASE_SERVICE_ROLE_KEY", keys.serviceKey);
+  const client = Deno.createHttpClient({ caCerts: [await Deno.readTextFile(caFile)] });
+  const plainFetch = globalThis.fetch;
+  globalThis.fetch = (input: string | URL | Request, init?: RequestInit) => {
+    const address = input instanceof Request ? input.url : String(input);
+    if (!address.startsWith(`${platform.url}/`)) return plainFetch(input, init);
+    return plainFetch(input, { ...init, client } as RequestInit);
+  };
 }
 
 function optionValue(name: string): string | undefined {

@@ -1,6 +1,7 @@
 // The stand-in's own interface for tests, answered only with the service-role key:
 //   POST /standin/v1/users   {"email","full_name","avatar_url"} → {"id"}
-//   POST /standin/v1/faults  {"mode": "drop-sockets" | "unavailable", "seconds": N} → 204
+//   POST /standin/v1/faults  {"mode": "drop-sockets" | "unavailable" | "refuse-user-deletion",
+//                             "seconds": N} → 204
 import { apiKeyOf, bearerOf } from "./gateway.ts";
 import { empty, json, readJson } from "./http.ts";
 import { ensureIdentity } from "./identities.ts";
@@ -34,7 +35,7 @@ export function standinApi(faults: Faults) {
     }
     if (path === "/standin/v1/faults") {
       const seconds = Number(body?.seconds);
-      if (!["drop-sockets", "unavailable"].includes(body?.mode) || !(seconds >= 0)) {
+      if (!["drop-sockets", "unavailable", "refuse-user-deletion"].includes(body?.mode) || !(seconds >= 0)) {
         return json({ message: 'mode must be "drop-sockets" or "unavailable" and seconds a number ≥ 0' }, 400);
       }
       faults.apply(body.mode, seconds);

@@ -62,6 +62,12 @@ QStringList accountKeys(const QString &id)
 const QStringList kPinKeys{
     QStringLiteral("varnelo_desktop_pin_salt_v1"), QStringLiteral("varnelo_desktop_pin_hash_v1")};
 
+// The program's support folder when XDG_DATA_HOME is `home`/xdg, as the tests' programs run.
+QString supportFolderIn(const QString &home)
+{
+    return QDir(home).filePath(QStringLiteral("xdg/Varnelo/Varnelo"));
+}
+
 // The files of one account on this computer, under the test's home.
 struct AccountFiles {
     QString database, picture, font, copies;
@@ -69,7 +75,7 @@ struct AccountFiles {
 };
 AccountFiles filesOf(const QString &home, const QString &id, bool ownsDefaultFile)
 {
-    const QString support = QDir(home).filePath(QStringLiteral("support"));
+    const QString support = supportFolderIn(home);
     const QString base = ownsDefaultFile ? QStringLiteral("tobrek_accounts") : QStringLiteral("tobrek_accounts_") + id;
     return {QDir(home).filePath(QStringLiteral("databases/") + base + QStringLiteral(".db")),
         QDir(support).filePath(QStringLiteral("profile_avatars/") + id + QStringLiteral("/avatar")),
@@ -82,7 +88,7 @@ void setPaths(const QString &home)
 {
     AppPaths paths = AppPaths::defaults();
     paths.databasesFolder = QDir(home).filePath(QStringLiteral("databases"));
-    paths.supportFolder = QDir(home).filePath(QStringLiteral("support"));
+    paths.supportFolder = supportFolderIn(home);
     paths.temporaryFolder = QDir(home).filePath(QStringLiteral("tmp"));
     AppPaths::setCurrent(paths);
 }
@@ -353,6 +359,34 @@ class TestAccountDeletion : public QObject {
         return child.exitStatus();
     }
 
+    // The program itself (the Varnelo executable) started over `home`, the desktop's secure store
+    // and the stand-in; it is ended once `done` holds, or after a minute.
+    bool runProgramUntil(const QString &home, const std::function<bool()> &done)
+    {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("VARNELO_BACKEND_URL"), m_card.url);
+        environment.insert(QStringLiteral("VARNELO_BACKEND_PUBLISHABLE_KEY"), m_card.publishableKey);
+        environment.insert(QStringLiteral("VARNELO_BACKEND_CA_FILE"), m_card.caFile);
+        environment.insert(QStringLiteral("VARNELO_GOOGLE_CLIENT_ID"), kGoogleClient);
+        environment.insert(QStringLiteral("VARNELO_LOGIN_CHANNEL"),
+            QStringLiteral("varnelo-deletion-%1").arg(QCoreApplication::applicationPid()));
+        environment.insert(QStringLiteral("VARNELO_DATABASES_DIR"), QDir(home).filePath(QStringLiteral("databases")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("xdg")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(VARNELO_PROGRAM_PATH), {});
+        if (!program.waitForStarted())
+            return false;
+        const bool reached = eventually(done, 60000);
+        program.terminate();
+        if (!program.waitForFinished(10000))
+            program.kill();
+        return reached;
+    }
+
     struct Computer {
         QString mine, other;
         AccountFiles myFiles, otherFiles;
@@ -475,7 +509,8 @@ private Q_SLOTS:
         otherAccountUntouched(store, computer);
     }
 
-    // Killed after the server's deletion: the next start wipes and signs out before it shows anything.
+    // Killed after the server's deletion: the next start of the program wipes and signs out (that
+    // it does so before showing anything is seen in aWipeThatStopsPartWayIsFinishedAtTheNextStart).
     void killedAfterTheServerDeletionTheNextStartWipes()
     {
         QTemporaryDir home;
@@ -490,12 +525,12 @@ private Q_SLOTS:
         QVERIFY(allExist(computer.myFiles.all())); // nothing was wiped yet
         QVERIFY(blockingWait(store.read(QStringLiteral("varnelo_backend_session_v1"))));
 
-        QCOMPARE(
-            runChild(QStringLiteral("start"), home.path(), code, {}, computer.myFiles.all()), QProcess::NormalExit);
-        QCOMPARE(code, 0);
+        QVERIFY(runProgramUntil(home.path(), [&] {
+            return !blockingWait(store.read(kMarker))
+                && !blockingWait(store.read(QStringLiteral("varnelo_backend_session_v1")));
+        }));
         QVERIFY(!anyExists(computer.myFiles.all()));
         QVERIFY(!anyKey(store, computer.myKeys + kPinKeys + QStringList{kMarker}));
-        QVERIFY(!blockingWait(store.read(QStringLiteral("varnelo_backend_session_v1"))));
         otherAccountUntouched(store, computer);
     }
 

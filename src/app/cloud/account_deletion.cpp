@@ -135,6 +135,8 @@ QCoro::Task<QString> VarneloSaasService::deleteCurrentAccount(QString expectedUs
     QJsonObject body{{QStringLiteral("confirmation"), accountDeletionConfirmation()}};
     BackendRequest request
         = BackendRequest::withJson("POST", kFunctionPath, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    // A large account takes the function a while: the transfer may take the whole minute.
+    request.timeout = kDeletionTimeout;
     std::optional<BackendReply> reply;
     try {
         QCoro::Task<std::optional<BackendReply>> sending

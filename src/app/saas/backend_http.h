@@ -29,6 +29,8 @@ struct BackendRequest {
     QString bearer;
     // A reply body longer than this is not read on (FileTooLargeError); 0: no bound.
     qint64 maxReplyBytes = 0;
+    // The transfer's own time-out; zero takes the client's.
+    std::chrono::milliseconds timeout{0};
 
     // A request with a JSON body.
     static BackendRequest withJson(QByteArray method, QByteArray path, const QByteArray &json);

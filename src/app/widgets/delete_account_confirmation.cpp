@@ -4,6 +4,7 @@
 #include "ui/dialogs.h"
 #include "ui/form_keys.h"
 #include "ui/theme.h"
+#include "widgets/elided_label.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -51,13 +52,14 @@ DeleteAccountConfirmationDialog::DeleteAccountConfirmationDialog(
     icon->setAlignment(Qt::AlignCenter);
     layout->insertWidget(0, icon);
 
-    auto *address = new QLabel(email, this);
+    // A long address is cut at its end (its whole text is the tooltip) rather than widening the dialog.
+    auto *address = new ElidedLabel(email, this);
+    address->setToolTip(email);
     address->setObjectName(QStringLiteral("deleteAccountEmail"));
     address->setTextFormat(Qt::PlainText);
     address->setFont(theme.font(TypeScale::bodyStrong, true));
     address->setLayoutDirection(Qt::LeftToRight);
     address->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    address->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(address);
 
     layout->addWidget(wrappedLabel(QStringLiteral("ستُحذف حساباتك ودفاترك وبيانات متجرك ونسختك السحابية نهائياً، وتُمسح "

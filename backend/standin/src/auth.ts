@@ -1,8 +1,10 @@
 // /auth/v1: Google sign-in with PKCE through the consent page, code exchange, refresh, the current
-// user and sign-out. Other auth routes of the platform (passwords, OTP, admin) are refused with 404.
+// user, sign-out and the admin's deletion of a user (service role only). Other auth routes of the
+// platform (passwords, OTP, the rest of admin) are refused with 404.
 import { AuthError, AuthSessions, type Flow } from "./auth_sessions.ts";
 import { consentPage } from "./consent_page.ts";
-import { bearerOf } from "./gateway.ts";
+import type { Faults } from "./faults.ts";
+import { bearerOf, callerOf } from "./gateway.ts";
 import { empty, json, readJson } from "./http.ts";
 import { ensureIdentity, findUser, listIdentities, recordSignIn, type UserRecord } from "./identities.ts";
 import { type Claims, JwtError } from "./keys.ts";
@@ -24,13 +26,19 @@ export const defaultRedirectUrls = [
 const redirectAllowList = (Deno.env.get("VARNELO_STANDIN_REDIRECT_URLS")?.split(",") ?? defaultRedirectUrls)
   .map((pattern) => pattern.trim()).filter((pattern) => pattern !== "").map(globPattern);
 
-export function authService() {
+const adminUserPath = /^\/auth\/v1\/admin\/users\/([0-9a-fA-F-]{36})$/;
+
+export function authService(faults?: Faults) {
   const sessions = new AuthSessions();
 
   return async (request: Request, path: string, platform: Platform): Promise<Response> => {
     const url = new URL(request.url);
     const route = `${request.method} ${path}`;
     try {
+      const adminUser = adminUserPath.exec(path);
+      if (adminUser && request.method === "DELETE") {
+        return await deleteUser(request, adminUser[1].toLowerCase(), sessions, platform, faults);
+      }
       switch (route) {
         case "GET /auth/v1/authorize":
           return await authorize(url.searchParams, sessions, platform);
@@ -227,6 +235,32 @@ async function sessionJson(user: UserRecord, session: { id: string; refreshToken
     refresh_token: session.refreshToken,
     user: userJson(user),
   };
+}
+
+/**
+ * DELETE /auth/v1/admin/users/<id>, as the platform's admin API: the service role only; the user's
+ * rows go with it (their foreign keys cascade) and so do its sessions. An unknown id is 404.
+ */
+async function deleteUser(
+  request: Request,
+  id: string,
+  sessions: AuthSessions,
+  platform: Platform,
+  faults?: Faults,
+) {
+  let role: unknown;
+  try {
+    role = (await callerOf(request, platform)).claims.role;
+  } catch (error) {
+    if (error instanceof JwtError) throw new AuthError(401, "bad_jwt", error.message);
+    throw error;
+  }
+  if (role !== "service_role") throw new AuthError(403, "not_admin", "User not allowed");
+  if (faults?.userDeletionRefused()) throw new AuthError(500, "unexpected_failure", "Database error deleting user");
+  const deleted = await platform.db.admin.query("delete from auth.users where id = $1 returning id", [id]);
+  if (deleted.rowCount === 0) throw new AuthError(404, "user_not_found", "User not found");
+  sessions.logout(id, "", "global");
+  return json({});
 }
 
 /** The user of a valid access token whose session is still open. */

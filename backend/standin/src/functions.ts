@@ -69,6 +69,7 @@ async function jwtCheck(request: Request, platform: Platform): Promise<Response 
 export function setFunctionEnvironment(platform: Platform) {
   Deno.env.set("SUPABASE_URL", platform.url);
   Deno.env.set("SUPABASE_ANON_KEY", platform.keys.publishableKey);
+  Deno.env.set("SUPABASE_SERVICE_ROLE_KEY", platform.keys.serviceKey);
   if (!Deno.env.get("AI_PROVIDER")) Deno.env.set("AI_PROVIDER", "rules");
 }
 

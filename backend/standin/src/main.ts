@@ -61,7 +61,7 @@ try {
       onListen: ({ port }) => listening.resolve(port),
     },
     gateway(platform, {
-      auth: authService(),
+      auth: authService(faults),
       rest: restService(Catalogue.load(db.admin)),
       storage: storageService,
       realtime: realtimeService(platform, feed, faults),

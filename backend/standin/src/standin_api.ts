@@ -1,6 +1,7 @@
 // The stand-in's own interface for tests, answered only with the service-role key:
 //   POST /standin/v1/users   {"email","full_name","avatar_url"} → {"id"}
-//   POST /standin/v1/faults  {"mode": "drop-sockets" | "unavailable", "seconds": N} → 204
+//   POST /standin/v1/faults  {"mode": "drop-sockets" | "unavailable" | "refuse-user-deletion",
+//                             "seconds": N} → 204
 // and, open to anyone as a picture host is:
 //   GET /standin/v1/pictures/<N>.png        N bytes of a picture, its length declared
 //   GET /standin/v1/pictures/<N>.png?stream  the same in 64 KiB chunks, no length declared
@@ -44,7 +45,7 @@ export function standinApi(faults: Faults) {
     }
     if (path === "/standin/v1/faults") {
       const seconds = Number(body?.seconds);
-      if (!["drop-sockets", "unavailable"].includes(body?.mode) || !(seconds >= 0)) {
+      if (!["drop-sockets", "unavailable", "refuse-user-deletion"].includes(body?.mode) || !(seconds >= 0)) {
         return json({ message: 'mode must be "drop-sockets" or "unavailable" and seconds a number ≥ 0' }, 400);
       }
       faults.apply(body.mode, seconds);

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace varnelo {
@@ -62,11 +64,25 @@ public:
     // Sync may run: a profile with sync on is applied and the open account is not being deleted.
     bool hasAutomaticCloudSync() const;
 
-    // Fields of account deletion; their behaviour lives with the cloud service.
+    // Account deletion (app_state_deletion.cpp): while it runs, for the account whose server
+    // deletion started without its local wipe ending, and for the accounts deleted in this run,
+    // nothing is loaded, refreshed or synced.
+    static constexpr std::chrono::seconds kDeletionSyncWait{20};
     bool accountDeletionInProgress = false;
     std::optional<QString> pendingDeletedAccountId;
     QSet<QString> deletedAccountIds;
     bool isBlockedAccount(const QString &accountId) const;
+    // Stops sync and waits for the account selection and the sync pass that run (at most 20 s for
+    // the pass). The open account must be `accountId` and no deletion may run.
+    QCoro::Task<> prepareAccountDeletion(QString accountId);
+    // The server deleted the account: the state goes to the signed-out database and forgets the
+    // account whatever `purge` (the wipe of the files of the database that was open) does; a
+    // failure of the purge is thrown afterwards.
+    using LocalDataPurge = std::function<QCoro::Task<>(AppDatabase &)>;
+    QCoro::Task<> completeAccountDeletion(QString accountId, LocalDataPurge purge);
+    // The deletion stopped before the server confirmed it. When the server had begun
+    // (`deletionStarted`) the account stays closed, with sync off, until the deletion is retried.
+    void cancelAccountDeletion(bool deletionStarted);
 
     QCoro::Task<> selectCommercialAccountDatabase(QString accountId);
     void setCommercialProfile(const std::optional<QVariantMap> &profile);

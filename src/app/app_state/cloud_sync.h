@@ -49,6 +49,8 @@ public:
     bool running() const { return m_running; }
     bool queued() const { return m_queued; }
     int tickCount() const { return m_tickCount; }
+    // The account went (deleted): its checks are counted again from the start.
+    void resetTickCount() { m_tickCount = 0; }
     bool timersRunning() const { return m_checkTimer.isActive(); }
     // A pass is asked for and waits for its debounce.
     bool passDue() const { return m_debounceTimer.isActive(); }

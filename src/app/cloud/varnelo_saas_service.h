@@ -20,6 +20,7 @@
 
 namespace varnelo {
 
+class AppDatabase;
 class BackendClient;
 struct StorageEntry;
 class LoginCallbackChannel;
@@ -82,6 +83,33 @@ public:
     // The queue of the service's secure-store writes (the account deletion waits for it).
     SerialQueue &serialQueue() { return m_serialQueue; }
     std::optional<QString> pendingDeletedAccount;
+
+    // ---- deleting the account (account_deletion.cpp)
+    // Holds the id of an account whose server deletion succeeded and whose wipe on this computer
+    // has not ended; it survives a crash and is deleted last by the wipe.
+    static constexpr const char *kPendingCleanupKey = "varnelo_pending_deleted_account_cleanup_v1";
+    static constexpr std::chrono::seconds kDeletionTimeout{60};
+    static constexpr std::chrono::seconds kDeletedSignOutTimeout{4};
+    // The phrase the backend's function requires, shared with it through the build.
+    static QString accountDeletionConfirmation();
+    // Deletes the signed-in account `expectedUserId` on the server; gives the deleted id. Fails
+    // with VarneloAccountDeletionException (and its deletionStarted) when the server refuses, and
+    // with the transfer's own error when it cannot be reached.
+    QCoro::Task<QString> deleteCurrentAccount(QString expectedUserId);
+    // Wipes what this computer holds of the account: its database file (`database`, else the one
+    // the account's id leads to), local copies, picture folder, imported fonts, then its secure-store
+    // entries, the pending-cleanup marker last. A failure stops it; it is run again at the next start.
+    QCoro::Task<> purgeDeletedAccountLocalData(QString accountId, AppDatabase *database = nullptr);
+    // Signs the deleted account out (within 4 s; failures ignored) and forgets it as pending.
+    QCoro::Task<> finishDeletedAccountSignOut(QString accountId);
+    // The start-up task "account-cleanup": finishes the wipe of an account whose deletion was
+    // interrupted, then signs it out; a failed wipe is thrown after the sign-out.
+    QCoro::Task<> recoverPendingDeletedAccountCleanup();
+    // The folder of an account's picture (`profile_avatars/<id>` under the support folder); none
+    // for an id the picture store refuses.
+    static std::optional<QString> profileAvatarFolder(const QString &supportFolder, const QString &accountId);
+    // Where this computer's files of the program are (the application support folder by default).
+    void setSupportFolder(QString folder) { m_supportFolder = std::move(folder); }
 
     bool signInPending() const { return m_pendingSignIn != nullptr; }
     // Tests shorten the wait for the browser's return.
@@ -149,6 +177,7 @@ private:
     bool m_callbacksSetUp = false;
     WindowsOAuthCallbacks *m_windowsOAuthCallbacks = nullptr;
     SerialQueue m_serialQueue;
+    std::optional<QString> m_supportFolder;
     std::chrono::milliseconds m_signInTimeout = kSignInTimeout;
     mutable QPointer<QObject> m_connectedAuth;
     // Every object under the user's sync folder, across pages of the listing.

@@ -149,7 +149,7 @@ int runVarneloApp(int argc, char **argv)
     };
     ops.initializeBackend = [&saas] { return saas.initialize(); };
     ops.backendReady = [&saas] { return saas.ready(); };
-    ops.recoverDeletedAccountCleanup = []() -> QCoro::Task<> { co_return; };
+    ops.recoverDeletedAccountCleanup = [&cloud] { return cloud.recoverPendingDeletedAccountCleanup(); };
     ops.initializeLoginCallbacks = [&cloud] { return cloud.initializeWindowsOAuthCallbacks(); };
     ops.openDefaultDatabase = []() -> QCoro::Task<> {
         auto open = AppDatabase::instance().database();

@@ -60,6 +60,20 @@ public:
     using AppError::AppError;
 };
 
+// An account deletion that did not go through, with the sentence to show. `deletionStarted` says the
+// server had begun deleting: the account then stays closed here until the deletion is run again.
+class VarneloAccountDeletionException : public AppError {
+public:
+    VarneloAccountDeletionException(QString message, bool deletionStarted)
+        : AppError(std::move(message)), m_deletionStarted(deletionStarted)
+    {
+    }
+    bool deletionStarted() const noexcept { return m_deletionStarted; }
+
+private:
+    bool m_deletionStarted;
+};
+
 // The backend answered and refused (HTTP 4xx/5xx). The message is the platform's own; the code is
 // its error code when it sent one ("PGRST116", "refresh_token_not_found", "NoSuchKey"…).
 class BackendRefusal : public AppError {

@@ -42,6 +42,10 @@ InformationText informationText(InformationPage page)
                                    "وتبقى على هذا الكمبيوتر.")},
                 {QStringLiteral("ما لا نفعله"),
                     QStringLiteral("لا نبيع بياناتك ولا نعطيها لأحد، ولا نعرض إعلانات في البرنامج.")},
+                {QStringLiteral("حذف حسابك"),
+                    QStringLiteral("من الإعدادات يمكنك حذف حسابك نهائياً بزر «حذف الحساب نهائياً»: يُحذف حسابك "
+                                   "وكل ما يخصّه من خادمنا، وتُمسح بيانات الحساب من هذا الكمبيوتر. النسخ الاحتياطية "
+                                   "التي حفظتها بنفسك في مجلد اخترته تبقى تحت تحكمك.")},
                 {QStringLiteral("أسئلة عن الخصوصية"),
                     QStringLiteral("راسلنا على <a href=\"mailto:privacy@varnelo.app\">privacy@varnelo.app</a>، "
                                    "ونص هذه السياسة منشور على <a href=\"https://varnelo.app/privacy\">"

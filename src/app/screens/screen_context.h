@@ -16,6 +16,7 @@ class AnnouncementBackend;
 class AppState;
 class BiometricService;
 class Clock;
+class CustomerPushNotifications;
 class FilePicker;
 class MessageBar;
 class Navigator;
@@ -95,6 +96,9 @@ struct ScreenContext {
     AnnouncementBackend *announcements = nullptr;
     // The signed-in user's profile (the cloud account, or a test's own); none in a local build.
     ProfileBackend *profiles = nullptr;
+    // The desktop notifications of the cloud account (an account deletion clears them); none
+    // without them.
+    CustomerPushNotifications *pushNotifications = nullptr;
 };
 
 // The routes of the program's own pages (a pushed customer account, a pushed notebook editor),

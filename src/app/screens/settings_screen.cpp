@@ -96,8 +96,12 @@ SettingsScreen::SettingsScreen(const ScreenContext &context, QWidget *parent)
     auto *account = new AccountCard(m_context, this);
     column->addWidget(account);
     cards.append(account);
-    // Signing out waits for a backup being saved or restored.
-    connect(m_backups, &BackupsCard::busyChanged, account, [account](bool busy) { account->setEnabled(!busy); });
+    // Signing out and deleting the account wait for a backup being saved or restored, and backups
+    // wait for an account deletion.
+    connect(m_backups, &BackupsCard::busyChanged, account, &AccountCard::setHeldBack);
+    connect(account, &AccountCard::busyChanged, m_backups,
+        [backups = m_backups](bool busy) { backups->setEnabled(!busy); });
+    m_account = account;
 
     auto *footer = settings::textLabel(QStringLiteral("فارنيلو"), "footer", columnWidget);
     footer->setAlignment(Qt::AlignCenter);
@@ -125,7 +129,7 @@ SettingsScreen::SettingsScreen(const ScreenContext &context, QWidget *parent)
 
 bool SettingsScreen::busy() const
 {
-    return m_backups->busy();
+    return m_backups->busy() || m_account->busy();
 }
 
 void SettingsScreen::resizeEvent(QResizeEvent *event)

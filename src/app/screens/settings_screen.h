@@ -6,6 +6,7 @@ class QScrollArea;
 
 namespace varnelo {
 
+class AccountCard;
 class BackupsCard;
 class CurrenciesCard;
 class LinksPanel;
@@ -37,6 +38,7 @@ private:
     QScrollArea *m_scroll;
     CurrenciesCard *m_currencies = nullptr;
     BackupsCard *m_backups = nullptr;
+    AccountCard *m_account = nullptr;
     LinksPanel *m_sidePanel = nullptr;
 };
 

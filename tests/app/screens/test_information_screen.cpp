@@ -101,8 +101,6 @@ private Q_SLOTS:
         QTest::newRow("cloud copy of the data") << QStringList{QStringLiteral("تُرفع نسخة"),
             QStringLiteral("نسخة من بياناتك على خادم"), QStringLiteral("نسخة كاملة"), QStringLiteral("كمبيوتر آخر"),
             QStringLiteral("جهاز آخر"), QStringLiteral("مزامنة"), QStringLiteral("لقطة")};
-        QTest::newRow("deleting the account") << QStringList{
-            QStringLiteral("حذف حسابك"), QStringLiteral("حذف الحساب"), QStringLiteral("نسختك من الخادم")};
         QTest::newRow("assistant") << QStringList{
             QStringLiteral("المساعد الذكي"), QStringLiteral("مساعد ذكي"), QStringLiteral("الذكاء الاصطناعي")};
     }

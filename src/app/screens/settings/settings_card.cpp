@@ -120,6 +120,28 @@ void tell(const ScreenContext &context, const QPointer<QWidget> &page, const QSt
         context.messages.showMessage(text);
 }
 
+namespace {
+
+// The account's own destructive action ("حذف الحساب نهائياً") in the error colours.
+QString destructiveButtonStyle(const Theme &theme)
+{
+    QColor tint = theme.error;
+    tint.setAlphaF(0.12);
+    QColor hover = theme.error;
+    hover.setAlphaF(0.2);
+    return QStringLiteral(
+        "QPushButton[destructive=\"true\"] { background: %1; color: %2; border: none; border-radius: %3px;"
+        " min-height: 40px; padding: 0 16px; font-weight: bold; }"
+        "QPushButton[destructive=\"true\"]:hover { background: %4; }"
+        "QPushButton[destructive=\"true\"]:focus { border: 1.5px solid %2; }"
+        "QPushButton[destructive=\"true\"]:disabled { color: %5; background: %6; }")
+        .arg(tint.name(QColor::HexArgb), theme.error.name())
+        .arg(Radius::button)
+        .arg(hover.name(QColor::HexArgb), theme.hint.name(QColor::HexArgb), theme.divider.name(QColor::HexArgb));
+}
+
+} // namespace
+
 QString styleSheet(const Theme &theme)
 {
     QColor tonal = theme.primary;
@@ -130,47 +152,49 @@ QString styleSheet(const Theme &theme)
     symbolBackground.setAlphaF(0.14);
     const auto pt = [&theme](double size) { return theme.font(size).pointSizeF(); };
     return QStringLiteral(
-        "QFrame#settingsCard, QFrame#sidePanel { background: %1; border-radius: %2px; }"
-        "QLabel#sectionTitle { color: %3; font-size: %4pt; font-weight: bold; padding: 4px 4px 0 4px; }"
-        "QLabel#rowTitle { color: %3; font-size: %5pt; font-weight: bold; }"
-        "QLabel#rowSubtitle, QLabel#footer { color: %6; font-size: %7pt; }"
-        "QLabel#listTitle { color: %6; font-size: %7pt; font-weight: bold; }"
-        "QLabel#rowValue { color: %8; font-size: %5pt; font-weight: bold; }"
-        "QLabel#smallLetter { color: %6; font-size: %7pt; }"
-        "QLabel#largeLetter { color: %6; font-size: %9pt; }"
-        "QLabel#currencySymbol { background: %10; color: %8; border-radius: 18px; font-weight: bold; }"
-        "QPushButton[tonal=\"true\"] { background: %11; color: %8; border: none; border-radius: %12px;"
-        " min-height: 40px; padding: 0 16px; font-weight: bold; }"
-        "QPushButton[tonal=\"true\"]:hover { background: %13; }"
-        "QPushButton[tonal=\"true\"]:focus { border: 1.5px solid %8; }"
-        "QPushButton[tonal=\"true\"]:disabled { color: %6; background: %14; }"
-        "varnelo--OpenRow { border-radius: %15px; border: 1.5px solid transparent; }"
-        "varnelo--OpenRow:hover { background: %16; }"
-        "varnelo--OpenRow:focus { border-color: %8; }"
-        "QFrame[currencyRow=\"true\"] { border-radius: %15px; border: 1.5px solid transparent; }"
-        "QFrame[currencyRow=\"true\"]:focus { border-color: %8; }"
-        "QSlider::groove:horizontal { height: 4px; background: %14; border-radius: 2px; }"
-        "QSlider::sub-page:horizontal { background: %14; border-radius: 2px; }"
-        "QSlider::add-page:horizontal { background: %14; border-radius: 2px; }"
-        "QSlider::handle:horizontal { background: %8; width: 18px; height: 18px; margin: -7px 0;"
-        " border-radius: 9px; }"
-        "QSlider::handle:horizontal:focus { border: 2px solid %3; }"
-        "QProgressBar#backupProgress { background: %14; border: none; border-radius: 2px; }"
-        "QProgressBar#backupProgress::chunk { background: %8; border-radius: 2px; }")
-        .arg(theme.card.name())
-        .arg(Radius::card)
-        .arg(theme.onSurface.name())
-        .arg(pt(TypeScale::heading))
-        .arg(pt(TypeScale::bodyStrong))
-        .arg(theme.hint.name(QColor::HexArgb))
-        .arg(pt(TypeScale::small))
-        .arg(theme.primaryInk.name())
-        .arg(pt(TypeScale::figure))
-        .arg(symbolBackground.name(QColor::HexArgb), tonal.name(QColor::HexArgb))
-        .arg(Radius::button)
-        .arg(tonalHover.name(QColor::HexArgb), theme.divider.name(QColor::HexArgb))
-        .arg(Radius::control)
-        .arg(QColor(theme.onSurface.red(), theme.onSurface.green(), theme.onSurface.blue(), 14).name(QColor::HexArgb));
+               "QFrame#settingsCard, QFrame#sidePanel { background: %1; border-radius: %2px; }"
+               "QLabel#sectionTitle { color: %3; font-size: %4pt; font-weight: bold; padding: 4px 4px 0 4px; }"
+               "QLabel#rowTitle { color: %3; font-size: %5pt; font-weight: bold; }"
+               "QLabel#rowSubtitle, QLabel#footer { color: %6; font-size: %7pt; }"
+               "QLabel#listTitle { color: %6; font-size: %7pt; font-weight: bold; }"
+               "QLabel#rowValue { color: %8; font-size: %5pt; font-weight: bold; }"
+               "QLabel#smallLetter { color: %6; font-size: %7pt; }"
+               "QLabel#largeLetter { color: %6; font-size: %9pt; }"
+               "QLabel#currencySymbol { background: %10; color: %8; border-radius: 18px; font-weight: bold; }"
+               "QPushButton[tonal=\"true\"] { background: %11; color: %8; border: none; border-radius: %12px;"
+               " min-height: 40px; padding: 0 16px; font-weight: bold; }"
+               "QPushButton[tonal=\"true\"]:hover { background: %13; }"
+               "QPushButton[tonal=\"true\"]:focus { border: 1.5px solid %8; }"
+               "QPushButton[tonal=\"true\"]:disabled { color: %6; background: %14; }"
+               "varnelo--OpenRow { border-radius: %15px; border: 1.5px solid transparent; }"
+               "varnelo--OpenRow:hover { background: %16; }"
+               "varnelo--OpenRow:focus { border-color: %8; }"
+               "QFrame[currencyRow=\"true\"] { border-radius: %15px; border: 1.5px solid transparent; }"
+               "QFrame[currencyRow=\"true\"]:focus { border-color: %8; }"
+               "QSlider::groove:horizontal { height: 4px; background: %14; border-radius: 2px; }"
+               "QSlider::sub-page:horizontal { background: %14; border-radius: 2px; }"
+               "QSlider::add-page:horizontal { background: %14; border-radius: 2px; }"
+               "QSlider::handle:horizontal { background: %8; width: 18px; height: 18px; margin: -7px 0;"
+               " border-radius: 9px; }"
+               "QSlider::handle:horizontal:focus { border: 2px solid %3; }"
+               "QProgressBar#backupProgress { background: %14; border: none; border-radius: 2px; }"
+               "QProgressBar#backupProgress::chunk { background: %8; border-radius: 2px; }")
+               .arg(theme.card.name())
+               .arg(Radius::card)
+               .arg(theme.onSurface.name())
+               .arg(pt(TypeScale::heading))
+               .arg(pt(TypeScale::bodyStrong))
+               .arg(theme.hint.name(QColor::HexArgb))
+               .arg(pt(TypeScale::small))
+               .arg(theme.primaryInk.name())
+               .arg(pt(TypeScale::figure))
+               .arg(symbolBackground.name(QColor::HexArgb), tonal.name(QColor::HexArgb))
+               .arg(Radius::button)
+               .arg(tonalHover.name(QColor::HexArgb), theme.divider.name(QColor::HexArgb))
+               .arg(Radius::control)
+               .arg(QColor(theme.onSurface.red(), theme.onSurface.green(), theme.onSurface.blue(), 14)
+                        .name(QColor::HexArgb))
+        + destructiveButtonStyle(theme);
 }
 
 } // namespace settings

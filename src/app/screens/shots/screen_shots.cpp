@@ -12,6 +12,7 @@ const QList<ScreenShots> &screenShots()
         {EachTheme, notebookLinkShots},
         {EachTheme, settingsShots},
         {EachTheme, settingsDialogShots},
+        {EachTheme, accountDeletionShots},
         {EachTheme, informationShots},
         {EachTheme, notificationsShots},
         {EachTheme, profileShots},

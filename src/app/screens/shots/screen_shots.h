@@ -27,6 +27,7 @@ void notebookShots(ShotSession &shots);
 void notebookLinkShots(ShotSession &shots);
 void settingsShots(ShotSession &shots);
 void settingsDialogShots(ShotSession &shots);
+void accountDeletionShots(ShotSession &shots);
 void informationShots(ShotSession &shots);
 void notificationsShots(ShotSession &shots);
 void profileShots(ShotSession &shots);

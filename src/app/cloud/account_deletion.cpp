@@ -4,6 +4,7 @@
 #include "app_state/app_state.h"
 #include "async/on_worker_thread.h"
 #include "async/with_timeout.h"
+#include "cloud/local_avatar_store.h"
 #include "cloud/varnelo_saas.h"
 #include "cloud/varnelo_saas_service.h"
 #include "cloud/windows_announcement_notifications.h"
@@ -42,7 +43,6 @@ const QString kStoreSetupPromptPrefix = QStringLiteral("varnelo_store_setup_prom
 const QByteArray kFunctionPath = "/functions/v1/account-delete";
 
 // The picture store's rule for an account id, and the file-name rule of the fonts.
-const QRegularExpression kPlainAccountId(QStringLiteral("^[a-zA-Z0-9_-]+$"));
 
 QString cleanedForFileName(QString accountId)
 {
@@ -102,15 +102,6 @@ QCoro::Task<bool> signedOutWithin(QPointer<VarneloSaasService> service)
 QString VarneloSaasService::accountDeletionConfirmation()
 {
     return QStringLiteral(VARNELO_ACCOUNT_DELETION_CONFIRMATION);
-}
-
-std::optional<QString> VarneloSaasService::profileAvatarFolder(const QString &supportFolder, const QString &accountId)
-{
-    // The store takes no other id, so nothing can lie in a folder named by one (and a path is never
-    // built from an id that could lead out of the support folder).
-    if (!kPlainAccountId.match(accountId).hasMatch())
-        return std::nullopt;
-    return QDir(supportFolder).filePath(QStringLiteral("profile_avatars/") + accountId);
 }
 
 QCoro::Task<QString> VarneloSaasService::deleteCurrentAccount(QString expectedUserId)
@@ -206,8 +197,6 @@ QCoro::Task<> VarneloSaasService::purgeDeletedAccountLocalData(QString accountId
     QStringList paths;
     paths.append(
         QDir(support).filePath(QStringLiteral("cloud-copies/") + QFileInfo(file.fileName()).completeBaseName()));
-    if (const std::optional<QString> pictures = profileAvatarFolder(support, accountId))
-        paths.append(*pictures);
     for (const char *extension : {"ttf", "otf"}) {
         paths.append(QDir(support).filePath(
             QStringLiteral("custom_arabic_font_%1.%2").arg(cleanedForFileName(accountId), QLatin1String(extension))));
@@ -219,6 +208,11 @@ QCoro::Task<> VarneloSaasService::purgeDeletedAccountLocalData(QString accountId
             removePath(path);
     });
     co_await std::move(removing);
+    // The picture goes through its store, after any write to it in progress, so none puts it back.
+    if (LocalAvatarStore::acceptsAccountId(accountId)) {
+        auto removingPicture = LocalAvatarStore(accountId, support).remove();
+        co_await std::move(removingPicture);
+    }
 
     // Secure-store writes still queued for the account (profile cache, delivered announcements) end
     // before their keys go, so none brings a key back.

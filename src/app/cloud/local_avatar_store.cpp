@@ -63,10 +63,15 @@ QString writePicture(const QString &folder, const QString &target, const QByteAr
 
 } // namespace
 
-LocalAvatarStore::LocalAvatarStore(QString accountId, QString supportFolder)
+bool LocalAvatarStore::acceptsAccountId(const QString &accountId)
 {
     static const QRegularExpression id(QStringLiteral("^[a-zA-Z0-9_-]+$"));
-    if (!id.match(accountId).hasMatch())
+    return id.match(accountId).hasMatch();
+}
+
+LocalAvatarStore::LocalAvatarStore(QString accountId, QString supportFolder)
+{
+    if (!acceptsAccountId(accountId))
         throw AppError(QStringLiteral("Invalid account identifier"));
     if (supportFolder.isEmpty())
         supportFolder = AppPaths::current().supportFolder;

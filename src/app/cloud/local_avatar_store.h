@@ -21,6 +21,7 @@ public:
     // Fails with AppError "Invalid account identifier" unless the id is letters, digits, "_" and
     // "-" only (it names a folder). An empty `supportFolder` is the program's own.
     explicit LocalAvatarStore(QString accountId, QString supportFolder = {});
+    static bool acceptsAccountId(const QString &accountId);
 
     // The account's picture folder (what deleting the account removes) and its file.
     static QString folderFor(const QString &supportFolder, const QString &accountId);

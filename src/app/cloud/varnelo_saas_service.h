@@ -105,9 +105,6 @@ public:
     // The start-up task "account-cleanup": finishes the wipe of an account whose deletion was
     // interrupted, then signs it out; a failed wipe is thrown after the sign-out.
     QCoro::Task<> recoverPendingDeletedAccountCleanup();
-    // The folder of an account's picture (`profile_avatars/<id>` under the support folder); none
-    // for an id the picture store refuses.
-    static std::optional<QString> profileAvatarFolder(const QString &supportFolder, const QString &accountId);
     // Where this computer's files of the program are (the application support folder by default).
     void setSupportFolder(QString folder) { m_supportFolder = std::move(folder); }
 

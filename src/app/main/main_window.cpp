@@ -72,10 +72,10 @@ HomeShell *MainWindow::showHome(AppState &state, const Platform &platform, Varne
         DocumentServices{*m_printing, *m_share, QDir::tempPath(), platform.filePicker});
     m_security = std::make_unique<SecurityServices>(
         SecurityServices{platform.secureStore, platform.biometrics, platform.clock});
-    m_context = std::make_unique<ScreenContext>(ScreenContext{state, *m_navigator, *m_messages, platform.urlLauncher,
-        *m_theme, m_routes, *m_documents, *m_security, entry ? entry->service() : nullptr,
-        entry ? entry->service() : nullptr, entry ? entry->service() : nullptr,
-        entry ? entry->pushNotifications() : nullptr});
+    m_context = std::make_unique<ScreenContext>(
+        ScreenContext{state, *m_navigator, *m_messages, platform.urlLauncher, *m_theme, m_routes, *m_documents,
+            *m_security, entry ? entry->service() : nullptr, entry ? entry->service() : nullptr,
+            entry ? entry->service() : nullptr, entry ? entry->pushNotifications() : nullptr});
     m_routes = standardRoutes(*m_context);
     auto *shell = new HomeShell(*m_context, m_navigator);
     if (CustomerPushNotifications *notifications = entry ? entry->pushNotifications() : nullptr) {

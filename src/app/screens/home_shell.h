@@ -23,6 +23,7 @@ class UrlLauncher;
 class AnimatedHeaderIconButton;
 class CloudSyncHeaderIcon;
 class NotificationsHeaderButton;
+class ReleasePrompts;
 
 // The home window: four tabs kept alive, a navigation rail on wide windows (850 px and more) or a
 // bottom bar on narrow ones, and the header with the title or the search field.
@@ -62,6 +63,9 @@ public:
     // and its link opened when it closed with one.
     QCoro::Task<> checkMessages();
     bool messageCheckRunning() const { return m_messageCheckRunning; }
+    // The window came to the foreground again: the release check (at most every 20 minutes).
+    void applicationResumed();
+    bool inForeground() const { return m_inForeground; }
 
 Q_SIGNALS:
     // The shell's first frame is on screen: the desktop notifications may start watching.
@@ -82,11 +86,18 @@ private:
     // keep doing both every 45 s.
     void start();
     bool messageCheckAllowed() const;
+    // Follows the application's state one turn of events later, acting only on a change (the
+    // focus passing from a closing dialog to the window makes it inactive for an instant).
+    void followApplication();
+    void checkForRelease();
 
     const ScreenContext m_context;
     bool m_searchOpen = false;
     bool m_started = false;
     bool m_messageCheckRunning = false;
+    bool m_inForeground = true;
+    Qt::ApplicationState m_applicationState;
+    ReleasePrompts *m_releasePrompts = nullptr;
     int m_shownTab = -1;
     int m_styledTab = -1; // the tab the bars were last drawn for
 

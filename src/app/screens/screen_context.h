@@ -20,6 +20,7 @@ class FilePicker;
 class MessageBar;
 class Navigator;
 class PrintingService;
+struct ReleaseServices;
 class SecureStore;
 class ShareService;
 class ThemeController;
@@ -91,6 +92,8 @@ struct ScreenContext {
     VarneloSaasService *cloud = nullptr; // none in a purely local build
     // The service's announcements (the cloud account, or a test's own); none in a local build.
     AnnouncementBackend *announcements = nullptr;
+    // The release check of the home shell; none in pictures, start-time runs and most tests.
+    const ReleaseServices *releases = nullptr;
 };
 
 // The routes of the program's own pages (a pushed customer account, a pushed notebook editor),

@@ -157,8 +157,10 @@ QCoro::Task<QString> UpdateInstaller::download(QUrl link, std::shared_ptr<Update
     auto received = std::make_shared<Received>();
     QPointer<QNetworkReply> reply = m_network->get(updateRequest(link, m_settings, m_settings.stallTimeout));
     QNetworkReply *transfer = reply.data();
-    // The body goes to the partial file as it arrives; a write that fails stops the transfer.
-    const auto keep = [transfer, file, received] {
+    // The body goes to the partial file as it arrives, each piece reported with the size the answer
+    // announced (Qt's own progress signal is held back within 100 ms of the last one, so the last
+    // piece before a pause would go unreported); a write that fails stops the transfer.
+    const auto keep = [transfer, file, received, progress, cancel] {
         const QByteArray chunk = transfer->readAll();
         if (received->writeFailed || chunk.isEmpty())
             return;
@@ -168,14 +170,12 @@ QCoro::Task<QString> UpdateInstaller::download(QUrl link, std::shared_ptr<Update
             return;
         }
         received->written += chunk.size();
+        const QVariant length = transfer->header(QNetworkRequest::ContentLengthHeader);
+        received->lastTotal = length.isValid() && length.toLongLong() > 0 ? length.toLongLong() : -1;
+        if (progress && !(cancel && cancel->cancelled()))
+            progress(received->written, received->lastTotal);
     };
     connect(transfer, &QNetworkReply::readyRead, transfer, keep);
-    connect(
-        transfer, &QNetworkReply::downloadProgress, transfer, [received, progress, cancel](qint64 bytes, qint64 total) {
-            received->lastTotal = total > 0 ? total : -1;
-            if (progress && !(cancel && cancel->cancelled()))
-                progress(bytes, received->lastTotal);
-        });
     if (cancel) {
         connect(cancel.get(), &UpdateCancelToken::cancelRequested, transfer, [transfer] { transfer->abort(); });
         if (cancel->cancelled())

@@ -94,6 +94,13 @@ class TestAppRelease : public QObject {
 
     static UpdateDialog *updateDialog() { return qobject_cast<UpdateDialog *>(openDialog()); }
 
+    // Whether the check ends without showing anything: it either ends, or a dialog shows up.
+    static bool endsWithoutDialog(QCoro::Task<> checking)
+    {
+        const bool settled = QTest::qWaitFor([&] { return checking.isReady() || visibleDialog(); }, 10000);
+        return settled && checking.isReady() && !visibleDialog();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -119,7 +126,8 @@ private Q_SLOTS:
         publish({{QStringLiteral("latest_windows_version"), QStringLiteral("1.4.0")},
             {QStringLiteral("latest_windows_build"), 80}, {QStringLiteral("update_notes"), QStringLiteral("أسرع")},
             {QStringLiteral("windows_installer_sha256"), QStringLiteral("ab").repeated(32)},
-            {QStringLiteral("windows_installer_signature"), QString(QString(86, QLatin1Char('A')) + QStringLiteral("=="))}});
+            {QStringLiteral("windows_installer_signature"),
+                QString(QString(86, QLatin1Char('A')) + QStringLiteral("=="))}});
         std::optional<AppReleaseInfo> info = blockingWait(service->fetch());
         QVERIFY(info);
         QCOMPARE(info->latestVersion, QStringLiteral("1.4.0"));
@@ -191,8 +199,7 @@ private Q_SLOTS:
         publishBuild(build);
         auto service = startProgram();
         Screen screen(*this, *service);
-        blockingWait(service->check(screen.prompts));
-        QVERIFY(!visibleDialog());
+        QVERIFY(endsWithoutDialog(service->check(screen.prompts)));
         QVERIFY(!QDir(updateDownloadFolder(m_temporary.path())).exists());
         QVERIFY(!service->busy());
     }
@@ -208,14 +215,12 @@ private Q_SLOTS:
             answerDialogs(&screen.window, {QStringLiteral("لاحقاً")});
             blockingWait(service->check(screen.prompts));
             QCOMPARE(m_state.secureStore.values.value(QStringLiteral("update-later-80")), QStringLiteral("2026-03-01"));
-            blockingWait(service->check(screen.prompts, true));
-            QVERIFY(!visibleDialog());
+            QVERIFY(endsWithoutDialog(service->check(screen.prompts, true)));
         }
         m_clock.advance(3 * 3600 * 1000); // later the same day, after a restart
         auto restarted = startProgram();
         Screen screen(*this, *restarted);
-        blockingWait(restarted->check(screen.prompts));
-        QVERIFY(!visibleDialog());
+        QVERIFY(endsWithoutDialog(restarted->check(screen.prompts)));
 
         m_clock.advance(24 * 3600 * 1000);
         QCoro::Task<> checking = restarted->check(screen.prompts, true);

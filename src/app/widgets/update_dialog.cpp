@@ -278,8 +278,9 @@ void UpdateDialog::showPhase()
 {
     const bool offerLater = !m_release.mandatory;
     const bool working = m_phase == Phase::checking || m_phase == Phase::downloading;
-    m_status->setVisible(m_phase != Phase::idle && m_phase != Phase::failed);
-    m_progress->setVisible(m_status->isVisible());
+    const bool showsProgress = m_phase != Phase::idle && m_phase != Phase::failed;
+    m_status->setVisible(showsProgress);
+    m_progress->setVisible(showsProgress);
     m_size->setVisible(m_phase == Phase::downloading);
     m_errorRow->setVisible(m_phase == Phase::failed);
     m_error->setText(m_message);
@@ -321,7 +322,7 @@ void UpdateDialog::showPhase()
     m_main->setAccessibleName(label);
     m_main->setIcon(tintedIcon(icon, m_mainIconColor, kSmallIconSize * 2));
     m_current->setToolTip(browserOnly ? kFromBrowser : QString());
-    if (m_main->isVisible() && !m_main->hasFocus() && isVisible())
+    if (m_main->isVisibleTo(this) && !m_main->hasFocus() && isVisible())
         m_main->setFocus(Qt::OtherFocusReason);
 }
 

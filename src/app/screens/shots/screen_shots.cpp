@@ -16,6 +16,7 @@ const QList<ScreenShots> &screenShots()
         {EachTheme, notificationsShots},
         {EachTheme, lockScreenShots},
         {EachTheme, welcomeShots},
+        {EachTheme, releaseShots},
         {Once, ledgerCellShots},
         {Once, statementPrintShots},
         {Once, notebookPrintShots},

@@ -31,6 +31,7 @@ void informationShots(ShotSession &shots);
 void notificationsShots(ShotSession &shots);
 void lockScreenShots(ShotSession &shots);
 void welcomeShots(ShotSession &shots);
+void releaseShots(ShotSession &shots);
 void ledgerCellShots(ShotSession &shots);
 void statementPrintShots(ShotSession &shots);
 void notebookPrintShots(ShotSession &shots);

@@ -415,6 +415,27 @@ private Q_SLOTS:
         QCOMPARE(m_exits, 0);
     }
 
+    // A checked installer that cannot be started is handed to the system's handler; when that fails
+    // too, the dialog says so and keeps the file for another try.
+    void theSystemsHandlerWhenItCannotStart()
+    {
+        m_processes.starts = false;
+        const QByteArray program = installerBytes();
+        m_server->answer("GET", "/Varnelo.exe", file(program));
+        UpdateDialog *dialog = dialogFor(release(m_server->url("/Varnelo.exe"), signedBy(program)));
+        main(dialog)->click();
+        QTRY_COMPARE(dialog->phase(), UpdateDialog::Phase::failed);
+        QCOMPARE(dialog->message(), QStringLiteral("تعذّر تشغيل مثبّت التحديث. أعد المحاولة أو حمّله من المتصفح."));
+        QCOMPARE(m_processes.opened, QStringList{dialog->downloadedFile()});
+        QCOMPARE(filesLeft(), QStringList{QStringLiteral("Varnelo-1.4.0-Setup.exe")});
+        // "إعادة المحاولة" installs the same file again, without downloading it a second time.
+        m_processes.starts = true;
+        main(dialog)->click();
+        QTRY_COMPARE(m_processes.started.size(), 2);
+        QCOMPARE(m_server->methodsAsked(), QList<QByteArray>{"GET /Varnelo.exe"});
+        QTRY_COMPARE(m_exits, 1);
+    }
+
     // A release without a digest and signature is never downloaded: the browser gets its link.
     void withoutSignatureTheBrowserOpens()
     {

@@ -203,6 +203,9 @@ UpdateDialog::UpdateDialog(AppReleaseInfo release, UpdateInstaller *installer, U
 
 UpdateDialog::~UpdateDialog()
 {
+    // The download under way ends with its partial file; what it answers finds no attempt of its
+    // own any more and touches nothing of this dialog.
+    ++m_attempt;
     if (m_cancel)
         m_cancel->cancel();
 }

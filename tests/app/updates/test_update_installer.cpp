@@ -510,6 +510,22 @@ private Q_SLOTS:
         QVERIFY(m_processes.started.isEmpty());
     }
 
+    // A dialog that goes during a download (the program ends) stops it and leaves no file.
+    void aDialogGoneStopsItsDownload()
+    {
+        UpdateServer::Answer slow = file(installerBytes(64 * 1024));
+        slow.announced = 8 * 1024 * 1024;
+        slow.hold = true;
+        m_server->answer("GET", "/Varnelo.exe", slow);
+        UpdateDialog *dialog = dialogFor(release(m_server->url("/Varnelo.exe"), signedBy(installerBytes())));
+        main(dialog)->click();
+        QTRY_VERIFY(dialog->receivedBytes() > 0);
+        delete dialog;
+        QTRY_COMPARE(filesLeft(), QStringList());
+        m_server->release();
+        QVERIFY(m_processes.started.isEmpty());
+    }
+
     void downloadLines_data()
     {
         QTest::addColumn<qint64>("received");

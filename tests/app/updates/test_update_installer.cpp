@@ -492,13 +492,8 @@ private Q_SLOTS:
     // Cancelled while the file arrives: idle, the partial file gone, nothing started.
     void cancelWhileDownloading()
     {
-        UpdateServer::Answer slow = file(installerBytes(64 * 1024));
-        slow.announced = 8 * 1024 * 1024;
-        slow.hold = true;
-        m_server->answer("GET", "/Varnelo.exe", slow);
-        UpdateDialog *dialog = dialogFor(release(m_server->url("/Varnelo.exe"), signedBy(installerBytes())));
-        main(dialog)->click();
-        QTRY_VERIFY(dialog->receivedBytes() > 0);
+        UpdateDialog *dialog = downloadingDialog();
+        QVERIFY(dialog);
         QCOMPARE(dialog->phase(), UpdateDialog::Phase::downloading);
         QCOMPARE(dialog->totalBytes(), 8 * 1024 * 1024);
         QCOMPARE(filesLeft(), QStringList{QStringLiteral("Varnelo-1.4.0-Setup.exe.part")});
@@ -513,13 +508,8 @@ private Q_SLOTS:
     // A dialog that goes during a download (the program ends) stops it and leaves no file.
     void aDialogGoneStopsItsDownload()
     {
-        UpdateServer::Answer slow = file(installerBytes(64 * 1024));
-        slow.announced = 8 * 1024 * 1024;
-        slow.hold = true;
-        m_server->answer("GET", "/Varnelo.exe", slow);
-        UpdateDialog *dialog = dialogFor(release(m_server->url("/Varnelo.exe"), signedBy(installerBytes())));
-        main(dialog)->click();
-        QTRY_VERIFY(dialog->receivedBytes() > 0);
+        UpdateDialog *dialog = downloadingDialog();
+        QVERIFY(dialog);
         delete dialog;
         QTRY_COMPARE(filesLeft(), QStringList());
         m_server->release();

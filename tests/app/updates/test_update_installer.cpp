@@ -157,6 +157,18 @@ class TestUpdateInstaller : public QObject {
         return dialog->findChild<QPushButton *>(QStringLiteral("filled"));
     }
 
+    // A dialog whose download has begun and waits for the rest (8 MiB announced, 64 KiB sent).
+    UpdateDialog *downloadingDialog()
+    {
+        UpdateServer::Answer slow = file(installerBytes(64 * 1024));
+        slow.announced = 8 * 1024 * 1024;
+        slow.hold = true;
+        m_server->answer("GET", "/Varnelo.exe", slow);
+        UpdateDialog *dialog = dialogFor(release(m_server->url("/Varnelo.exe"), signedBy(installerBytes())));
+        main(dialog)->click();
+        return QTest::qWaitFor([dialog] { return dialog->receivedBytes() > 0; }) ? dialog : nullptr;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {

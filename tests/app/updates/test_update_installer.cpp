@@ -565,6 +565,19 @@ private Q_SLOTS:
         QVERIFY(guard && dialog->isVisible());
     }
 
+    // The dialog follows the theme while it is open.
+    void followsTheTheme()
+    {
+        UpdateDialog *dialog = dialogFor(release(QStringLiteral("https://example.invalid/x.exe"), std::nullopt));
+        const QString light = m_theme->theme().card.name();
+        QVERIFY(dialog->styleSheet().contains(light));
+        blockingWait(m_state.state->setDarkMode(true));
+        const QString dark = m_theme->theme().card.name();
+        QVERIFY(dark != light);
+        QVERIFY(dialog->styleSheet().contains(dark));
+        blockingWait(m_state.state->setDarkMode(false));
+    }
+
     // "لاحقاً" closes with "later"; a link that is no http(s) address fails with its message.
     void laterAndABadLink()
     {

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -327,6 +328,9 @@ void UpdateDialog::showPhase()
     m_current->setToolTip(browserOnly ? kFromBrowser : QString());
     if (m_main->isVisibleTo(this) && !m_main->hasFocus() && isVisible())
         m_main->setFocus(Qt::OtherFocusReason);
+    // The height that the wrapped lines take at the dialog's own width, as rows come and go.
+    if (QLayout *rows = layout())
+        setFixedHeight(rows->totalHeightForWidth(kWidth));
 }
 
 void UpdateDialog::showPhaseForPicture(Phase phase, qint64 received, qint64 total, const QString &message)

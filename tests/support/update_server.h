@@ -125,7 +125,10 @@ private:
                 request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
         }
         m_requests.append(request);
-        const auto found = m_answers.constFind(request.method + ' ' + request.path);
+        // An answer for the path with its query, else for the path alone.
+        auto found = m_answers.constFind(request.method + ' ' + request.path);
+        if (found == m_answers.cend())
+            found = m_answers.constFind(request.method + ' ' + request.path.left(request.path.indexOf('?')));
         Answer answer = found != m_answers.cend() ? *found : Answer{404, {}, "not here", {}, false, false};
         if (answer.silent) {
             m_held.append({QPointer<QSslSocket>(socket), answer});

@@ -29,10 +29,11 @@ QCoro::Task<std::optional<AppReleaseInfo>> AppReleaseService::fetch()
     if (!client)
         co_return std::nullopt;
     const QString downloadPage = m_settings.downloadPage;
+    const std::chrono::milliseconds timeout = m_settings.fetchTimeout;
     RestQuery query(QStringLiteral("app_public_settings"));
     query.select(releaseColumns()).eq(QStringLiteral("id"), QStringLiteral("true")).limit(1);
     try {
-        auto reading = resultWithin(client->rest().selectMaybeSingle(query), kFetchTimeout);
+        auto reading = resultWithin(client->rest().selectMaybeSingle(query), timeout);
         const std::optional<std::optional<QJsonObject>> row = co_await std::move(reading);
         if (!row || !*row)
             co_return std::nullopt;

@@ -46,6 +46,7 @@ public:
         const Clock &clock;
         QString temporaryFolder; // whose downloads folder a check without a newer build empties
         QString downloadPage; // the product's download page, for a row without a link
+        std::chrono::milliseconds fetchTimeout = kFetchTimeout;
     };
 
     explicit AppReleaseService(Settings settings, QObject *parent = nullptr);

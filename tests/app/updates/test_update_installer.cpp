@@ -2,9 +2,12 @@
 // download's failures, the checks before an installer runs (digest, release key, the system's own
 // signature), cancelling, and the dialog's phases and buttons.
 #include "platform/process_launcher.h"
+#include "saas/backend_client.h"
+#include "support/manual_clock.h"
 #include "support/state_fixture.h"
 #include "support/update_server.h"
 #include "ui/theme_controller.h"
+#include "updates/app_release_service.h"
 #include "updates/release_signature.h"
 #include "updates/update_installer.h"
 #include "widgets/update_dialog.h"
@@ -17,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrlQuery>
 
 using namespace varnelo;
 using namespace varnelo::test;
@@ -576,6 +580,42 @@ private Q_SLOTS:
         QVERIFY(dark != light);
         QVERIFY(dialog->styleSheet().contains(dark));
         blockingWait(m_state.state->setDarkMode(false));
+    }
+
+    // A backend that does not answer the release row in time, or answers with a refusal or with
+    // something else than the row, gives no release: no dialog, nothing stored.
+    void theReleaseRowNotInTime_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("no answer") << true << 200 << QByteArray("[]");
+        QTest::newRow("refused") << false << 503 << QByteArray("{\"message\":\"down\"}");
+        QTest::newRow("not json") << false << 200 << QByteArray("<html>");
+        QTest::newRow("a field of the wrong type") << false << 200 << QByteArray("[{\"latest_windows_build\":\"80\"}]");
+        QTest::newRow("no row") << false << 200 << QByteArray("[]");
+    }
+    void theReleaseRowNotInTime()
+    {
+        QFETCH(bool, silent);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        UpdateServer::Answer answer = file(body, "application/json");
+        answer.status = status;
+        answer.silent = silent;
+        m_server->answer("GET", "/rest/v1/app_public_settings", answer);
+        BackendClient client(
+            BackendConfig{QUrl(m_server->url("")), QStringLiteral("publishable"), UpdateServer::tlsFile("ca.pem"), {}},
+            nullptr);
+        ManualClock clock;
+        AppReleaseService service(AppReleaseService::Settings{[&client] { return &client; }, m_state.secureStore, clock,
+            m_temporary->path(), {}, std::chrono::milliseconds(200)});
+        QVERIFY(!blockingWait(service.fetch()));
+        QCOMPARE(m_server->requests().size(), 1);
+        const QUrlQuery asked(QUrl(QString::fromLatin1(m_server->requests().first().path)));
+        QCOMPARE(asked.queryItemValue(QStringLiteral("select"), QUrl::FullyDecoded), releaseColumns());
+        QCOMPARE(asked.queryItemValue(QStringLiteral("id")), QStringLiteral("eq.true"));
+        m_server->release();
     }
 
     // "لاحقاً" closes with "later"; a link that is no http(s) address fails with its message.

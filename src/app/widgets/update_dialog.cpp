@@ -44,8 +44,6 @@ const QString kUnexpected = QStringLiteral("حدث خطأ غير متوقع أث
 const QString kInstallError = QStringLiteral("تعذّر تشغيل مثبّت التحديث. أعد المحاولة.");
 const QString kUpdateFailed = QStringLiteral("تعذّر تحديث التطبيق. أعد المحاولة.");
 const QString kCannotOpen = QStringLiteral("تعذّر فتح رابط التحديث في المتصفح.");
-// A release published without its digest and signature is installed from the browser only.
-const QString kFromBrowser = QStringLiteral("يُحمَّل هذا التحديث من صفحة فارنيلو في المتصفح.");
 
 QString megabytes(qint64 bytes)
 {
@@ -325,7 +323,6 @@ void UpdateDialog::showPhase()
     m_main->setText(label);
     m_main->setAccessibleName(label);
     m_main->setIcon(tintedIcon(icon, m_mainIconColor, kSmallIconSize * 2));
-    m_current->setToolTip(browserOnly ? kFromBrowser : QString());
     if (m_main->isVisibleTo(this) && !m_main->hasFocus() && isVisible())
         m_main->setFocus(Qt::OtherFocusReason);
     // The height that the wrapped lines take at the dialog's own width, as rows come and go.

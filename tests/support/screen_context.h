@@ -67,7 +67,7 @@ struct RecordingShareService final : ShareService {
 // routes, owned by `window` (so they go with it) over the caller's navigator and message bar.
 inline const ScreenContext &contextFor(QWidget &window, AppState &state, Navigator &navigator, MessageBar &messages,
     UrlLauncher &launcher, VarneloSaasService *cloud = nullptr, AnnouncementBackend *announcements = nullptr,
-    ProfileBackend *profiles = nullptr)
+    ProfileBackend *profiles = nullptr, const ReleaseServices *releases = nullptr)
 {
     struct Holder : QObject {
         using QObject::QObject;
@@ -89,7 +89,7 @@ inline const ScreenContext &contextFor(QWidget &window, AppState &state, Navigat
     holder->security
         = std::make_unique<SecurityServices>(SecurityServices{holder->secureStore, holder->biometrics, holder->clock});
     holder->context = std::make_unique<ScreenContext>(ScreenContext{state, navigator, messages, launcher, *theme,
-        holder->routes, *holder->documents, *holder->security, cloud, announcements, profiles});
+        holder->routes, *holder->documents, *holder->security, cloud, announcements, profiles, nullptr, releases});
     holder->routes = standardRoutes(*holder->context);
     return *holder->context;
 }
@@ -99,9 +99,11 @@ inline const ScreenContext &contextFor(QWidget &window, AppState &state, Navigat
 class ScreenWindow : public QWidget {
 public:
     ScreenWindow(AppState &state, UrlLauncher &launcher, VarneloSaasService *cloud = nullptr,
-        AnnouncementBackend *announcements = nullptr, ProfileBackend *profiles = nullptr)
+        AnnouncementBackend *announcements = nullptr, ProfileBackend *profiles = nullptr,
+        const ReleaseServices *releases = nullptr)
         : m_navigator(new Navigator(this)), m_messages(new MessageBar(this)),
-          m_context(contextFor(*this, state, *m_navigator, *m_messages, launcher, cloud, announcements, profiles))
+          m_context(contextFor(
+              *this, state, *m_navigator, *m_messages, launcher, cloud, announcements, profiles, releases))
     {
         pressFocusedButtonOnEnter(this); // as the program's window does
     }

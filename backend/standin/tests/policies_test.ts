@@ -628,3 +628,50 @@ Deno.test("save_my_contact keeps international numbers only, for the caller alon
     );
   });
 });
+
+Deno.test("the installer's digest and signature: read by everyone, written by the operator only, in their form and together", async (t) => {
+  const digest = "ab".repeat(32);
+  const signature = `${"A".repeat(86)}==`;
+  const publish = (d: string | null, s: string | null) =>
+    admin.query("update app_public_settings set windows_installer_sha256 = $1, windows_installer_signature = $2", [
+      d,
+      s,
+    ]);
+  try {
+    await publish(digest, signature);
+    await t.step("anon and users read both", async () => {
+      const u = await newUser(admin, "release-reader");
+      for (
+        const rows of [
+          (await db.asCaller(anonClaims, (c) => c.query(readIntegrity))).rows,
+          (await asUser(u, (c) => c.query(readIntegrity))).rows,
+        ]
+      ) {
+        assert.deepEqual(rows, [{ windows_installer_sha256: digest, windows_installer_signature: signature }]);
+      }
+    });
+    await t.step("neither anon nor a user changes them", async () => {
+      const u = await newUser(admin, "release-forger");
+      const forge = "update app_public_settings set windows_installer_sha256 = repeat('0', 64)";
+      assert.equal(await failureOf(() => db.asCaller(anonClaims, (c) => c.query(forge))), "42501");
+      assert.equal(await failureOf(() => asUser(u, (c) => c.query(forge))), "42501");
+    });
+    for (
+      const [name, d, s] of [
+        ["an upper-case digest", "AB".repeat(32), signature],
+        ["a short digest", "ab".repeat(31), signature],
+        ["a signature of another length", digest, `${"A".repeat(84)}==`],
+        ["a digest without its signature", digest, null],
+        ["a signature without its digest", null, signature],
+      ] as const
+    ) {
+      await t.step(`refused: ${name}`, async () => {
+        assert.equal(await failureOf(() => publish(d, s)), "23514");
+      });
+    }
+  } finally {
+    await publish(null, null);
+  }
+});
+
+const readIntegrity = "select windows_installer_sha256, windows_installer_signature from app_public_settings";

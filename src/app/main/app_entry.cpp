@@ -18,6 +18,7 @@
 #include "platform/login_callback_host.h"
 #include "platform/notification_sound.h"
 #include "platform/platform.h"
+#include "platform/process_launcher.h"
 #include "platform/qt/dialog_file_picker.h"
 #include "platform/url_launcher.h"
 #include "platform/url_scheme_registration.h"
@@ -29,7 +30,10 @@
 #else
 #include "platform/dbus_desktop_notifications.h"
 #endif
+#include "saas/backend_client.h"
+#include "screens/release_prompts.h"
 #include "startup/varnelo_startup.h"
+#include "updates/release_signature.h"
 #include "widgets/app_startup_gate.h"
 
 #include <QApplication>
@@ -131,6 +135,12 @@ int runVarneloApp(int argc, char **argv)
     pushNotifications.setWindowRaiser(raiseWindow);
     if (rendering)
         window.resize(1280, 800);
+    // The release check: the public settings row, the downloads in the temporary folder, and the
+    // installers checked against the release key before they start.
+    SystemProcessLauncher processes;
+    AppReleaseService releases(AppReleaseService::Settings{
+        [&saas] { return saas.client(); }, secureStore, clock, paths.temporaryFolder, builtInDownloadPage()});
+    std::unique_ptr<ReleaseServices> releaseServices;
 
     StartupOperations ops;
     ops.initializeDatabaseEngine = [&paths]() -> QCoro::Task<> {
@@ -166,6 +176,17 @@ int runVarneloApp(int argc, char **argv)
         [&startup](auto progress) { return startup.load(std::move(progress)); }, paths.temporaryFolder);
     window.showGate(gate);
     QObject::connect(gate, &AppStartupGate::loaded, &window, [&](AppState *state) {
+        if (!rendering && !measuring) {
+            UpdateInstallerSettings installer;
+            installer.temporaryFolder = paths.temporaryFolder;
+            if (BackendClient *client = saas.client())
+                installer.ssl = client->http().sslConfiguration();
+            installer.releasePublicKey = releasePublicKey();
+            installer.processes = &processes;
+            releaseServices = std::make_unique<ReleaseServices>(
+                ReleaseServices{releases, installer, [](int code) { QCoreApplication::exit(code); }});
+            window.setReleaseServices(releaseServices.get());
+        }
         if (saas.backendConfigured() && !rendering) {
             state->cloudSync().setBackend(&cloud);
             entry = std::make_unique<VarneloEntryController>(*state, &cloud);

@@ -75,7 +75,7 @@ HomeShell *MainWindow::showHome(AppState &state, const Platform &platform, Varne
     m_context = std::make_unique<ScreenContext>(
         ScreenContext{state, *m_navigator, *m_messages, platform.urlLauncher, *m_theme, m_routes, *m_documents,
             *m_security, entry ? entry->service() : nullptr, entry ? entry->service() : nullptr,
-            entry ? entry->service() : nullptr, entry ? entry->pushNotifications() : nullptr});
+            entry ? entry->service() : nullptr, entry ? entry->pushNotifications() : nullptr, m_releases});
     m_routes = standardRoutes(*m_context);
     auto *shell = new HomeShell(*m_context, m_navigator);
     if (CustomerPushNotifications *notifications = entry ? entry->pushNotifications() : nullptr) {

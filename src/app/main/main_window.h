@@ -44,6 +44,8 @@ public:
     // an entry controller (a cloud backend in this build), the shell sits in the entry gate, which
     // shows the welcome screen to a signed-out user instead.
     HomeShell *showHome(AppState &state, const Platform &platform, VarneloEntryController *entry = nullptr);
+    // The release check the home shell runs; set before showHome (none: no check).
+    void setReleaseServices(const ReleaseServices *releases) { m_releases = releases; }
     VarneloEntry *entry() const { return m_entry; }
     MessageBar &messages() const { return *m_messages; }
     Navigator *navigator() const { return m_navigator; }
@@ -64,6 +66,7 @@ private:
     BiometricLockGate *m_lockGate = nullptr; // holds the navigator
     Navigator *m_navigator = nullptr;
     VarneloEntry *m_entry = nullptr;
+    const ReleaseServices *m_releases = nullptr;
     MessageBar *m_messages;
     ThemeController *m_theme = nullptr;
     bool m_appliedDark = false;

@@ -8,6 +8,7 @@
 #include "screens/accounts_screen.h"
 #include "screens/home_prompts.h"
 #include "screens/notebook_list_screen.h"
+#include "screens/release_prompts.h"
 #include "screens/reports_screen.h"
 #include "screens/settings_screen.h"
 #include "screens/store_print_settings.h"
@@ -178,6 +179,9 @@ HomeShell::HomeShell(const ScreenContext &context, QWidget *parent)
     m_messageTimer->setInterval(kMessageCheckMs);
     connect(m_messageTimer, &QTimer::timeout, this, &HomeShell::checkMessages);
     connect(m_messageTimer, &QTimer::timeout, this, &HomeShell::refreshUnreadCount);
+    // Coming back to the foreground runs the release check.
+    m_applicationState = QGuiApplication::applicationState();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &HomeShell::followApplication);
     connect(&m_context.state.cloudSync(), &CloudSync::changed, this, &HomeShell::followCloudSync);
     followCloudSync();
     connect(m_searchClose, &QToolButton::clicked, this, &HomeShell::closeSearch);
@@ -271,7 +275,37 @@ void HomeShell::start()
     m_profileHeader->reload();
     checkMessages();
     refreshUnreadCount();
+    checkForRelease();
     m_messageTimer->start();
+}
+
+void HomeShell::followApplication()
+{
+    QTimer::singleShot(0, this, [this] {
+        const Qt::ApplicationState now = QGuiApplication::applicationState();
+        if (now == m_applicationState)
+            return;
+        m_applicationState = now;
+        if (now == Qt::ApplicationActive)
+            applicationResumed();
+        else
+            m_inForeground = false;
+    });
+}
+
+void HomeShell::applicationResumed()
+{
+    m_inForeground = true;
+    checkForRelease();
+}
+
+void HomeShell::checkForRelease()
+{
+    if (!m_context.releases)
+        return;
+    if (!m_releasePrompts)
+        m_releasePrompts = new ScreenReleasePrompts(m_context, *m_context.releases, this);
+    m_context.releases->service.check(m_releasePrompts);
 }
 
 QCoro::Task<> HomeShell::openNotifications(QString openAtOnce)

@@ -25,6 +25,7 @@ class CloudSyncHeaderIcon;
 class NotificationsHeaderButton;
 class HomePrompts;
 class ProfileHeader;
+class ReleasePrompts;
 
 // The home window: four tabs kept alive, a navigation rail on wide windows (850 px and more) or a
 // bottom bar on narrow ones, and the header with the title or the search field.
@@ -68,6 +69,9 @@ public:
     ProfileHeader *profileHeader() const { return m_profileHeader; }
     QCoro::Task<> openProfile();
     HomePrompts *prompts() const { return m_prompts; }
+    // The window came to the foreground again: the release check (at most every 20 minutes).
+    void applicationResumed();
+    bool inForeground() const { return m_inForeground; }
 
 Q_SIGNALS:
     // The shell's first frame is on screen: the desktop notifications may start watching.
@@ -90,11 +94,18 @@ private:
     bool messageCheckAllowed() const;
     // On screen, in the active window, with no page, dialog or menu above the shell.
     bool inFront() const;
+    // Follows the application's state one turn of events later, acting only on a change (the
+    // focus passing from a closing dialog to the window makes it inactive for an instant).
+    void followApplication();
+    void checkForRelease();
 
     const ScreenContext m_context;
     bool m_searchOpen = false;
     bool m_started = false;
     bool m_messageCheckRunning = false;
+    bool m_inForeground = true;
+    Qt::ApplicationState m_applicationState;
+    ReleasePrompts *m_releasePrompts = nullptr;
     int m_shownTab = -1;
     int m_styledTab = -1; // the tab the bars were last drawn for
 

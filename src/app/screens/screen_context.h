@@ -22,6 +22,7 @@ class MessageBar;
 class Navigator;
 class PrintingService;
 class ProfileBackend;
+struct ReleaseServices;
 class SecureStore;
 class ShareService;
 class ThemeController;
@@ -99,6 +100,8 @@ struct ScreenContext {
     // The desktop notifications of the cloud account (an account deletion clears them); none
     // without them.
     CustomerPushNotifications *pushNotifications = nullptr;
+    // The release check of the home shell; none in pictures, start-time runs and most tests.
+    const ReleaseServices *releases = nullptr;
 };
 
 // The routes of the program's own pages (a pushed customer account, a pushed notebook editor),

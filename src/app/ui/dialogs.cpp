@@ -31,11 +31,16 @@ QDialog *createFormDialog(QWidget *parent, const Theme &theme, const QString &ti
     return dialog;
 }
 
+QString formDialogStyleSheet(const Theme &theme)
+{
+    return cardSheet(theme) + theme.styleSheet();
+}
+
 QVBoxLayout *setUpFormDialog(QDialog *dialog, const Theme &theme, const QString &title, int width)
 {
     dialog->setWindowTitle(title);
     dialog->setFixedWidth(width);
-    dialog->setStyleSheet(cardSheet(theme) + theme.styleSheet());
+    dialog->setStyleSheet(formDialogStyleSheet(theme));
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(22, 20, 22, 16);
     layout->setSpacing(10);

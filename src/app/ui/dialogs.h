@@ -24,6 +24,10 @@ QDialog *createFormDialog(QWidget *parent, const Theme &theme, const QString &ti
 // The same look given to a dialog of the caller's own class; returns the layout holding the title.
 QVBoxLayout *setUpFormDialog(QDialog *dialog, const Theme &theme, const QString &title, int width);
 
+// The look of those dialogs (the card, its labels and the theme's own rules), to apply again when
+// the theme changes while one is open.
+QString formDialogStyleSheet(const Theme &theme);
+
 // A form field's label in the hint colour, added to `layout` above the field.
 QLabel *addFormLabel(QVBoxLayout *layout, QWidget *parent, const Theme &theme, const QString &text);
 

@@ -19,6 +19,7 @@ inline constexpr QRgb goldInk = 0xFF8A5A00;
 inline constexpr QRgb linked = 0xFF4F7942;
 inline constexpr QRgb chatLink = 0xFF1FA855;
 inline constexpr QRgb savedWhatsApp = 0xFF1F9D55;
+inline constexpr QRgb maintenance = 0xFFD89135;
 } // namespace Accent
 
 // The type scale: point sizes before the user's font scale. Every text of the program takes one
@@ -89,6 +90,7 @@ struct Theme {
     QColor against = QColor::fromRgba(kAgainstColor); // movements and balances against the trader
     QColor chatLink = QColor::fromRgba(Accent::chatLink); // the WhatsApp action
     QColor savedWhatsApp = QColor::fromRgba(Accent::savedWhatsApp); // the user's own saved number
+    QColor maintenance = QColor::fromRgba(Accent::maintenance); // the service's maintenance notice
     QString fontFamily;
     double fontScale = 1.0;
 

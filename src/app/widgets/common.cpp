@@ -186,12 +186,12 @@ void setFieldError(QLabel *error, const QString &message)
     error->setVisible(!message.isEmpty());
 }
 
-QPushButton *addDialogButtons(QDialog *dialog, QVBoxLayout *layout, const QString &action)
+QPushButton *addDialogButtons(QDialog *dialog, QVBoxLayout *layout, const QString &action, const QString &dismiss)
 {
     auto *row = new QHBoxLayout;
     row->addStretch();
     layout->addSpacing(Spacing::xs);
-    auto *cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
+    auto *cancel = new QPushButton(dismiss, dialog);
     cancel->setFlat(true);
     auto *main = new QPushButton(action, dialog);
     main->setObjectName(QStringLiteral("filled"));

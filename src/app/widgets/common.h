@@ -77,8 +77,9 @@ void upperCaseAsTyped(QLineEdit *field);
 QLabel *addFieldLabel(QVBoxLayout *layout, const Theme &theme, const QString &text);
 QLabel *addFieldError(QVBoxLayout *layout, const Theme &theme, const QString &objectName);
 void setFieldError(QLabel *error, const QString &message);
-// The closing row of a small dialog: "إلغاء" (rejects) and the filled button of its action, which
-// is returned for the caller to connect.
-QPushButton *addDialogButtons(QDialog *dialog, QVBoxLayout *layout, const QString &action);
+// The closing row of a small dialog: "إلغاء" (or `dismiss`; rejects) and the filled button of its
+// action, which is returned for the caller to connect.
+QPushButton *addDialogButtons(
+    QDialog *dialog, QVBoxLayout *layout, const QString &action, const QString &dismiss = QStringLiteral("إلغاء"));
 
 } // namespace varnelo

@@ -18,6 +18,7 @@ const QList<ScreenShots> &screenShots()
         {EachTheme, profileShots},
         {EachTheme, lockScreenShots},
         {EachTheme, welcomeShots},
+        {EachTheme, releaseShots},
         {Once, ledgerCellShots},
         {Once, statementPrintShots},
         {Once, notebookPrintShots},

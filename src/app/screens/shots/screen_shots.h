@@ -33,6 +33,7 @@ void notificationsShots(ShotSession &shots);
 void profileShots(ShotSession &shots);
 void lockScreenShots(ShotSession &shots);
 void welcomeShots(ShotSession &shots);
+void releaseShots(ShotSession &shots);
 void ledgerCellShots(ShotSession &shots);
 void statementPrintShots(ShotSession &shots);
 void notebookPrintShots(ShotSession &shots);

@@ -102,8 +102,8 @@ public:
         AnnouncementBackend *announcements = nullptr, ProfileBackend *profiles = nullptr,
         const ReleaseServices *releases = nullptr)
         : m_navigator(new Navigator(this)), m_messages(new MessageBar(this)),
-          m_context(contextFor(
-              *this, state, *m_navigator, *m_messages, launcher, cloud, announcements, profiles, releases))
+          m_context(
+              contextFor(*this, state, *m_navigator, *m_messages, launcher, cloud, announcements, profiles, releases))
     {
         pressFocusedButtonOnEnter(this); // as the program's window does
     }

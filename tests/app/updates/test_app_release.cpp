@@ -80,7 +80,7 @@ class TestAppRelease : public QObject {
     struct Screen {
         Screen(TestAppRelease &test, AppReleaseService &service)
             : services{service, UpdateInstallerSettings{}, [](int) { QFAIL("the program was asked to end"); }},
-              window(*test.m_state.state, test.m_browser, nullptr, nullptr, &services),
+              window(*test.m_state.state, test.m_browser, nullptr, nullptr, nullptr, &services),
               prompts(new ScreenReleasePrompts(window.context(), services, &window))
         {
             services.installer.temporaryFolder = test.m_temporary.path();

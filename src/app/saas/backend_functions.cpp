@@ -10,16 +10,24 @@ namespace varnelo {
 
 QCoro::Task<QJsonValue> BackendFunctions::invoke(QString name, QJsonObject body)
 {
-    if (!m_auth)
-        throw StateError(QStringLiteral("the backend client is closed"));
-    const BackendRequest request = BackendRequest::withJson(
-        "POST", "/functions/v1/" + QUrl::toPercentEncoding(name), QJsonDocument(body).toJson(QJsonDocument::Compact));
-    QCoro::Task<BackendReply> sending = m_auth->sendChecked(request);
+    QCoro::Task<BackendReply> sending = post(name, QJsonDocument(body).toJson(QJsonDocument::Compact));
     const BackendReply reply = co_await std::move(sending);
+    BackendHttp::throwUnlessOk(reply);
     const bool json = reply.headers.value("content-type").startsWith("application/json");
     const QJsonValue result
         = json ? JsonFields::parseValue(reply.body, reply.endpoint) : QJsonValue(QString::fromUtf8(reply.body));
     co_return result;
+}
+
+QCoro::Task<BackendReply> BackendFunctions::post(QString name, QByteArray json)
+{
+    if (!m_auth)
+        throw StateError(QStringLiteral("the backend client is closed"));
+    const BackendRequest request
+        = BackendRequest::withJson("POST", "/functions/v1/" + QUrl::toPercentEncoding(name), json);
+    QCoro::Task<BackendReply> sending = m_auth->sendAuthorized(request);
+    BackendReply reply = co_await std::move(sending);
+    co_return reply;
 }
 
 } // namespace varnelo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "saas/backend_http.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -17,6 +19,9 @@ public:
     // The function's JSON answer (a text answer comes back as a string). A non-2xx answer is a
     // BackendRefusal carrying the function's own message when it sent one.
     QCoro::Task<QJsonValue> invoke(QString name, QJsonObject body);
+    // Posts `json` (a JSON text, sent as it is) and returns the function's answer whatever its
+    // status; only a transfer without an answer throws (NetworkError).
+    QCoro::Task<BackendReply> post(QString name, QByteArray json);
 
 private:
     QPointer<BackendAuth> m_auth;

@@ -96,14 +96,22 @@ QCoro::Task<QJsonArray> BackendRest::remove(RestQuery query)
 
 QCoro::Task<QJsonValue> BackendRest::rpc(QString function, QJsonObject arguments)
 {
+    QCoro::Task<BackendReply> sending = rpcReply(function, arguments);
+    const BackendReply reply = co_await std::move(sending);
+    BackendHttp::throwUnlessOk(reply);
+    const QJsonValue result = JsonFields::parseValue(reply.body, reply.endpoint);
+    co_return result;
+}
+
+QCoro::Task<BackendReply> BackendRest::rpcReply(QString function, QJsonObject arguments)
+{
     if (!m_auth)
         throw StateError(QStringLiteral("the backend client is closed"));
     const BackendRequest request = BackendRequest::withJson("POST", "/rest/v1/rpc/" + QUrl::toPercentEncoding(function),
         QJsonDocument(arguments).toJson(QJsonDocument::Compact));
-    QCoro::Task<BackendReply> sending = m_auth->sendChecked(request);
-    const BackendReply reply = co_await std::move(sending);
-    const QJsonValue result = JsonFields::parseValue(reply.body, reply.endpoint);
-    co_return result;
+    QCoro::Task<BackendReply> sending = m_auth->sendAuthorized(request);
+    BackendReply reply = co_await std::move(sending);
+    co_return reply;
 }
 
 } // namespace varnelo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "saas/backend_http.h"
 #include "saas/rest_query.h"
 
 #include <QCoroTask>
@@ -32,6 +33,9 @@ public:
     QCoro::Task<QJsonArray> remove(RestQuery query);
     // Calls a procedure with named arguments; its JSON result, null for void.
     QCoro::Task<QJsonValue> rpc(QString function, QJsonObject arguments);
+    // The same call, its answer returned whatever its status; only a transfer without an answer
+    // throws (NetworkError).
+    QCoro::Task<BackendReply> rpcReply(QString function, QJsonObject arguments);
 
 private:
     QPointer<BackendAuth> m_auth;

@@ -20,6 +20,7 @@ class AppState;
 class MessageBar;
 class Navigator;
 class UrlLauncher;
+class AiAssistantButton;
 class AnimatedHeaderIconButton;
 class CloudSyncHeaderIcon;
 class NotificationsHeaderButton;
@@ -32,6 +33,8 @@ public:
     static constexpr int kWideLayoutWidth = 850;
     static constexpr int kRailWidth = 104;
     static constexpr int kBottomBarHeight = 62;
+    static constexpr int kRailAssistantSize = 54;
+    static constexpr int kBarAssistantSize = 62;
     static constexpr int kCrossFadeMs = 280;
     // The message check and the unread count's refresh come round this often.
     static constexpr int kMessageCheckMs = 45'000;
@@ -43,6 +46,8 @@ public:
     void closeSearch();
     bool searchOpen() const { return m_searchOpen; }
     bool wideLayout() const;
+    // The round assistant button in view (the rail's or the bottom bar's).
+    AiAssistantButton *assistantButton() const;
     QWidget *tabScreen(int index) const;
     QLineEdit *searchField() const { return m_searchField; }
     void openLink(const QString &link);
@@ -75,6 +80,10 @@ private:
     void rebuild();
     void applyTheme(const Theme &theme);
     void updateLayoutMode();
+    // The bottom bar's assistant floats docked in the bar's notch, half above it.
+    void placeBarAssistant();
+    // The general assistant over the shell.
+    void openAssistant();
     void showTabContent(int index);
     // The cloud icon's arrows turn while a sync pass runs.
     void followCloudSync();
@@ -95,6 +104,7 @@ private:
     QList<QToolButton *> m_railItems, m_barItems;
     QLabel *m_railLogo, *m_railName;
     QToolButton *m_railAdd;
+    AiAssistantButton *m_railAssistant, *m_barAssistant;
     QLabel *m_title;
     QLineEdit *m_searchField;
     QAction *m_searchIcon;

@@ -171,9 +171,10 @@ void AiLedgerPreview::build()
     auto *table = new QWidget(this);
     table->setObjectName(QStringLiteral("aiItemsTable"));
     table->setAttribute(Qt::WA_StyledBackground);
-    table->setStyleSheet(QStringLiteral("QWidget#aiItemsTable { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                             .arg(css(theme.input), css(theme.divider))
-                             .arg(Radius::control));
+    table->setStyleSheet(
+        QStringLiteral("QWidget#aiItemsTable { background: %1; border: 1px solid %2; border-radius: %3px; }")
+            .arg(css(theme.input), css(theme.divider))
+            .arg(Radius::control));
     auto *grid = new QGridLayout(table);
     grid->setContentsMargins(Spacing::m, Spacing::s, Spacing::m, Spacing::s);
     grid->setHorizontalSpacing(Spacing::m);
@@ -222,8 +223,9 @@ void AiLedgerPreview::build()
                            .arg(Radius::chip));
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(Spacing::m, Spacing::xs + 2, Spacing::m, Spacing::xs + 2);
-    const QString totalLabel
-        = m_items.size() == 1 ? kTotal : kTotal + QStringLiteral(" • ") + QString::number(m_items.size()) + QStringLiteral(" أسطر");
+    const QString totalLabel = m_items.size() == 1
+        ? kTotal
+        : kTotal + QStringLiteral(" • ") + QString::number(m_items.size()) + QStringLiteral(" أسطر");
     barRow->addWidget(label(totalLabel, theme.font(TypeScale::label, true), theme.primaryInk, bar), 1);
     barRow->addWidget(figure(formatMinorNumber(sum), theme.font(TypeScale::bodyStrong, true), theme.primaryInk, bar));
     m_layout->addWidget(bar);
@@ -236,9 +238,10 @@ void AiLedgerPreview::build()
         toggle->setFlat(true);
         toggle->setFocusPolicy(Qt::TabFocus);
         toggle->setFont(theme.font(TypeScale::label, true));
-        toggle->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; text-align: left; }"
-                                             "QPushButton:focus { text-decoration: underline; }")
-                                  .arg(css(theme.primaryInk)));
+        toggle->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; border: none; background: transparent; text-align: left; }"
+                           "QPushButton:focus { text-decoration: underline; }")
+                .arg(css(theme.primaryInk)));
         connect(toggle, &QPushButton::clicked, this, [this] { setExpanded(!m_expanded); });
         m_layout->addWidget(toggle, 0, Qt::AlignLeading);
     }
@@ -264,8 +267,8 @@ AiMovementPreview::AiMovementPreview(
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
     icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 18px;").arg(css(withAlpha(m_tint, 0.16))));
-    icon->setPixmap(tintedIcon(weOwe ? QStringLiteral(":/icons/ai/arrow_north_east.svg")
-                                     : QStringLiteral(":/icons/ai/arrow_south_west.svg"),
+    icon->setPixmap(tintedIcon(
+        weOwe ? QStringLiteral(":/icons/ai/arrow_north_east.svg") : QStringLiteral(":/icons/ai/arrow_south_west.svg"),
         m_tint, 40)
                         .pixmap(20, 20));
     row->addWidget(icon);
@@ -274,8 +277,8 @@ AiMovementPreview::AiMovementPreview(
     const QString description = action.value(QStringLiteral("description")).toString().trimmed();
     texts->addWidget(label(description.isEmpty() ? QStringLiteral("بدون بيان") : description,
         theme.font(TypeScale::body, true), theme.onSurface, this));
-    texts->addWidget(label(weOwe ? QStringLiteral("دين علينا") : QStringLiteral("دين لنا"), theme.font(TypeScale::small),
-        m_tint, this));
+    texts->addWidget(label(
+        weOwe ? QStringLiteral("دين علينا") : QStringLiteral("دين لنا"), theme.font(TypeScale::small), m_tint, this));
     row->addLayout(texts, 1);
     const std::optional<double> amount = actionNumber(action.value(QStringLiteral("amount")));
     row->addWidget(figure(formatMinor(amount ? priceMinor(*amount) : 0, currencyCode),
@@ -300,8 +303,8 @@ AiLedgerEditor::AiLedgerEditor(const QString &title, const QString &subject, con
 {
     setObjectName(QStringLiteral("aiLedgerEditor"));
     setWindowTitle(title);
-    setStyleSheet(QStringLiteral("QDialog#aiLedgerEditor { background: %1; }").arg(css(theme.background))
-        + theme.styleSheet());
+    setStyleSheet(
+        QStringLiteral("QDialog#aiLedgerEditor { background: %1; }").arg(css(theme.background)) + theme.styleSheet());
     if (parent)
         setGeometry(QRect(parent->window()->mapToGlobal(QPoint()), parent->window()->size()));
     auto *page = new QVBoxLayout(this);
@@ -360,9 +363,10 @@ AiLedgerEditor::AiLedgerEditor(const QString &title, const QString &subject, con
     boxLayout->addStretch();
     scroll->setWidget(m_tableBox);
     page->addWidget(scroll, 1);
-    page->addWidget(label(m_optional ? QStringLiteral("اترك الخانة فارغة لتبقى قيمتها الحالية في الدفتر.")
-                                     : QStringLiteral("السعر هو سعر الوحدة الواحدة، والمجموع يُحسب تلقائياً كما في الدفتر."),
-        theme.font(TypeScale::small), theme.hint, this));
+    page->addWidget(
+        label(m_optional ? QStringLiteral("اترك الخانة فارغة لتبقى قيمتها الحالية في الدفتر.")
+                         : QStringLiteral("السعر هو سعر الوحدة الواحدة، والمجموع يُحسب تلقائياً كما في الدفتر."),
+            theme.font(TypeScale::small), theme.hint, this));
     m_message = label(QString(), theme.font(TypeScale::label, true), theme.error, this);
     m_message->setObjectName(QStringLiteral("aiEditorMessage"));
     m_message->hide();
@@ -504,8 +508,8 @@ void AiLedgerEditor::save()
         for (int i = 0; i < m_rows.size(); ++i) {
             const Row &row = m_rows[i];
             const QString name = row.name->text().trimmed();
-            const bool blank = name.isEmpty() && row.quantity->text().trimmed().isEmpty()
-                && row.price->text().trimmed().isEmpty();
+            const bool blank
+                = name.isEmpty() && row.quantity->text().trimmed().isEmpty() && row.price->text().trimmed().isEmpty();
             if (blank)
                 continue;
             const std::optional<double> quantity = parseAiNumber(row.quantity->text());
@@ -515,8 +519,8 @@ void AiLedgerEditor::save()
                     + QStringLiteral(": الصنف والعدد والسعر مطلوبة."));
                 return;
             }
-            result.append(QVariantMap{
-                {QStringLiteral("name"), name}, {QStringLiteral("quantity"), *quantity}, {QStringLiteral("unit_price"), *price}});
+            result.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("quantity"), *quantity},
+                {QStringLiteral("unit_price"), *price}});
         }
         if (result.isEmpty()) {
             showMessage(QStringLiteral("أضف سطراً واحداً على الأقل."));
@@ -663,15 +667,16 @@ void AiActionCard::show(const AiCardView &view, const Theme &theme)
     title->setSpacing(Spacing::s);
     auto *icon = new QLabel(this);
     const bool done = view.result.has_value();
-    icon->setPixmap(tintedIcon(done ? QStringLiteral(":/icons/settings/check.svg") : view.icon,
-        done ? green : theme.primary, 40)
-                        .pixmap(20, 20));
+    icon->setPixmap(
+        tintedIcon(done ? QStringLiteral(":/icons/settings/check.svg") : view.icon, done ? green : theme.primary, 40)
+            .pixmap(20, 20));
     title->addWidget(icon);
     QLabel *heading = label(view.title, theme.font(TypeScale::emphasis, true), theme.onSurface, this);
     heading->setObjectName(QStringLiteral("aiCardTitle"));
     title->addWidget(heading, 1);
     if (view.awaitingBadge) {
-        QLabel *badge = label(QStringLiteral("بانتظار تأكيدك"), theme.font(TypeScale::caption, true), theme.goldInk, this);
+        QLabel *badge
+            = label(QStringLiteral("بانتظار تأكيدك"), theme.font(TypeScale::caption, true), theme.goldInk, this);
         badge->setWordWrap(false);
         badge->setObjectName(QStringLiteral("aiAwaitingBadge"));
         badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px; padding: 2px 8px;")
@@ -735,9 +740,8 @@ void AiActionCard::show(const AiCardView &view, const Theme &theme)
     if (view.button != AiCardView::Button::none) {
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(Spacing::s);
-        m_main = new QPushButton(view.button == AiCardView::Button::confirm ? QStringLiteral("تأكيد وحفظ")
-                                                                           : QStringLiteral("تنفيذ"),
-            this);
+        m_main = new QPushButton(
+            view.button == AiCardView::Button::confirm ? QStringLiteral("تأكيد وحفظ") : QStringLiteral("تنفيذ"), this);
         m_main->setObjectName(QStringLiteral("filled"));
         m_main->setEnabled(!view.busy);
         connect(m_main, &QPushButton::clicked, this, &AiActionCard::mainPressed);

@@ -56,7 +56,8 @@ private:
 class AiMovementPreview : public QWidget {
     Q_OBJECT
 public:
-    AiMovementPreview(const QVariantMap &action, const QString &currencyCode, const Theme &theme, QWidget *parent = nullptr);
+    AiMovementPreview(
+        const QVariantMap &action, const QString &currencyCode, const Theme &theme, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

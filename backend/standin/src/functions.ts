@@ -2,7 +2,8 @@
 // each loaded once into this process; its default export (a handler, or an object with fetch)
 // answers the request. A name without a folder is 404. Before the function runs, the platform's
 // JWT check: a bearer value must be a valid token or a platform key; without one, the apikey must
-// be a platform key.
+// be a platform key. The functions see the environment the platform gives them
+// (setFunctionEnvironment).
 import { apiKeyOf, bearerOf } from "./gateway.ts";
 import { json } from "./http.ts";
 import { JwtError } from "./keys.ts";
@@ -57,6 +58,23 @@ async function jwtCheck(request: Request, platform: Platform): Promise<Response 
     if (error instanceof JwtError) return json({ code: 401, message: "Invalid JWT" }, 401);
     throw error;
   }
+}
+
+/**
+ * The environment the platform gives functions, for those that run in this process: the
+ * project's address and publishable key, and the assistant's language provider, our own rules
+ * unless the stand-in's environment names another. Their calls back to the stand-in trust its
+ * test CA (trustTestCa, which Deno reads at the process's first TLS connection).
+ */
+export function setFunctionEnvironment(platform: Platform) {
+  Deno.env.set("SUPABASE_URL", platform.url);
+  Deno.env.set("SUPABASE_ANON_KEY", platform.keys.publishableKey);
+  if (!Deno.env.get("AI_PROVIDER")) Deno.env.set("AI_PROVIDER", "rules");
+}
+
+/** Must run before this process opens its first TLS connection of any kind. */
+export function trustTestCa(caFile: string) {
+  if (!Deno.env.get("DENO_CERT")) Deno.env.set("DENO_CERT", caFile);
 }
 
 function notFound(name: string) {

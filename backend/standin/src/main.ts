@@ -10,7 +10,7 @@ import { Catalogue } from "./catalogue.ts";
 import { ChangeFeed } from "./change_feed.ts";
 import { Database } from "./database.ts";
 import { Faults } from "./faults.ts";
-import { functionsService } from "./functions.ts";
+import { functionsService, setFunctionEnvironment, trustTestCa } from "./functions.ts";
 import { gateway } from "./gateway.ts";
 import { PlatformKeys } from "./keys.ts";
 import type { Platform } from "./platform.ts";
@@ -26,6 +26,7 @@ const stateFile = optionValue("--state-file");
 const startedAt = performance.now();
 
 const tls = await ensureTestCertificates();
+trustTestCa(tls.caFile);
 const cluster = await PostgresCluster.start();
 const filesDir = await Deno.makeTempDir({ prefix: "varnelo-standin-files-" });
 let db: Database | null = null;
@@ -69,6 +70,7 @@ try {
     }, faults),
   );
   platform.url = `https://127.0.0.1:${await listening.promise}`;
+  setFunctionEnvironment(platform);
 
   const announced = {
     url: platform.url,

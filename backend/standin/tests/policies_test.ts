@@ -249,6 +249,7 @@ Deno.test("what anon reaches", async (t) => {
         "consume_app_popup()",
         "save_my_contact(null, false, false)",
         "ai_status()",
+        "ai_begin_request()",
       ]
     ) {
       assert.equal(
@@ -508,3 +509,85 @@ Deno.test("the database lets in only those who know its passwords", async (t) =>
 });
 
 globalThis.addEventListener("unload", () => db.end());
+
+Deno.test("the assistant's request window", async (t) => {
+  const begin = (id: string) =>
+    asUser(id, (c) => c.query("select public.ai_begin_request() as r")).then(({ rows }) => rows[0].r);
+  const { rows: [{ n, enabled }] } = await admin.query(
+    "select private.ai_requests_per_window() as n, ai_enabled as enabled from app_public_settings",
+  );
+  const used = async (id: string) =>
+    Number((await admin.query("select count(*) from private.ai_requests where user_id = $1", [id])).rows[0].count);
+  try {
+    await t.step("switched off: not admitted, and no slot is taken", async () => {
+      await admin.query("update app_public_settings set ai_enabled = false");
+      const u = await newUser(admin, "ai-off");
+      assert.deepEqual(await begin(u), { enabled: false, admitted: false });
+      assert.equal(await used(u), 0);
+    });
+    await admin.query("update app_public_settings set ai_enabled = true");
+    await t.step("maintenance switches it off too", async () => {
+      await admin.query("update app_public_settings set maintenance_enabled = true");
+      try {
+        assert.deepEqual(await begin(await newUser(admin, "ai-maintenance")), { enabled: false, admitted: false });
+      } finally {
+        await admin.query("update app_public_settings set maintenance_enabled = false");
+      }
+    });
+    await t.step("a window's worth of requests, then none; other users keep theirs", async () => {
+      const u = await newUser(admin, "ai-full");
+      const other = await newUser(admin, "ai-other");
+      for (let i = 0; i < n; i++) assert.deepEqual(await begin(u), { enabled: true, admitted: true });
+      assert.deepEqual(await begin(u), { enabled: true, admitted: false });
+      assert.equal(await used(u), n);
+      assert.deepEqual(await begin(other), { enabled: true, admitted: true });
+    });
+    await t.step("requests older than the window count no more", async () => {
+      const u = await newUser(admin, "ai-old");
+      await admin.query(
+        `insert into private.ai_requests (user_id, requested_at)
+         select $1, clock_timestamp() - private.ai_request_window() - interval '1 second' from generate_series(1, $2)`,
+        [u, n],
+      );
+      assert.deepEqual(await begin(u), { enabled: true, admitted: true });
+      assert.equal(await used(u), 1);
+    });
+    await t.step("parallel requests of one user take no more than the window has", async () => {
+      const u = await newUser(admin, "ai-parallel");
+      const answers = await Promise.all(Array.from({ length: n + 8 }, () => begin(u)));
+      assert.equal(answers.filter((a) => a.admitted).length, n);
+      assert.equal(await used(u), n);
+    });
+    await t.step("only signed-in users may call it", async () => {
+      const { rows: [may] } = await admin.query(
+        `select has_function_privilege('anon', 'public.ai_begin_request()', 'execute') as anon,
+                has_function_privilege('authenticated', 'public.ai_begin_request()', 'execute') as users`,
+      );
+      assert.deepEqual(may, { anon: false, users: true });
+    });
+    await t.step("users neither read nor write the window's rows", async () => {
+      const u = await newUser(admin, "ai-peek");
+      for (
+        const sql of [
+          "select * from private.ai_requests",
+          "insert into private.ai_requests (user_id) values ($1)",
+          "delete from private.ai_requests where user_id = $1",
+        ]
+      ) {
+        assert.equal(
+          await failureOf(() => asUser(u, (c) => c.query(sql, sql.includes("$1") ? [u] : []))),
+          "42501",
+          sql,
+        );
+      }
+    });
+    await t.step("a deleted user's rows go with it", async () => {
+      const u = await newUser(admin, "ai-gone");
+      await begin(u);
+      await admin.query("delete from auth.users where id = $1", [u]);
+      assert.equal(await used(u), 0);
+    });
+  } finally {
+    await admin.query("update app_public_settings set ai_enabled = $1", [enabled]);
+  }
+});

@@ -2,6 +2,7 @@
 // which names its state file in VARNELO_STANDIN_STATE) and a few helpers.
 import pg from "pg";
 import { Database } from "../src/database.ts";
+import { base64url } from "../src/encoding.ts";
 import { ensureIdentity } from "../src/identities.ts";
 
 export interface StandinState {
@@ -46,4 +47,42 @@ export async function standin(path: string, body: unknown): Promise<Response> {
     headers: { apikey: state.serviceKey, "content-type": "application/json" },
     body: JSON.stringify(body),
   });
+}
+
+/**
+ * A new user signed in through the PKCE flow with a login hint (which the stand-in consents to at
+ * once): its id and access token, for tests that call the backend as that user over HTTP.
+ */
+export async function signedInUser(label: string): Promise<{ id: string; accessToken: string }> {
+  const email = `${label}-${crypto.randomUUID()}@example.test`;
+  const created = await standin("users", { email, full_name: label, avatar_url: "" });
+  if (created.status !== 200) throw new Error(`creating ${label} answered ${created.status}`);
+  const { id } = await created.json();
+  const verifier = base64url(crypto.getRandomValues(new Uint8Array(48)));
+  const challenge = base64url(
+    new Uint8Array(await crypto.subtle.digest("SHA-256", new TextEncoder().encode(verifier))),
+  );
+  const redirectTo = "http://127.0.0.1:9/callback";
+  const authorize = new URL(`${state.url}/auth/v1/authorize`);
+  for (
+    const [key, value] of Object.entries({
+      provider: "google",
+      redirect_to: redirectTo,
+      code_challenge: challenge,
+      code_challenge_method: "s256",
+      login_hint: email,
+    })
+  ) authorize.searchParams.set(key, value);
+  const redirect = await fetch(authorize, { redirect: "manual" });
+  await redirect.body?.cancel();
+  const code = new URL(redirect.headers.get("location") ?? "").searchParams.get("code");
+  if (!code) throw new Error(`no code for ${label}: ${redirect.headers.get("location")}`);
+  const token = await fetch(`${state.url}/auth/v1/token?grant_type=pkce`, {
+    method: "POST",
+    headers: { apikey: state.publishableKey, "content-type": "application/json" },
+    body: JSON.stringify({ auth_code: code, code_verifier: verifier }),
+  });
+  const session = await token.json();
+  if (token.status !== 200) throw new Error(`the code exchange for ${label} answered ${token.status}`);
+  return { id, accessToken: session.access_token };
 }

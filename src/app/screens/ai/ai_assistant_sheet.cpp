@@ -233,6 +233,8 @@ AiAssistantSheet::AiAssistantSheet(const ScreenContext &context, AiScope scope, 
     m_clock->setObjectName(QStringLiteral("recordingClock"));
     m_clock->setInterval(1000);
     connect(m_clock, &QTimer::timeout, this, &AiAssistantSheet::tick);
+    if (m_recorder && !m_recorder->parent())
+        m_recorder->setParent(this);
     if (m_recorder) {
         connect(m_recorder, &VoiceRecorder::amplitude, this, [this](double decibels) {
             if (!m_recording)
@@ -1206,10 +1208,8 @@ AiAssistantSheet *showAiAssistant(
     QWidget *over = window ? window : context.navigator.window();
     if (AiAssistantSheet *open = openSheet())
         open->close();
-    auto *recorder = new QtVoiceRecorder;
     auto *sheet = new AiAssistantSheet(
-        context, std::move(scope), std::move(onChanged), assistantBackendFor(context), recorder, over);
-    recorder->setParent(sheet);
+        context, std::move(scope), std::move(onChanged), assistantBackendFor(context), new QtVoiceRecorder, over);
     openSheet() = sheet;
     return sheet;
 }

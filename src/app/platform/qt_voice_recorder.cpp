@@ -54,7 +54,7 @@ bool QtVoiceRecorder::supports(VoiceRecordingConfig::Encoding encoding) const
 void QtVoiceRecorder::start(const VoiceRecordingConfig &config, const QString &path)
 {
     const QString refused = QStringLiteral("تعذّر فتح الميكروفون.");
-    if (m_source || !supports(config.encoding))
+    if (m_recording || !supports(config.encoding))
         throw FileError(refused);
     QAudioFormat format;
     format.setSampleRate(config.sampleRate);
@@ -69,19 +69,28 @@ void QtVoiceRecorder::start(const VoiceRecordingConfig &config, const QString &p
     m_measuredBytes = 0;
     m_levelFrames = 0;
     m_levelPeak = 0;
-    m_source = new QAudioSource(device, format, this);
+    // One input per device and format, started again for each recording: Qt 6.4's PulseAudio
+    // input crashes now and then when one is destroyed after it was stopped, so a recorder keeps
+    // its input until the program ends.
+    if (!m_source || m_device != device || m_source->format() != format) {
+        if (m_source)
+            m_source->disconnect(this);
+        m_source = new QAudioSource(device, format); // deliberately never deleted, see above
+        m_device = device;
+        connect(m_source, &QAudioSource::stateChanged, this, [this](QAudio::State state) {
+            if (m_recording && state == QAudio::StoppedState && m_source->error() != QAudio::NoError) {
+                finish();
+                Q_EMIT failed();
+            }
+        });
+    }
+    m_recording = true;
     m_input = m_source->start();
     if (!m_input || m_source->error() != QAudio::NoError) {
         finish();
         throw FileError(refused);
     }
     connect(m_input, &QIODevice::readyRead, this, &QtVoiceRecorder::takeSamples);
-    connect(m_source, &QAudioSource::stateChanged, this, [this](QAudio::State state) {
-        if (m_source && state == QAudio::StoppedState && m_source->error() != QAudio::NoError) {
-            finish();
-            Q_EMIT failed();
-        }
-    });
 }
 
 void QtVoiceRecorder::takeSamples()
@@ -111,7 +120,7 @@ void QtVoiceRecorder::takeSamples()
     // Told once the samples are counted: a listener may end the recording.
     QPointer<QtVoiceRecorder> self(this);
     for (const double decibels : std::as_const(levels)) {
-        if (!self || !m_source)
+        if (!self || !m_recording)
             return;
         Q_EMIT amplitude(decibels);
     }
@@ -119,7 +128,7 @@ void QtVoiceRecorder::takeSamples()
 
 qint64 QtVoiceRecorder::recordedMs() const
 {
-    if (!m_source)
+    if (!m_recording)
         return 0;
     const qint64 frames = m_samples.size() / (kBytesPerSample * m_config.channels);
     return frames * 1000 / m_config.sampleRate;
@@ -127,7 +136,7 @@ qint64 QtVoiceRecorder::recordedMs() const
 
 std::optional<QString> QtVoiceRecorder::stop()
 {
-    if (!m_source)
+    if (!m_recording)
         return std::nullopt;
     takeSamples();
     const int frameBytes = kBytesPerSample * m_config.channels;
@@ -153,15 +162,12 @@ void QtVoiceRecorder::cancel()
 
 void QtVoiceRecorder::finish()
 {
-    if (!m_source)
+    if (!m_recording)
         return;
-    QAudioSource *source = m_source;
-    m_source = nullptr;
+    m_recording = false;
     if (m_input)
         disconnect(m_input, nullptr, this, nullptr);
-    source->disconnect(this);
-    source->stop();
-    source->deleteLater();
+    m_source->stop();
     m_input = nullptr;
     m_samples.clear();
     m_path.clear();

@@ -2,6 +2,7 @@
 
 #include "platform/voice_recorder.h"
 
+#include <QAudioDevice>
 #include <QByteArray>
 #include <QPointer>
 
@@ -23,7 +24,7 @@ public:
     void start(const VoiceRecordingConfig &config, const QString &path) override;
     std::optional<QString> stop() override;
     void cancel() override;
-    bool isRecording() const override { return m_source != nullptr; }
+    bool isRecording() const override { return m_recording; }
     qint64 recordedMs() const override;
 
 private:
@@ -32,7 +33,9 @@ private:
 
     VoiceRecordingConfig m_config;
     QString m_path;
-    QAudioSource *m_source = nullptr;
+    QAudioSource *m_source = nullptr; // kept for the next recording
+    QAudioDevice m_device;
+    bool m_recording = false;
     QPointer<QIODevice> m_input;
     QByteArray m_samples;
     qsizetype m_measuredBytes = 0; // the samples already counted into the levels

@@ -72,6 +72,7 @@ class TestAiAssistantSheet : public QObject {
     std::unique_ptr<MainWindow> m_window;
     HomeShell *m_shell = nullptr;
     QList<SentTurn> m_sent;
+    QtVoiceRecorder m_recorder; // one microphone for the whole run, as the program has
 
     void setFault(const char *mode, int seconds)
     {
@@ -326,7 +327,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const QString speech = speakArabic(folder.filePath(QStringLiteral("speech.wav")));
         const qint64 spokenMs = soundDurationMs(speech);
-        auto *recorder = new QtVoiceRecorder;
+        QtVoiceRecorder *recorder = &m_recorder;
         auto *sheet
             = new AiAssistantSheet(*m_window->screenContext(), {}, {}, recordingBackend(), recorder, m_window.get());
         QVERIFY(eventually([&] { return sheet->started() && sheet->recording(); }));
@@ -360,7 +361,7 @@ private Q_SLOTS:
 
     void lessThanASecondSendsNothingAndLeavesNoFile()
     {
-        auto *recorder = new QtVoiceRecorder;
+        QtVoiceRecorder *recorder = &m_recorder;
         auto *sheet
             = new AiAssistantSheet(*m_window->screenContext(), {}, {}, recordingBackend(), recorder, m_window.get());
         QVERIFY(eventually([&] { return sheet->started() && sheet->recording(); }));
@@ -376,7 +377,7 @@ private Q_SLOTS:
 
     void twentyFiveSecondsStopAndSend()
     {
-        auto *recorder = new QtVoiceRecorder;
+        QtVoiceRecorder *recorder = &m_recorder;
         auto *sheet
             = new AiAssistantSheet(*m_window->screenContext(), {}, {}, recordingBackend(), recorder, m_window.get());
         QVERIFY(eventually([&] { return sheet->started() && sheet->recording(); }));
@@ -401,7 +402,7 @@ private Q_SLOTS:
 
     void closingWhileRecordingLeavesNoFile()
     {
-        auto *recorder = new QtVoiceRecorder;
+        QtVoiceRecorder *recorder = &m_recorder;
         auto *sheet
             = new AiAssistantSheet(*m_window->screenContext(), {}, {}, recordingBackend(), recorder, m_window.get());
         QVERIFY(eventually([&] { return sheet->started() && sheet->recording(); }));

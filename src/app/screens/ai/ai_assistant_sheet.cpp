@@ -19,6 +19,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/common.h"
 
+#include <QApplication>
 #include <QCoroFuture>
 #include <QDateTime>
 #include <QDir>
@@ -233,8 +234,6 @@ AiAssistantSheet::AiAssistantSheet(const ScreenContext &context, AiScope scope, 
     m_clock->setObjectName(QStringLiteral("recordingClock"));
     m_clock->setInterval(1000);
     connect(m_clock, &QTimer::timeout, this, &AiAssistantSheet::tick);
-    if (m_recorder && !m_recorder->parent())
-        m_recorder->setParent(this);
     if (m_recorder) {
         connect(m_recorder, &VoiceRecorder::amplitude, this, [this](double decibels) {
             if (!m_recording)
@@ -1208,8 +1207,12 @@ AiAssistantSheet *showAiAssistant(
     QWidget *over = window ? window : context.navigator.window();
     if (AiAssistantSheet *open = openSheet())
         open->close();
+    // One microphone for the program's whole run (its input is kept from one recording to the next).
+    static QPointer<QtVoiceRecorder> microphone;
+    if (!microphone)
+        microphone = new QtVoiceRecorder(qApp);
     auto *sheet = new AiAssistantSheet(
-        context, std::move(scope), std::move(onChanged), assistantBackendFor(context), new QtVoiceRecorder, over);
+        context, std::move(scope), std::move(onChanged), assistantBackendFor(context), microphone, over);
     openSheet() = sheet;
     return sheet;
 }

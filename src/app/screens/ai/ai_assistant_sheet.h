@@ -80,6 +80,7 @@ public:
     static constexpr int kMaxRecordingSeconds = 25;
     static constexpr int kLookupTimeoutMs = 4000;
 
+    // `recorder` (none: no voice) is the caller's and outlives the sheet.
     AiAssistantSheet(const ScreenContext &context, AiScope scope, std::function<void()> onChanged,
         AiSheetBackend backend, VoiceRecorder *recorder, QWidget *window);
     ~AiAssistantSheet() override;

@@ -174,9 +174,12 @@ private Q_SLOTS:
         QVERIFY(sheet->recording());
         const QString recording = *sheet->recordingFile();
         QVERIFY(recording.startsWith(QDir::tempPath()));
-        typeAndSend(*sheet, QStringLiteral("سجّل لإبراهيم 250 ألف دين علينا"));
+        QTest::mouseClick(sheet->inputField()->viewport(), Qt::LeftButton);
+        QVERIFY(sheet->inputField()->hasFocus());
         QVERIFY(!sheet->recording());
         QVERIFY(!QFile::exists(recording));
+        QVERIFY(voiceFiles(QDir::tempPath()).isEmpty());
+        typeAndSend(*sheet, QStringLiteral("سجّل لإبراهيم 250 ألف دين علينا"));
         QVERIFY(answered(*sheet, 1));
         const AiTurn &turn = sheet->turns().first();
         QCOMPARE(turn.label, QStringLiteral("سجّل لإبراهيم 250 ألف دين علينا"));

@@ -5,6 +5,7 @@
 #include "ui/painting.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/common.h"
+#include "widgets/flow_layout.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -692,17 +693,16 @@ void AiActionCard::show(const AiCardView &view, const Theme &theme)
     if (view.choices.size() >= 2) {
         m_layout->addWidget(label(QStringLiteral("وجدت أكثر من اسم مطابق، اختر المقصود:"), theme.font(TypeScale::label),
             theme.onSurface, this));
-        auto *chips = new QHBoxLayout;
-        chips->setSpacing(Spacing::xs);
+        auto *chips = new QWidget(this);
+        auto *flow = new FlowLayout(chips, Spacing::xs);
         for (const QString &name : view.choices) {
-            auto *chip = new QPushButton(name, this);
+            auto *chip = new QPushButton(name, chips);
             chip->setObjectName(QStringLiteral("aiChoice"));
             styleOutlinedButton(chip, theme);
             connect(chip, &QPushButton::clicked, this, [this, name] { Q_EMIT chosen(name); });
-            chips->addWidget(chip);
+            flow->addWidget(chip);
         }
-        chips->addStretch();
-        m_layout->addLayout(chips);
+        m_layout->addWidget(chips);
     }
     const QString type = view.action.value(QStringLiteral("type")).toString();
     if (type == QLatin1String("add_items"))

@@ -18,6 +18,7 @@
 #include "widgets/ai_assistant_button.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/common.h"
+#include "widgets/flow_layout.h"
 
 #include <QApplication>
 #include <QCoroFuture>
@@ -27,6 +28,7 @@
 #include <QGraphicsBlurEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHostInfo>
 #include <QKeyEvent>
@@ -365,7 +367,7 @@ void AiAssistantSheet::build()
     column->addWidget(m_scroll, 1);
 
     // The voice panel: cancel at the side, the round button in the middle, the wave and the hint.
-    auto *voiceRow = new QHBoxLayout;
+    auto *voiceRow = new QGridLayout;
     m_cancelRecording = new QToolButton(m_panel);
     m_cancelRecording->setObjectName(QStringLiteral("aiCancelRecording"));
     m_cancelRecording->setText(QStringLiteral("إلغاء التسجيل"));
@@ -379,9 +381,11 @@ void AiAssistantSheet::build()
         else
             startRecording();
     });
-    voiceRow->addWidget(m_cancelRecording, 1, Qt::AlignLeading | Qt::AlignVCenter);
-    voiceRow->addWidget(m_voiceButton, 0, Qt::AlignCenter);
-    voiceRow->addStretch(1);
+    // Three equal columns keep the round button in the middle whether the cancel shows or not.
+    voiceRow->addWidget(m_cancelRecording, 0, 0, Qt::AlignLeading | Qt::AlignVCenter);
+    voiceRow->addWidget(m_voiceButton, 0, 1, Qt::AlignCenter);
+    for (int column = 0; column < 3; ++column)
+        voiceRow->setColumnStretch(column, 1);
     column->addLayout(voiceRow);
     m_wave = new AiVoiceWave(m_panel);
     column->addWidget(m_wave, 0, Qt::AlignHCenter);
@@ -397,14 +401,14 @@ void AiAssistantSheet::build()
     m_input->setPlaceholderText(QStringLiteral("اكتب أمرك هنا…"));
     m_input->setTabChangesFocus(true);
     m_input->installEventFilter(this);
+    m_input->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_input, &QPlainTextEdit::textChanged, this, [this] {
         // The field stops at 600 characters; what would pass them is taken back and said.
         if (m_input->toPlainText().size() > kMaxTextLength) {
             m_input->undo();
             m_context.messages.showMessage(kTooLong);
         }
-        const int lines = std::clamp(m_input->document()->lineCount(), 1, 3);
-        m_input->setFixedHeight(m_input->fontMetrics().lineSpacing() * lines + 22);
+        fitInput();
         refreshControls();
     });
     inputRow->addWidget(m_input, 1);
@@ -463,11 +467,19 @@ void AiAssistantSheet::applyTheme(const Theme &theme)
     m_voiceButton->setPrimary(theme.primary, theme.onPrimary);
     m_wave->setColor(theme.primary);
     m_input->setFont(theme.font(TypeScale::body));
+    fitInput();
     m_sendButton->setIcon(tintedIcon(QStringLiteral(":/icons/ai/send.svg"), theme.onPrimary));
     m_sendBusy->setColor(theme.onPrimary);
     if (isVisible())
         captureBackdrop();
     refreshConversation();
+}
+
+void AiAssistantSheet::fitInput()
+{
+    // One to three lines high, as the text needs.
+    const int lines = std::clamp(m_input->document()->lineCount(), 1, 3);
+    m_input->setFixedHeight(m_input->fontMetrics().lineSpacing() * lines + 24);
 }
 
 void AiAssistantSheet::captureBackdrop()
@@ -1044,18 +1056,16 @@ void AiAssistantSheet::refreshConversation()
     if (m_turns.isEmpty()) {
         insert(sheetNote(QStringLiteral("قل أو اكتب ما تريد، وسأجهّز لك التعديل لتؤكده قبل الحفظ."), m_theme,
             m_theme.onSurface, m_conversation));
+        auto *chips = new QWidget(m_conversation);
+        auto *flow = new FlowLayout(chips, Spacing::s);
         for (const QString &suggestion : suggestionsFor(m_scope.mode)) {
-            QPushButton *chip = sheetChip(suggestion, m_theme, m_conversation);
+            QPushButton *chip = sheetChip(suggestion, m_theme, chips);
             chip->setObjectName(QStringLiteral("aiSuggestion"));
             chip->setEnabled(!m_sending && !m_offline);
             connect(chip, &QPushButton::clicked, this, [this, suggestion] { send(suggestion); });
-            auto *row = new QWidget(m_conversation);
-            auto *line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->addWidget(chip);
-            line->addStretch();
-            insert(row);
+            flow->addWidget(chip);
         }
+        insert(chips);
     }
     for (int i = 0; i < m_turns.size(); ++i) {
         QWidget *view = turnView(i);
@@ -1108,13 +1118,16 @@ QWidget *AiAssistantSheet::turnView(int index)
         const bool active = index == m_turns.size() - 1 && !m_sending;
         QWidget *box = questionBox(*turn.question, m_theme, head);
         auto *boxLayout = qobject_cast<QVBoxLayout *>(box->layout());
+        auto *chips = new QWidget(box);
+        auto *flow = new FlowLayout(chips, Spacing::xs);
         for (const QString &option : turn.options) {
-            QPushButton *chip = sheetChip(option, m_theme, box);
+            QPushButton *chip = sheetChip(option, m_theme, chips);
             chip->setObjectName(QStringLiteral("aiOption"));
             chip->setEnabled(active);
             connect(chip, &QPushButton::clicked, this, [this, option] { send(option); });
-            boxLayout->addWidget(chip, 0, Qt::AlignLeading);
+            flow->addWidget(chip);
         }
+        boxLayout->addWidget(chips);
         boxLayout->addWidget(sheetHint(QStringLiteral("اختر إجابة أو اكتبها بالأسفل."), m_theme, box));
         layout->addWidget(box);
     }

@@ -136,6 +136,7 @@ private:
     void build();
     void applyTheme(const Theme &theme);
     void placePanel();
+    void fitInput();
     void captureBackdrop();
     void refreshConversation();
     void refreshControls();

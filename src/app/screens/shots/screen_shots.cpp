@@ -14,6 +14,7 @@ const QList<ScreenShots> &screenShots()
         {EachTheme, settingsDialogShots},
         {EachTheme, informationShots},
         {EachTheme, notificationsShots},
+        {EachTheme, aiAssistantShots},
         {EachTheme, lockScreenShots},
         {EachTheme, welcomeShots},
         {Once, ledgerCellShots},

@@ -29,6 +29,7 @@ void settingsShots(ShotSession &shots);
 void settingsDialogShots(ShotSession &shots);
 void informationShots(ShotSession &shots);
 void notificationsShots(ShotSession &shots);
+void aiAssistantShots(ShotSession &shots);
 void lockScreenShots(ShotSession &shots);
 void welcomeShots(ShotSession &shots);
 void ledgerCellShots(ShotSession &shots);

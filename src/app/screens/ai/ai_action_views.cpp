@@ -387,7 +387,7 @@ int AiLedgerEditor::rowCount() const
 
 QString AiLedgerEditor::message() const
 {
-    return m_message->isVisible() ? m_message->text() : QString();
+    return m_message->text();
 }
 
 void AiLedgerEditor::showMessage(const QString &text)
@@ -404,11 +404,14 @@ void AiLedgerEditor::addRow(const QVariantMap &item)
     };
     Row row;
     row.name = new QLineEdit(item.value(QStringLiteral("name")).toString(), m_tableBox);
+    row.name->setObjectName(QStringLiteral("aiItemName"));
     row.name->setPlaceholderText(m_optional ? kUnchanged : kItem);
     row.quantity = new QLineEdit(numberText(item.value(QStringLiteral("quantity"))), m_tableBox);
+    row.quantity->setObjectName(QStringLiteral("aiItemQuantity"));
     row.quantity->setPlaceholderText(m_optional ? kUnchanged : QString());
     styleNumberField(row.quantity);
     row.price = new QLineEdit(numberText(item.value(QStringLiteral("unit_price"))), m_tableBox);
+    row.price->setObjectName(QStringLiteral("aiItemPrice"));
     row.price->setPlaceholderText(m_optional ? kUnchanged : QString());
     styleNumberField(row.price);
     row.total = figure(QString(), m_theme.font(TypeScale::label, true), m_theme.onSurface, m_tableBox);

@@ -587,6 +587,23 @@ void AiAssistantSheet::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+bool AiAssistantSheet::focusNextPrevChild(bool next)
+{
+    QWidget *current = QApplication::focusWidget();
+    QWidget *candidate = current ? current : m_panel;
+    for (int step = 0; step < 10000; ++step) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (!candidate || candidate == current)
+            break;
+        if (m_panel->isAncestorOf(candidate) && candidate->isVisibleTo(this) && candidate->isEnabled()
+            && (candidate->focusPolicy() & Qt::TabFocus)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
+}
+
 void AiAssistantSheet::close()
 {
     if (m_closing)

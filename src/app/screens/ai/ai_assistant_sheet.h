@@ -131,6 +131,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Tab goes round the sheet's own controls, never to the screen under it.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void build();

@@ -36,6 +36,24 @@ Deno.test("a signed-in user's command is answered in the reply format", async ()
   });
 });
 
+Deno.test("a question asked back, answered by one of its options with the open question sent back", async () => {
+  const user = await signedInUser("chips");
+  const first = { ...command, text: "سجّل لإبراهيم 250 ألف" };
+  const asked = await answer(await call(first, user.accessToken));
+  assert.equal(asked.status, 200);
+  assert.deepEqual(asked.body.actions, []);
+  assert.deepEqual(asked.body.options, ["دين لنا", "دين علينا"]);
+  const chip = {
+    ...command,
+    text: asked.body.options[1],
+    previous: { command: first.text, question: asked.body.question },
+  };
+  const answered = await answer(await call(chip, user.accessToken));
+  assert.deepEqual(answered.body.actions, [
+    { type: "add_movement", customer: "إبراهيم", amount: 250000, currency: "SDG", direction: "we_owe" },
+  ]);
+});
+
 Deno.test("signed out: no token, the publishable key as token", async (t) => {
   for (const [name, bearer] of Object.entries({ "no token": null, "the publishable key": state.publishableKey })) {
     await t.step(name, async () => {

@@ -17,7 +17,7 @@ revoke all on private.ai_requests from public, anon, authenticated;
 create function private.ai_request_window() returns interval
 language sql immutable set search_path = '' as $$ select interval '60 seconds' $$;
 create function private.ai_requests_per_window() returns integer
-language sql immutable set search_path = '' as $$ select 12 $$;
+language sql immutable set search_path = '' as $$ select 20 $$;
 revoke execute on function private.ai_request_window(), private.ai_requests_per_window() from public, anon;
 grant execute on function private.ai_request_window(), private.ai_requests_per_window() to authenticated;
 

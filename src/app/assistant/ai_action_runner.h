@@ -76,7 +76,10 @@ public:
     // ---- name matching
     // Trimmed, every run of white space one space, lower case.
     static QString normal(const QString &name);
-    // Major units to minor units, halves away from zero; a missing value is 0.
+    // Major units to minor units, halves away from zero; a missing (or unreadable) value is 0.
+    // Never fails, for previews: beyond the 64-bit range it saturates. The writes refuse an
+    // amount or price beyond what can be entered (tooLargeText) and one that is not a number, so
+    // that nothing is stored cut or guessed.
     static qint64 minor(const QJsonValue &value);
     // The first record whose name matches exactly, else the only one that matches partially.
     std::optional<NotebookRecord> findNotebook(const QString &name) const;

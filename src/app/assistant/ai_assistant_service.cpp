@@ -131,7 +131,10 @@ QCoro::Task<AiReply> AiAssistantService::send(std::optional<QByteArray> audio, Q
     try {
         BackendClient &client = signedInClient(m_saas);
         const QByteArray body = requestBody(audio, audioMime, context, mode, previous, text);
-        QCoro::Task<BackendReply> posting = client.functions().post(QString::fromLatin1(kFunctionName), body);
+        // The turn waits for the assistant as long as it works (transcription and language model
+        // may stay silent longer than the client's time-out of a transfer).
+        QCoro::Task<BackendReply> posting
+            = client.functions().post(QString::fromLatin1(kFunctionName), body, std::chrono::milliseconds(0));
         const BackendReply reply = co_await std::move(posting);
         if (!reply.ok())
             throw refusalOf(reply);

@@ -15,7 +15,9 @@ struct BackendReply;
 
 // The backend's assistant: one request per user turn to the function "ai-assistant", and the
 // switch `ai_status`. It keeps no state between calls and never changes local data. Every
-// failure is an AiException with one of the codes of AiException::messageFor.
+// failure is an AiException with one of the codes of AiException::messageFor. It holds nothing
+// but the backend, so whoever needs it makes one over the process's VarneloSaas (the screens:
+// `ScreenContext::cloud->saas()`); there is no process-wide instance.
 class AiAssistantService {
 public:
     static constexpr const char *kFunctionName = "ai-assistant";

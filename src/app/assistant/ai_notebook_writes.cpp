@@ -1,6 +1,7 @@
 #include "assistant/ai_notebook_writes.h"
 
 #include "app_state/notebook_pages.h"
+#include "assistant/ai_action_texts.h"
 #include "assistant/ai_types.h"
 #include "data/notebook_queries.h"
 #include "data/sqlite_connection.h"
@@ -13,7 +14,7 @@ namespace varnelo {
 
 QString missingPageText(int page)
 {
-    return QStringLiteral("الصفحة %1 غير موجودة في هذا الدفتر.").arg(page);
+    return detail::text::kPageMissing.arg(page);
 }
 
 namespace {

@@ -19,12 +19,13 @@ QCoro::Task<QJsonValue> BackendFunctions::invoke(QString name, QJsonObject body)
     co_return result;
 }
 
-QCoro::Task<BackendReply> BackendFunctions::post(QString name, QByteArray json)
+QCoro::Task<BackendReply> BackendFunctions::post(
+    QString name, QByteArray json, std::optional<std::chrono::milliseconds> timeout)
 {
     if (!m_auth)
         throw StateError(QStringLiteral("the backend client is closed"));
-    const BackendRequest request
-        = BackendRequest::withJson("POST", "/functions/v1/" + QUrl::toPercentEncoding(name), json);
+    BackendRequest request = BackendRequest::withJson("POST", "/functions/v1/" + QUrl::toPercentEncoding(name), json);
+    request.timeout = timeout;
     QCoro::Task<BackendReply> sending = m_auth->sendAuthorized(request);
     BackendReply reply = co_await std::move(sending);
     co_return reply;

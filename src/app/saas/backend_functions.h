@@ -20,8 +20,10 @@ public:
     // BackendRefusal carrying the function's own message when it sent one.
     QCoro::Task<QJsonValue> invoke(QString name, QJsonObject body);
     // Posts `json` (a JSON text, sent as it is) and returns the function's answer whatever its
-    // status; only a transfer without an answer throws (NetworkError).
-    QCoro::Task<BackendReply> post(QString name, QByteArray json);
+    // status; only a transfer without an answer throws (NetworkError). `timeout` as in
+    // BackendRequest (none: the client's).
+    QCoro::Task<BackendReply> post(
+        QString name, QByteArray json, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 private:
     QPointer<BackendAuth> m_auth;

@@ -73,7 +73,7 @@ QCoro::Task<BackendReply> BackendHttp::send(BackendRequest request)
         address += '?' + request.query;
     QNetworkRequest wire(QUrl::fromEncoded(address, QUrl::StrictMode));
     wire.setSslConfiguration(m_ssl);
-    wire.setTransferTimeout(static_cast<int>(m_timeout.count()));
+    wire.setTransferTimeout(static_cast<int>(request.timeout.value_or(m_timeout).count()));
     wire.setRawHeader("apikey", m_config.publishableKey.toUtf8());
     if (!request.bearer.isEmpty())
         wire.setRawHeader("Authorization", "Bearer " + request.bearer.toUtf8());

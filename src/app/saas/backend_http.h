@@ -10,6 +10,7 @@
 #include <QSslConfiguration>
 
 #include <chrono>
+#include <optional>
 #include <utility>
 
 class QNetworkAccessManager;
@@ -29,6 +30,9 @@ struct BackendRequest {
     QString bearer;
     // A reply body longer than this is not read on (FileTooLargeError); 0: no bound.
     qint64 maxReplyBytes = 0;
+    // How long the transfer may stay silent: none, the client's time-out; zero, no time-out (a call
+    // that waits for as long as the other side works, as the assistant's).
+    std::optional<std::chrono::milliseconds> timeout;
 
     // A request with a JSON body.
     static BackendRequest withJson(QByteArray method, QByteArray path, const QByteArray &json);

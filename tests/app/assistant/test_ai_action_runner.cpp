@@ -163,12 +163,20 @@ private Q_SLOTS:
 
     void tooLargeAmountIsRefusedNotCut()
     {
-        QVERIFY_THROWS_EXCEPTION(AiActionException, AiActionRunner::minor(QJsonValue(1e300)));
+        QCOMPARE(AiActionRunner::minor(QJsonValue(1e300)), std::numeric_limits<qint64>::max());
         const qint64 id = customer(QStringLiteral("سليم"));
         QCOMPARE(refusal(general().execute(
                      action("{\"type\":\"add_movement\",\"customer\":\"سليم\",\"amount\":1e17,\"currency\":\"SDG\"}"))),
             tooLargeText());
         QVERIFY(movementsOf(id).isEmpty());
+        const qint64 book = notebook(QStringLiteral("دفتر"));
+        for (const char *items : {"[{\"name\":\"أ\",\"quantity\":2e9}]", "[{\"name\":\"أ\",\"unit_price\":2e13}]",
+                 "[{\"name\":\"أ\",\"quantity\":1e6,\"unit_price\":1e8}]"}) {
+            const QString json = QStringLiteral("{\"type\":\"add_items\",\"notebook\":\"دفتر\",\"items\":%1}")
+                                     .arg(QString::fromUtf8(items));
+            QCOMPARE(refusal(general().execute(action(json.toUtf8().constData()))), tooLargeText());
+        }
+        QVERIFY(rowsOf(db(), book).isEmpty());
     }
 
     void findingNames_data()
@@ -244,6 +252,24 @@ private Q_SLOTS:
         for (int i = 1; i <= 8; ++i)
             customer(QStringLiteral("عميل %1").arg(i));
         QCOMPARE(general().choicesFor(action("{\"type\":\"add_movement\",\"customer\":\"عميل\"}")).size(), 6);
+    }
+
+    // Outside the general mode no name is ambiguous (the card offers no choice): a notebook name
+    // that fits two notebooks partly is a new notebook.
+    void customerModeItemsMakeANewNotebook()
+    {
+        notebook(QStringLiteral("محمد علي"));
+        notebook(QStringLiteral("محمد حسن"));
+        AiScope scope;
+        scope.mode = AiMode::Customer;
+        scope.customerId = customer(QStringLiteral("سعاد"));
+        const AiActionRunner runner(state(), scope);
+        const AiAction items = action("{\"type\":\"add_items\",\"notebook\":\"محمد\",\"items\":[{\"name\":\"زيت\"}]}");
+        QCOMPARE(general().choicesFor(items).size(), 2);
+        QCOMPARE(refusal(general().execute(items)), QStringLiteral("يوجد أكثر من دفتر بهذا الاسم، اختر المقصود أولاً."));
+        QVERIFY(runner.choicesFor(items).isEmpty());
+        QCOMPARE(blockingWait(runner.execute(items)), QStringLiteral("أُضيف 1 صنف إلى الدفتر."));
+        QCOMPARE(state().notebooks().size(), 3);
     }
 
     void itemsFillRow21ThenANewPage()
@@ -374,6 +400,55 @@ private Q_SLOTS:
             QCOMPARE(rowsOf(db(), id), QStringList({QStringLiteral("1:0:سكر:2:12500")}));
         if (result == QStringLiteral("حُذف الصنف."))
             QVERIFY(rowsOf(db(), id).isEmpty());
+    }
+
+    // Fields of the wrong kind are refused naming the action and the field; nothing is written.
+    void malformedFields_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("items not a list") << "{\"type\":\"add_items\",\"notebook\":\"دفتر\",\"items\":5}"
+                                          << "the action add_items: \"items\" is not a list";
+        QTest::newRow("item not an object")
+            << "{\"type\":\"add_items\",\"notebook\":\"دفتر\",\"items\":[{\"name\":\"أ\"},7]}"
+            << "the action add_items, item 2: not an object";
+        QTest::newRow("quantity in words")
+            << "{\"type\":\"add_items\",\"notebook\":\"دفتر\",\"items\":[{\"name\":\"أ\",\"quantity\":\"ثلاثة\"}]}"
+            << "the action add_items, item 1: \"quantity\" is not a number";
+        QTest::newRow("price a list")
+            << "{\"type\":\"add_items\",\"notebook\":\"دفتر\",\"items\":[{\"name\":\"أ\",\"unit_price\":[1]}]}"
+            << "the action add_items, item 1: \"unit_price\" is not a number";
+        QTest::newRow("page in words") << "{\"type\":\"add_items\",\"notebook\":\"دفتر\",\"page\":\"الأولى\"}"
+                                       << "the action add_items: \"page\" is not a number";
+        QTest::newRow("row an object") << "{\"type\":\"delete_item\",\"notebook\":\"دفتر\",\"row\":{}}"
+                                       << "the action delete_item: \"row\" is not a number";
+        QTest::newRow("amount in words") << "{\"type\":\"add_movement\",\"customer\":\"سعاد\",\"amount\":\"كثير\"}"
+                                         << "the action add_movement: \"amount\" is not a number";
+    }
+    void malformedFields()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, refusal);
+        const qint64 book = notebook(QStringLiteral("دفتر"));
+        row(book, 1, 0, QStringLiteral("سكر"), 2, 100);
+        try {
+            blockingWait(general().execute(action(json.toUtf8().constData())));
+            QFAIL("accepted");
+        } catch (const FormatError &error) {
+            QCOMPARE(error.message(), refusal);
+        }
+        QCOMPARE(rowsOf(db(), book), QStringList{QStringLiteral("1:0:سكر:2:100")});
+        QCOMPARE(state().customers().size(), 0);
+    }
+
+    void nullFieldsLeaveTheRow()
+    {
+        const qint64 book = notebook(QStringLiteral("دفتر"));
+        row(book, 1, 0, QStringLiteral("سكر"), 2, 100);
+        execute(general(),
+            "{\"type\":\"update_item\",\"notebook\":\"دفتر\",\"row\":1,\"name\":null,\"quantity\":null,"
+            "\"unit_price\":7}");
+        QCOMPARE(rowsOf(db(), book), QStringList{QStringLiteral("1:0:سكر:2:700")});
     }
 
     void movements_data()

@@ -2,6 +2,7 @@
 #include "async/blocking_wait.h"
 #include "cloud/varnelo_saas.h"
 #include "saas/auth_session.h"
+#include "saas/backend_client.h"
 #include "saas/backend_http.h"
 #include "saas/session_store.h"
 #include "support/memory_secure_store.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
@@ -65,9 +67,22 @@ public:
     QUrl url() const { return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(m_server.serverPort())); }
     void close() { m_server.close(); }
 
+    // Answers what it was sent so far and every request from now on.
+    void release()
+    {
+        holding = false;
+        for (const QPointer<QTcpSocket> &socket : std::as_const(m_held)) {
+            if (socket)
+                answerOn(socket);
+        }
+        m_held.clear();
+    }
+
     Answer answer;
     QList<Request> requests;
     int connections = 0;
+    // Requests wait unanswered until release().
+    bool holding = false;
 
 private:
     void serve(QTcpSocket *socket)
@@ -93,17 +108,26 @@ private:
                 return;
             request.body = buffer->mid(end + 4, length);
             requests.append(request);
-            QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\n";
-            if (!answer.contentType.isEmpty())
-                reply += "Content-Type: " + answer.contentType + "\r\n";
-            reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
-            socket->write(reply + answer.body);
-            socket->disconnectFromHost();
+            if (holding)
+                m_held.append(socket);
+            else
+                answerOn(socket);
         });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 
+    void answerOn(QTcpSocket *socket)
+    {
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\n";
+        if (!answer.contentType.isEmpty())
+            reply += "Content-Type: " + answer.contentType + "\r\n";
+        reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
+        socket->write(reply + answer.body);
+        socket->disconnectFromHost();
+    }
+
     QSslServer m_server;
+    QList<QPointer<QTcpSocket>> m_held;
 };
 
 // The process's backend pointed at `url`, signed in with a stored session unless `signedIn` is
@@ -436,6 +460,23 @@ private Q_SLOTS:
         QCOMPARE(server.requests.size(), 1);
         QCOMPARE(server.requests.first().path, QByteArray("/rest/v1/rpc/ai_status"));
         QCOMPARE(server.requests.first().body, QByteArray("{}"));
+    }
+
+    // A turn waits for the assistant without the client's time-out of a silent transfer; the
+    // status call keeps it. Both wait on one server: the turn is answered only after the status
+    // call has given up.
+    void aTurnWaitsAsLongAsTheAssistantWorks()
+    {
+        FakeBackend server;
+        server.holding = true;
+        server.answer.body = "{\"enabled\":true,\"reply\":\"تم\"}";
+        Backend backend(server.url());
+        backend.saas->client()->http().setTimeout(std::chrono::milliseconds(300));
+        AiAssistantService service(*backend.saas);
+        QCoro::Task<AiReply> turn = textTurn(service, QStringLiteral("x"));
+        QCOMPARE(failureOf(service.status()).code(), QStringLiteral("offline"));
+        server.release();
+        QCOMPARE(blockingWait(std::move(turn)).reply, QStringLiteral("تم"));
     }
 
     void offlineWithoutAnAnswer()

@@ -9,6 +9,8 @@ import type { Command } from "./providers/types.ts";
 import { type AssistantRequest, parseRequest } from "./request.ts";
 import { checkReply, type Reply } from "./schema.ts";
 
+const nothingUsable = "لم أستطع تجهيز هذا الأمر. أعد صياغته بتفصيل أكثر.";
+
 // The largest body a request may have: a recording at its bound in Base64, and the context.
 const maxBodyBytes = 5 * 1024 * 1024;
 
@@ -46,7 +48,12 @@ async function turn(request: Request, deps: Dependencies): Promise<Reply> {
     context: body.context,
     previous: body.previous,
   };
-  const reply = checkReply(await answer(setup, command));
+  const raw = await answer(setup, command);
+  const reply = checkReply(raw);
+  // Actions proposed and none of them usable: the provider's words would speak of what is not there.
+  if (Array.isArray(raw.actions) && raw.actions.length && !reply.actions.length && !reply.question) {
+    reply.reply = nothingUsable;
+  }
   if (transcript) reply.transcript = transcript;
   return reply;
 }

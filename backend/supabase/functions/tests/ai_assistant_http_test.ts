@@ -128,9 +128,11 @@ Deno.test("what breaks the schema never passes: the action or its field is dropp
   ];
   for (const c of cases) {
     await t.step(c.name, async () => {
-      services.chat = { body: completion({ reply: "", question: null, options: [], actions: [c.action] }) };
+      services.chat = { body: completion({ reply: "سجّلت.", question: null, options: [], actions: [c.action] }) };
       const answer = await (await turn("أمر")).json();
       assert.deepEqual(answer.actions, c.kept === null ? [] : [c.kept]);
+      // With nothing left, no words about what was dropped.
+      if (c.kept === null) assert.equal(answer.reply, "لم أستطع تجهيز هذا الأمر. أعد صياغته بتفصيل أكثر.");
     });
   }
   await t.step("the reply, the question and its options", async () => {

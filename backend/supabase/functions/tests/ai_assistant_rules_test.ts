@@ -80,6 +80,11 @@ const cases: Record<string, Case> = {
     text: "سجل على محمد ألف و500 دين",
     actions: [movement({ customer: "محمد", amount: 1500, direction: "owed_to_us" })],
   },
+  "hundreds in one word": {
+    mode: "general",
+    text: "قيد على محمد مبلغ خمسمية",
+    actions: [movement({ customer: "محمد", amount: 500, direction: "owed_to_us" })],
+  },
   "amounts in words": {
     mode: "general",
     text: "سجل خمسة وعشرين ألف علينا لمحمد",
@@ -89,6 +94,11 @@ const cases: Record<string, Case> = {
     mode: "general",
     text: "سجل على محمد ألفين بيان رصيد قديم",
     actions: [movement({ customer: "محمد", amount: 2000, direction: "owed_to_us", description: "رصيد قديم" })],
+  },
+  "a description after «من أجل»": {
+    mode: "general",
+    text: "سجل على محمد 3000 من أجل الغاز",
+    actions: [movement({ customer: "محمد", amount: 3000, direction: "owed_to_us", description: "الغاز" })],
   },
   "thousands with a comma": {
     mode: "general",
@@ -104,6 +114,70 @@ const cases: Record<string, Case> = {
     mode: "customer",
     text: "سجّل له 5000 دفعة مقدمة",
     actions: [movement({ amount: 5000, direction: "we_owe", description: "دفعة مقدمة" })],
+  },
+
+  "a customer of the list named without a preposition": {
+    mode: "general",
+    text: "محمد عليه 5000",
+    actions: [movement({ customer: "محمد", amount: 5000, direction: "owed_to_us" })],
+  },
+  "a payment by its noun, from the customer": {
+    mode: "general",
+    text: "سجل دفعة من محمد 5000",
+    actions: [movement({ customer: "محمد", amount: 5000, direction: "we_owe", description: "دفعة مستلمة" })],
+  },
+  "a currency's nationality is part of its name": {
+    mode: "general",
+    text: "سجّل على محمد ٢٥٠ ألف جنيه سوداني",
+    actions: [movement({ customer: "محمد", amount: 250000, direction: "owed_to_us" })],
+  },
+
+  "two movements in one command": {
+    mode: "general",
+    text: "سجل 5000 على محمد و 3000 على أحمد علي",
+    actions: [
+      movement({ customer: "محمد", amount: 5000, direction: "owed_to_us" }),
+      movement({ customer: "أحمد علي", amount: 3000, direction: "owed_to_us" }),
+    ],
+  },
+  "the second clause keeps the customer and the currency, with a direction of its own": {
+    mode: "general",
+    text: "سجل لمحمد 20 دولار دين لنا و 5 علينا",
+    actions: [
+      movement({ customer: "محمد", amount: 20, currency: "USD", direction: "owed_to_us" }),
+      movement({ customer: "محمد", amount: 5, currency: "USD", direction: "we_owe" }),
+    ],
+  },
+  "a clause without a direction takes the one before": {
+    mode: "general",
+    text: "سجل لنا 5000 على محمد و 3000 لأحمد علي",
+    actions: [
+      movement({ customer: "محمد", amount: 5000, direction: "owed_to_us" }),
+      movement({ customer: "أحمد علي", amount: 3000, direction: "owed_to_us" }),
+    ],
+  },
+  "«و» inside an amount does not cut the command": {
+    mode: "general",
+    text: "سجل على محمد ألف و500 و 300 على أحمد علي",
+    actions: [
+      movement({ customer: "محمد", amount: 1500, direction: "owed_to_us" }),
+      movement({ customer: "أحمد علي", amount: 300, direction: "owed_to_us" }),
+    ],
+  },
+  "a comma before the only amount does not cut the command": {
+    mode: "general",
+    text: "سجل على محمد، 5000 دين",
+    actions: [movement({ customer: "محمد", amount: 5000, direction: "owed_to_us" })],
+  },
+  "a description with «و» is one movement": {
+    mode: "general",
+    text: "سجل على محمد 5000 بيان سكر و زيت",
+    actions: [movement({ customer: "محمد", amount: 5000, direction: "owed_to_us", description: "سكر و زيت" })],
+  },
+  "a payment from the customer on screen": {
+    mode: "customer",
+    text: "سجل دفعة منه 3000",
+    actions: [movement({ amount: 3000, direction: "we_owe", description: "دفعة مستلمة" })],
   },
 
   // Questions asked back, and their answers
@@ -190,6 +264,19 @@ const cases: Record<string, Case> = {
       items: [{ name: "زيت", quantity: 3, unit_price: 85000 }, { name: "سكر", quantity: 2, unit_price: 60000 }],
     }],
   },
+  "the name before the count, a price after it, a currency left out of the name": {
+    mode: "notebook",
+    text: "زيت 3 كراتين 85 ألف جنيه",
+    actions: [{ type: "add_items", items: [{ name: "زيت", quantity: 3, unit_price: 85000 }] }],
+  },
+  "items whose «و» is joined to the next name": {
+    mode: "notebook",
+    text: "اضف شاي 500 وسكر 2000",
+    actions: [{
+      type: "add_items",
+      items: [{ name: "شاي", quantity: 1, unit_price: 500 }, { name: "سكر", quantity: 1, unit_price: 2000 }],
+    }],
+  },
   "a price for them all is divided by the quantity": {
     mode: "notebook",
     text: "أضف 4 علب صلصة بـ 10000 للكل",
@@ -199,6 +286,11 @@ const cases: Record<string, Case> = {
     mode: "notebook",
     text: "أضف لبن بودرة",
     actions: [{ type: "add_items", items: [{ name: "لبن بودرة", quantity: 1 }] }],
+  },
+  "a notebook of the list by its preposition alone": {
+    mode: "general",
+    text: "أضف 3 كراتين زيت بـ 85 ألف ليعقوب",
+    actions: [{ type: "add_items", notebook: "يعقوب", items: [{ name: "زيت", quantity: 3, unit_price: 85000 }] }],
   },
   "items from the home screen without a notebook: asked which": {
     mode: "general",
@@ -255,6 +347,17 @@ const cases: Record<string, Case> = {
     text: "احذف سمسم",
     actions: [{ type: "delete_item", page: 2, row: 4 }],
   },
+  "a row by its ordinal": {
+    mode: "notebook",
+    text: "احذف السطر الثالث",
+    actions: [{ type: "delete_item", page: 2, row: 3 }],
+  },
+  "the last row that holds an item": {
+    mode: "notebook",
+    text: "امسح آخر سطر",
+    actions: [{ type: "delete_item", page: 2, row: 4 }],
+  },
+  "a row beyond the page": { mode: "notebook", text: "احذف السطر 30", reply: "رقم السطر من 1 إلى 22." },
   "an item that is not on the page": {
     mode: "notebook",
     text: "احذف الأرز",
@@ -289,6 +392,17 @@ const cases: Record<string, Case> = {
     text: "رصيد أحمد علي",
     actions: [{ type: "customer_balance", customer: "أحمد علي" }],
   },
+  "«الكلي» names no customer": { mode: "general", text: "كم الرصيد الكلي", actions: [{ type: "customer_balance" }] },
+  "a notebook whose title begins with «دفتر»": {
+    mode: "general",
+    text: "مجموع دفتر المحل",
+    actions: [{ type: "notebook_total", scope: "notebook", notebook: "دفتر المحل" }],
+  },
+  "a customer's balance, by «مع»": {
+    mode: "general",
+    text: "كم الرصيد مع محمد",
+    actions: [{ type: "customer_balance", customer: "محمد" }],
+  },
   "the balance of the customer on screen": {
     mode: "customer",
     text: "كم رصيده الآن؟",
@@ -312,6 +426,12 @@ const cases: Record<string, Case> = {
 
   // The program itself and new records
   "a page to open": { mode: "general", text: "افتح الإعدادات", actions: [{ type: "open_page", page: "settings" }] },
+  "a page with its preposition joined to the article": {
+    mode: "general",
+    text: "وديني للإعدادات",
+    actions: [{ type: "open_page", page: "settings" }],
+  },
+  "a page's name alone": { mode: "general", text: "تواصل معنا", actions: [{ type: "open_page", page: "contact" }] },
   "a page by a longer name": {
     mode: "general",
     text: "اذهب إلى سياسة الخصوصية",
@@ -323,6 +443,11 @@ const cases: Record<string, Case> = {
     actions: [{ type: "open_page", page: "accounts" }],
   },
   "a colour": { mode: "general", text: "غيّر اللون إلى الأخضر", actions: [{ type: "change_theme", color: "green" }] },
+  "a colour with its preposition and article": {
+    mode: "general",
+    text: "غير الثيم للبنفسجي",
+    actions: [{ type: "change_theme", color: "purple" }],
+  },
   "dark mode on": { mode: "general", text: "فعّل الوضع الداكن", actions: [{ type: "change_theme", dark_mode: true }] },
   "dark mode off": {
     mode: "general",
@@ -344,12 +469,27 @@ const cases: Record<string, Case> = {
     text: "أضف عميل اسمه خالد رقمه 0912345678",
     actions: [{ type: "create_customer", name: "خالد", phone: "0912345678" }],
   },
+  "a new customer of two words with an international phone": {
+    mode: "general",
+    text: "أضف زبون جديد اسمه علي حسن هاتفه +249912345678",
+    actions: [{ type: "create_customer", name: "علي حسن", phone: "+249912345678" }],
+  },
+  "a new notebook whose title holds «و»": {
+    mode: "general",
+    text: "أنشئ دفتر محمد و أولاده و رقمه 0912345678",
+    actions: [{ type: "create_notebook", title: "محمد و أولاده", phone: "0912345678" }],
+  },
   "a new notebook": {
     mode: "general",
     text: "أنشئ دفتر باسم المخزن",
     actions: [{ type: "create_notebook", title: "المخزن" }],
   },
 
+  "a question word alone": {
+    mode: "general",
+    text: "كم؟",
+    reply: "لم أفهم الأمر. جرّب مثلاً: «سجّل لإبراهيم 250 ألف دين علينا» أو «كم صافي حساباتنا؟».",
+  },
   "not understood": {
     mode: "general",
     text: "مرحبا",

@@ -19,4 +19,9 @@ export const instructions = [
   "When a needed piece is missing (customer, amount, whether it is for us or against us), propose no action",
   'and ask one short Arabic question with up to 6 short options. When "previous" is given, the text answers',
   "that question about that command.",
+  "Examples:",
+  '"سجّل لإبراهيم 250 ألف دين علينا" → add_movement customer "إبراهيم", amount 250000, direction "we_owe".',
+  '"أضف 3 كراتين زيت سعر الكرتونة 85 ألف" → add_items with one item: name "زيت", quantity 3, unit_price 85000.',
+  '"كم صافي حساباتنا؟" → customer_balance with customer null.',
+  '"سجّل لإبراهيم 250 ألف" → no action; question "هل المبلغ دين لنا أم دين علينا؟", options "دين لنا", "دين علينا".',
 ].join("\n");

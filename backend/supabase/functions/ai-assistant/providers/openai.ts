@@ -28,7 +28,6 @@ export class HttpProvider implements Provider, Transcriber {
   async answer(command: Command): Promise<Record<string, unknown>> {
     const body = {
       model: this.config.chatModel,
-      temperature: 0,
       messages: [
         { role: "system", content: instructions },
         { role: "user", content: JSON.stringify(userMessage(command)) },

@@ -10,11 +10,17 @@ import { fold, isWord } from "./text.ts";
 
 /** The page a command opens: a verb of opening and a page's name. */
 export function pageOpened(s: Sentence): string | undefined {
-  if (!s.startsWith(words.openVerbs)) return undefined;
   const text = ` ${s.tokens.filter(isWord).map((t) => t.key).join(" ")} `;
+  // A page's name alone: "الإعدادات", "تواصل معنا".
+  const alone = words.pagePhrases.find(([phrase]) => [` ${fold(phrase)} `, ` صفحه ${fold(phrase)} `].includes(text));
+  if (alone) return alone[1];
+  if (!s.startsWith(words.openVerbs)) return undefined;
   for (const [phrase, page] of words.pagePhrases) {
     const folded = fold(phrase);
-    if (text.includes(` ${folded} `) || text.includes(` ل${folded} `) || text.includes(` ب${folded} `)) return page;
+    // "الإعدادات", "للإعدادات", "بالإعدادات", "لإعدادات"
+    const forms = [folded, `ل${folded}`, `ب${folded}`];
+    if (folded.startsWith("ال")) forms.push(`لل${folded.slice(2)}`);
+    if (forms.some((form) => text.includes(` ${form} `))) return page;
   }
   // "افتح دفتر يعقوب": the notebooks are where it is.
   if (s.has(words.notebookWords)) return "notebooks";
@@ -32,7 +38,8 @@ export function isTheme(s: Sentence): boolean {
     (mode && !s.has(words.notebookWords));
 }
 
-const colourOf = (key: string) => words.colourWords[key] ?? words.colourWords[key.replace(/^(ب|ل)/, "")];
+// "الأخضر", "للبنفسجي", "بالأحمر"
+const colourOf = (key: string) => words.colourWords[key] ?? words.colourWords[key.replace(/^(لل|بال|ال|ب|ل)/, "")];
 
 export function readTheme(s: Sentence): Outcome {
   const action: Action = { type: "change_theme" };
@@ -52,9 +59,7 @@ export function readPrint(s: Sentence): Outcome {
   const action: Action = { type: "print_statement" };
   if (s.mode !== "customer") {
     // "كشف حساب إبراهيم", "كشف إبراهيم", "كشف حساب لإبراهيم"
-    while (i < s.tokens.length && ["كشف", "الكشف", "حساب", "لحساب", "الحساب", "العميل", "للعميل"].includes(s.key(i))) {
-      i++;
-    }
+    while (i < s.tokens.length && words.statementWords.has(s.key(i))) i++;
     const word = s.tokens[i];
     if (isWord(word) && !words.pronouns.has(word.key)) {
       const first = word.key.startsWith("ل") && word.key.length > 2 ? word.text.slice(1) : word.text;
@@ -72,7 +77,7 @@ export function creation(s: Sentence): "customer" | "notebook" | undefined {
   if (!words.createVerbs.has(s.key(i))) return undefined;
   while (words.fillerWords.has(s.key(i + 1))) i++;
   const what = s.key(i + 1);
-  if (["عميل", "زبون", "حساب"].includes(what) && (what !== "حساب" || s.key(i + 2) === "جديد" || s.key(i) !== "افتح")) {
+  if (words.newCustomerWords.has(what) && (what !== "حساب" || s.key(i + 2) === "جديد" || s.key(i) !== "افتح")) {
     return "customer";
   }
   if (what === "دفتر" && (s.key(i) !== "افتح" || s.key(i + 2) === "جديد")) return "notebook";
@@ -81,16 +86,13 @@ export function creation(s: Sentence): "customer" | "notebook" | undefined {
 
 export function readCreation(s: Sentence, what: "customer" | "notebook"): Outcome {
   let i = s.skipVerbs(words.createVerbs);
-  while (
-    ["عميل", "زبون", "حساب", "دفتر", "جديد", "جديده", "باسم", "اسمه", "اسمها", "بعنوان", "للعميل"].includes(s.key(i))
-  ) {
-    s.use(i++);
-  }
+  while (words.newRecordWords.has(s.key(i))) s.use(i++);
   const phone = s.phone();
+  // "… رقمه 0912…", "… و هاتفه …": the words that introduce the phone.
   for (let j = 0; j < s.tokens.length; j++) {
-    if (
-      ["رقمه", "رقمها", "رقم", "هاتفه", "هاتف", "جواله", "تلفونه", "برقم", "وهاتفه", "ورقمه", "و"].includes(s.key(j))
-    ) s.use(j);
+    const introduces = words.phoneWords.has(s.key(j)) ||
+      (s.key(j) === "و" && (words.phoneWords.has(s.key(j + 1)) || s.isPhone(j + 1)));
+    if (introduces) s.use(j);
   }
   const name = s.rest();
   if (!name) return { kind: "unknown" };

@@ -14,7 +14,7 @@ import {
 } from "./app_actions.ts";
 import { readItems } from "./items.ts";
 import * as words from "./lexicon.ts";
-import { readMovement } from "./movement.ts";
+import { readMovements } from "./movement.ts";
 import type { Outcome } from "./outcome.ts";
 import { isQuery, readQuery } from "./queries.ts";
 import { readRowChange } from "./rows.ts";
@@ -35,7 +35,7 @@ export function read(command: Command, answers: Answers = {}, text = command.tex
   if (first.startsWith(words.editVerbs)) return readRowChange(first, false);
   const kind = moneyOrItems(first);
   if (kind === "items") return readItems(first);
-  if (kind === "movement") return readMovement(first);
+  if (kind === "movement") return readMovements(first);
   return { kind: "unknown" };
 }
 
@@ -51,6 +51,7 @@ function moneyOrItems(s: Sentence): "items" | "movement" | undefined {
     words.paidVerbs,
     words.amountWords,
     words.customerWords,
+    words.paymentNouns,
   ) || s.tokens.some((_, i) => s.currencyAt(i) !== undefined);
   if (items && (!money || s.has(words.priceWords) || s.tokens.some((_, i) => s.unitRef(i)))) return "items";
   if (money) return "movement";

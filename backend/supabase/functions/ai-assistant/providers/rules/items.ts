@@ -34,12 +34,24 @@ export function addItems(s: Sentence, items: Item[], notebook?: string, page?: n
   return action;
 }
 
-/** The unused tokens cut into one run per item, at "،", "," and "و" before a quantity or unit. */
+/**
+ * The unused tokens cut into one run per item, at "،", "," and "و" before a quantity or unit, and
+ * at a word joined to "و" after an item with its amount when another amount follows ("شاي 500
+ * وسكر 2000").
+ */
 function segments(s: Sentence): Token[][] {
   const out: Token[][] = [[]];
+  const complete = (segment: Token[]) =>
+    segment.some((_, n) => startsAmount(segment, n)) &&
+    segment.some((t, n) => isWord(t) && !startsAmount(segment, n) && !isUnit(t));
   s.tokens.forEach((t, i) => {
     if (s.isUsed(i)) return;
     const next = i + 1;
+    const amountAhead = s.tokens.some((_, j) => j > i && startsAmount(s.tokens, j));
+    if (isWord(t) && t.key.length > 2 && t.key.startsWith("و") && amountAhead && complete(out[out.length - 1])) {
+      out.push([{ ...t, text: t.text.slice(1), key: t.key.slice(1) }]);
+      return;
+    }
     const splits = (t.kind === "mark" && ["،", ",", "+", "؛", "."].includes(t.text)) ||
       (isWord(t) && t.key === "و" && (startsAmount(s.tokens, next) || s.unitRef(next) ||
         words.dualUnits.has(s.key(next))));
@@ -51,41 +63,53 @@ function segments(s: Sentence): Token[][] {
 
 const isUnit = (t: Token | undefined) =>
   isWord(t) && [t.key, t.key.replace(/^(لل|بال|ال|ل)/, "")].some((k) => words.unitWords.has(k));
+const isBareUnit = (t: Token | undefined) => isWord(t) && (words.unitWords.has(t.key) || words.dualUnits.has(t.key));
+const isCurrency = (t: Token) =>
+  isWord(t) && ([t.key, t.key.replace(/^ب/, "")].some((k) => words.currencyNames[k] !== undefined) ||
+    words.currencyAdjectives.has(t.key));
+const isPriceWord = (t: Token | undefined) =>
+  isWord(t) && (words.priceWords.has(t.key) || words.eachWords.has(t.key) || t.key === "ب");
 
+/**
+ * One item in any order of its parts: "3 كراتين زيت سعر الكرتونة 85 ألف", "زيت 3 كراتين 85 ألف",
+ * "كرتونتين شاي بـ 7500", "4 علب صلصة بـ 10000 للكل". An amount before a unit word, or the first
+ * of two amounts, counts; one after a price word, or after the count, is the unit price.
+ */
 function readItem(tokens: Token[]): Item | null {
-  let i = 0;
   let quantity: number | undefined;
-  const ends = (j: number) => j >= tokens.length || isUnit(tokens[j]) || !isWord(tokens[j]);
-  const amount = readAmount(tokens, 0, ends);
-  if (amount) {
-    quantity = amount.value;
-    i = amount.end;
-  } else if (isWord(tokens[0]) && words.dualUnits.has(tokens[0].key)) {
-    quantity = 2;
-    i = 1;
-  }
-  if (isUnit(tokens[i])) {
+  let price: number | undefined;
+  let whole = false;
+  let priced = false;
+  const name: Token[] = [];
+  const ends = (j: number) => j >= tokens.length || !isWord(tokens[j]) || isUnit(tokens[j]);
+  for (let i = 0; i < tokens.length;) {
+    const t = tokens[i];
+    const amount = readAmount(tokens, i, ends);
+    if (amount) {
+      const laterAmount = tokens.slice(amount.end).some((_, n) => startsAmount(tokens, amount.end + n));
+      const counts = quantity === undefined && !priced &&
+        (isBareUnit(tokens[amount.end]) || laterAmount || !name.length);
+      if (counts) quantity = amount.value;
+      else price ??= amount.value;
+      i = amount.end;
+      continue;
+    }
+    if (isWord(t) && words.dualUnits.has(t.key)) quantity ??= 2;
+    else if (isBareUnit(t)) quantity ??= 1;
+    else if (isPriceWord(t)) priced = true;
+    else if (isWord(t) && words.wholeWords.has(t.key)) whole = true;
+    else if (isCurrency(t)) priced = true;
+    else if (
+      !isUnit(t) && !(t.key === "من" && isBareUnit(tokens[i - 1])) && !words.fillerWords.has(t.key) &&
+      !words.itemWords.has(t.key)
+    ) {
+      name.push(t);
+    }
     i++;
-    quantity ??= 1;
   }
-  if (tokens[i]?.key === "من") i++;
-  const nameStart = i;
-  while (i < tokens.length && !startsPrice(tokens, i)) i++;
-  const name = joinWords(tokens.slice(nameStart, i).filter((t) => !words.fillerWords.has(t.key)));
-  if (!name) return null;
-  const item: Item = { name, quantity: quantity ?? 1 };
-  // The price: its words, the unit it is per ("الكرتونة", "للجوال"), then the amount.
-  while (i < tokens.length && !startsAmount(tokens, i)) i++;
-  const price = readAmount(tokens, i, () => true);
-  if (price) {
-    const whole = tokens.slice(price.end).some((t) => words.wholeWords.has(t.key));
-    item.unit_price = whole && item.quantity ? price.value / item.quantity : price.value;
-  }
+  const text = joinWords(name);
+  if (!text) return null;
+  const item: Item = { name: text, quantity: quantity ?? 1 };
+  if (price !== undefined) item.unit_price = whole && item.quantity ? price / item.quantity : price;
   return item;
-}
-
-function startsPrice(tokens: Token[], i: number): boolean {
-  const t = tokens[i];
-  if (!isWord(t)) return startsAmount(tokens, i);
-  return words.priceWords.has(t.key) || words.eachWords.has(t.key) || t.key === "ب" || startsAmount(tokens, i);
 }

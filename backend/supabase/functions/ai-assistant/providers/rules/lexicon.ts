@@ -50,6 +50,22 @@ export const numberWords: Record<string, number> = table({
   مئتين: 200,
   مائتين: 200,
   مئتان: 200,
+  ثلاثمائه: 300,
+  ثلاثميه: 300,
+  تلتميه: 300,
+  اربعمائه: 400,
+  اربعميه: 400,
+  خمسمائه: 500,
+  خمسميه: 500,
+  خمسمئه: 500,
+  ستمائه: 600,
+  ستميه: 600,
+  سبعمائه: 700,
+  سبعميه: 700,
+  ثمانمائه: 800,
+  تمنميه: 800,
+  تسعمائه: 900,
+  تسعميه: 900,
 });
 export const multipliers: Record<string, number> = table({
   الف: 1000,
@@ -87,6 +103,8 @@ export const currencyNames: Record<string, string> = table({
   ليره: "TRY",
   الليره: "TRY",
 });
+
+export const currencyAdjectives = set("سوداني", "امريكي", "الامريكي", "السوداني", "سعودي", "السعودي", "اماراتي", "مصري");
 
 // Who owes whom. "علينا"/"له": we owe the customer; "لنا"/"عليه": the customer owes us.
 export const weOwe = set("علينا", "له", "لها", "لهم");
@@ -131,9 +149,25 @@ export const createVerbs = set("انشئ", "انشي", "اعمل", "سوي", "ا
 export const printVerbs = set("اطبع", "طباعه", "اطبعي");
 export const fillVerbs = set("املا", "املي", "عبي", "اكمل");
 
+// A payment by its noun: "دفعة من محمد" came in, "دفعة لمحمد" went out.
+export const paymentNouns = set("دفعه", "سداد", "تسديد", "قسط");
+// Rows by their place: "السطر الثالث", "آخر سطر".
+export const ordinals: Record<string, number> = table({
+  الاول: 1,
+  الثاني: 2,
+  الثالث: 3,
+  الرابع: 4,
+  الخامس: 5,
+  السادس: 6,
+  السابع: 7,
+  الثامن: 8,
+  التاسع: 9,
+  العاشر: 10,
+});
+export const lastWords = set("اخر", "الاخير", "الاخيره");
 export const debtWords = set("دين", "الدين", "دينا", "مديونيه", "سلفه", "قرض");
 export const amountWords = set("مبلغ", "بمبلغ", "المبلغ", "قيمه", "بقيمه", "قدره");
-export const descriptionMarkers = set("بيان", "البيان", "وصف", "ملاحظه", "مقابل", "ثمن", "بسبب", "عن", "لاجل");
+export const descriptionMarkers = set("بيان", "البيان", "وصف", "ملاحظه", "مقابل", "ثمن", "بسبب", "عن", "لاجل", "اجل");
 export const customerWords = set("عميل", "العميل", "للعميل", "زبون", "الزبون", "للزبون", "حساب", "لحساب");
 export const notebookWords = set("دفتر", "الدفتر", "لدفتر", "بدفتر", "للدفتر", "دفاتر");
 export const pageWords = set("صفحه", "الصفحه", "بالصفحه", "للصفحه", "بصفحه");
@@ -143,13 +177,32 @@ export const quantityWords = set("عدد", "العدد", "كميه", "الكمي
 export const nameWords = set("اسم", "الاسم", "اسمه");
 export const eachWords = set("الواحد", "الواحده", "للواحد", "للواحده", "كل", "للحبه", "الحبه", "للقطعه");
 export const wholeWords = set("الكل", "للكل", "الجميع", "بالكامل", "اجمالي", "اجمالا");
-export const toWords = set("الي", "الى", "ل", "يكون", "ليصبح", "ليكون", "يصير", "=", "بدل");
+export const toWords = set("الي", "ل", "يكون", "ليصبح", "ليكون", "يصير", "=", "بدل");
 export const questionWords = set("كم", "ما", "ماهو", "ماهي", "شنو", "قديش", "اعرض", "اعطني", "ابغي");
 export const totalWords = set("مجموع", "المجموع", "اجمالي", "الاجمالي", "جمله", "اجمال", "مجموعها", "مجموعه");
 export const balanceWords = set("رصيد", "الرصيد", "رصيده", "رصيدها", "صافي", "الصافي", "حسابات", "حساباتنا", "ارصده");
 export const wholeNotebookWords = set("الكلي", "كله", "كامل", "كلها");
 export const thisWords = set("هذه", "هذا", "هذي", "الحاليه", "الحالي", "دي");
 export const sampleWords = set("تجريبيه", "تجريبي", "تجربه", "وهميه", "عشوائيه", "امثله");
+// "كشف حساب إبراهيم", the words before the customer's name.
+export const statementWords = set("كشف", "الكشف", "حساب", "لحساب", "الحساب", "العميل", "للعميل");
+// "أضف عميل …", "افتح حساب جديد …": the record, and the words before its name.
+export const newCustomerWords = set("عميل", "زبون", "حساب");
+export const newRecordWords = set(
+  "عميل",
+  "زبون",
+  "حساب",
+  "دفتر",
+  "جديد",
+  "جديده",
+  "باسم",
+  "اسمه",
+  "اسمها",
+  "بعنوان",
+  "للعميل",
+);
+export const phoneWords = set("رقمه", "رقمها", "رقم", "هاتفه", "هاتف", "جواله", "تلفونه", "برقم", "وهاتفه", "ورقمه");
+export const itemWords = set("صنف", "الصنف", "اصناف", "الاصناف", "بضاعه");
 export const fillerWords = set("لي", "من", "فضلك", "لو", "سمحت", "رجاء", "الان", "هسه", "حاليا", "يا", "تكرم", "ممكن");
 export const yesWords = set("نعم", "ايوه", "ايوا", "اي", "اجل", "تمام", "موافق", "اكيد", "اضفه", "انشئه", "ok");
 export const noWords = set("لا", "كلا", "الغ", "الغاء", "لاتضف");

@@ -3,13 +3,60 @@
 // customer, "لنا"/"عليه"/"على فلان" that he owes us; money received counts as what we owe him.
 import type { Action } from "../../schema.ts";
 import * as words from "./lexicon.ts";
+import { readAmount, startsAmount } from "./numbers.ts";
 import { ask, firstOf, type Outcome, propose, questions, texts } from "./outcome.ts";
-import type { Sentence } from "./sentence.ts";
-import { isWord } from "./text.ts";
+import { Sentence } from "./sentence.ts";
+import { isWord, joinWords, type Token } from "./text.ts";
 
 type Direction = "we_owe" | "owed_to_us";
 
-export function readMovement(s: Sentence): Outcome {
+/**
+ * One movement per clause: "سجل 5000 على محمد و 3000 على أحمد", "سجل لمحمد 20 ألف دين لنا و 5
+ * آلاف علينا". A clause without its own customer, direction or currency takes the one before.
+ */
+export function readMovements(s: Sentence): Outcome {
+  const clauses = clausesOf(s);
+  if (clauses.length < 2) return readMovement(s);
+  const actions: Action[] = [];
+  let before: Action | undefined;
+  for (const clause of clauses) {
+    const outcome = readMovement(new Sentence(s.command, s.answers, joinWords(clause)), before);
+    if (outcome.kind !== "actions") return outcome;
+    actions.push(...outcome.actions);
+    before = outcome.actions[0];
+  }
+  return propose(texts.movementReady, ...actions);
+}
+
+/** The tokens cut at "و" or "،" where an amount came before and another follows (never inside "ألف و500"). */
+function clausesOf(s: Sentence): Token[][] {
+  const tokens = s.tokens;
+  const inAmount = new Set<number>();
+  const starts: number[] = [];
+  for (let i = 0; i < tokens.length; i++) {
+    const amount = !s.isPhone(i) && startsAmount(tokens, i) ? readAmount(tokens, i, s.endsAmount) : null;
+    if (!amount) continue;
+    starts.push(i);
+    for (let j = i; j < amount.end; j++) inAmount.add(j);
+    i = amount.end - 1;
+  }
+  const clauses: Token[][] = [[]];
+  let amountSoFar = false;
+  tokens.forEach((t, i) => {
+    const joins = !inAmount.has(i) &&
+      ((isWord(t) && t.key === "و") || (t.kind === "mark" && ["،", ","].includes(t.text)));
+    if (joins && amountSoFar && starts.some((start) => start > i)) {
+      clauses.push([]);
+      amountSoFar = false;
+      return;
+    }
+    if (starts.includes(i)) amountSoFar = true;
+    clauses[clauses.length - 1].push(t);
+  });
+  return clauses;
+}
+
+export function readMovement(s: Sentence, before?: Action): Outcome {
   s.skipVerbs(words.recordVerbs);
   let direction: Direction | undefined = s.answers.direction;
   let description: string | undefined;
@@ -26,6 +73,21 @@ export function readMovement(s: Sentence): Outcome {
     if (received >= 0 && s.mode !== "customer" && isWord(s.tokens[at + 1]) && !s.isNameStop(at + 1)) {
       customer = s.name(at + 1, s.context.customers)?.name;
     }
+  }
+
+  // "دفعة من محمد", "دفعة منه" (received), "دفعة لمحمد" (paid): the description says which.
+  const noun = s.find(words.paymentNouns);
+  if (noun >= 0 && direction === undefined) {
+    const next = s.key(noun + 1);
+    if (["من", "منه", "منها"].includes(next)) {
+      if (next !== "من") s.use(noun + 1);
+      direction = "we_owe";
+      description ??= "دفعة مستلمة";
+    } else if (next.startsWith("ل") && !words.weOwe.has(next) && !words.owedToUs.has(next)) {
+      direction = "owed_to_us";
+      description ??= "دفعة مدفوعة";
+    }
+    if (direction) s.use(noun);
   }
 
   for (let i = 0; i < s.tokens.length; i++) {
@@ -50,7 +112,10 @@ export function readMovement(s: Sentence): Outcome {
     customer = found?.name;
     if (found?.owes) direction ??= "owed_to_us";
   }
-  customer = s.answers.customer ?? customer;
+  // "محمد عليه 5000": a name of the list without a preposition.
+  if (s.mode !== "customer" && !customer) customer = s.knownName(s.context.customers);
+  customer = s.answers.customer ?? customer ?? (before?.customer as string | undefined);
+  direction ??= before?.direction as Direction | undefined;
 
   const marker = s.find(words.descriptionMarkers);
   if (marker >= 0) {
@@ -64,7 +129,7 @@ export function readMovement(s: Sentence): Outcome {
   const value = s.answers.amount ?? amount?.value;
   if (value === undefined) return ask("amount", questions.amount);
   if (!direction) return ask("direction", questions.direction, questions.directionOptions);
-  const code = s.answers.currency ?? currency;
+  const code = s.answers.currency ?? currency ?? (before ? before.currency as string | undefined : undefined);
   if (code && s.context.currencies.length && !s.context.currencies.some((c) => c.toUpperCase() === code)) {
     return ask("currency", questions.currency(code), firstOf(s.context.currencies));
   }

@@ -23,6 +23,7 @@ export const texts = {
   cancelled: "حسناً، لن أسجّل شيئاً.",
   openNotebookFirst: "افتح الدفتر أولاً ثم اطلب التعديل، أو اذكر اسم الدفتر ورقم السطر.",
   rowNotFound: (name: string) => `لم أجد «${name}» في هذه الصفحة.`,
+  rowOutOfRange: "رقم السطر من 1 إلى 22.",
   unknownColour: "الألوان المتاحة: الأخضر والبنفسجي والأحمر.",
 };
 

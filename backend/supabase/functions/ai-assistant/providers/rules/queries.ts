@@ -11,7 +11,8 @@ export function isQuery(s: Sentence): boolean {
   if (s.startsWith(words.recordVerbs) || s.startsWith(words.editVerbs) || s.startsWith(words.deleteVerbs)) {
     return false;
   }
-  const asks = s.has(words.questionWords) || s.hasMark("؟", "?");
+  const asks = (s.has(words.questionWords) || s.hasMark("؟", "?")) &&
+    s.tokens.some((t) => isWord(t) && !words.questionWords.has(t.key));
   // "كم على محمد؟", "كم لإبراهيم؟": a question with no amount in it asks for a balance.
   return s.has(words.totalWords) || s.has(words.balanceWords) || (asks && !s.amount());
 }
@@ -43,13 +44,13 @@ function readBalance(s: Sentence): Outcome {
   return propose(texts.balance, action);
 }
 
-/** "رصيد أحمد", "حساب أحمد", "كم على أحمد", "كم لأحمد", "كم لنا عند أحمد". */
+/** "رصيد أحمد", "حساب أحمد", "كم على أحمد", "كم لأحمد", "كم لنا عند أحمد", "الرصيد مع أحمد". */
 function balanceName(s: Sentence): string | undefined {
   const known = s.context.customers;
   for (let i = 0; i < s.tokens.length; i++) {
     const key = s.key(i);
     if (!isWord(s.tokens[i]) || s.isUsed(i)) continue;
-    const opens = ["رصيد", "الرصيد", "حساب", "علي", "عند", "ل"].includes(key) || words.customerWords.has(key);
+    const opens = ["رصيد", "الرصيد", "حساب", "علي", "عند", "ل", "مع"].includes(key) || words.customerWords.has(key);
     if (opens && isWord(s.tokens[i + 1]) && !s.isNameStop(i + 1) && !words.questionWords.has(s.key(i + 1))) {
       return s.name(i + 1, known)?.name;
     }
@@ -57,5 +58,6 @@ function balanceName(s: Sentence): string | undefined {
       return s.name(i, known, s.tokens[i].text.slice(1))?.name;
     }
   }
-  return undefined;
+  // "محمد كم رصيده؟"
+  return s.knownName(known);
 }

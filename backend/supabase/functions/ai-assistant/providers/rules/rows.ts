@@ -29,12 +29,7 @@ export function readRowChange(s: Sentence, deleting: boolean): Outcome {
   }
 
   // The row by number, else the words up to "إلى" name the item.
-  let row = s.answers.row;
-  const rowAt = s.find(words.rowWords);
-  if (rowAt >= 0 && isNumber(s.tokens[rowAt + 1])) {
-    row ??= s.tokens[rowAt + 1].value;
-    s.use(rowAt, rowAt + 2);
-  }
+  let row = s.answers.row ?? rowNamed(s);
   const toAt = s.find(words.toWords);
   const targetEnd = toAt >= 0 ? toAt : firstAmount(s);
   const target = s.rest(0, targetEnd);
@@ -55,6 +50,7 @@ export function readRowChange(s: Sentence, deleting: boolean): Outcome {
     s.use(0, targetEnd);
   }
 
+  if (row < 1 || row > 22 || !Number.isInteger(row)) return { kind: "reply", reply: texts.rowOutOfRange };
   const action: Action = { type: deleting ? "delete_item" : "update_item", row };
   if (notebook) action.notebook = notebook;
   const onPage = page ?? (s.mode === "notebook" ? s.context.currentPage ?? undefined : undefined);
@@ -72,6 +68,26 @@ export function readRowChange(s: Sentence, deleting: boolean): Outcome {
     action[field] = value;
   }
   return propose(texts.editReady, action);
+}
+
+/** "السطر 3", "السطر الثالث", "آخر سطر", "السطر الأخير" (the last row that holds an item). */
+function rowNamed(s: Sentence): number | undefined {
+  const at = s.find(words.rowWords);
+  if (at < 0) return undefined;
+  const next = s.tokens[at + 1];
+  if (isNumber(next)) {
+    s.use(at, at + 2);
+    return next.value;
+  }
+  const ordinal = words.ordinals[s.key(at + 1)];
+  if (ordinal !== undefined) {
+    s.use(at, at + 2);
+    return ordinal;
+  }
+  const last = words.lastWords.has(s.key(at + 1)) ? at + 1 : words.lastWords.has(s.key(at - 1)) ? at - 1 : -1;
+  if (last < 0 || !s.context.rows.length) return undefined;
+  s.use(Math.min(at, last), Math.max(at, last) + 1);
+  return Math.max(...s.context.rows.map((r) => r.row));
 }
 
 function firstAmount(s: Sentence): number {

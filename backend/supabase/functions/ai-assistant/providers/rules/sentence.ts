@@ -21,6 +21,8 @@ export type Slot = keyof Answers;
 
 // Words that end a name that is not in the context's list.
 const nameStops = [
+  words.wholeNotebookWords,
+  words.thisWords,
   words.weOwe,
   words.owedToUs,
   words.debtWords,
@@ -100,7 +102,7 @@ export class Sentence {
   isNameStop(j: number): boolean {
     const t = this.tokens[j];
     if (!isWord(t) || this.used.has(j)) return true;
-    if (t.key === "و" || t.key === "في" || t.key === "الي" || t.key === "من" || t.key === "علي") return true;
+    if (["و", "في", "الي", "من", "علي", "مع"].includes(t.key)) return true;
     if (this.currencyAt(j) !== undefined || startsAmount(this.tokens, j)) return true;
     return nameStops.some((list) => list.has(t.key)) || this.unitRef(j);
   }
@@ -121,7 +123,8 @@ export class Sentence {
     if (!t || t.kind === "mark") return true;
     const k = t.key;
     if (words.unitWords.has(k) || words.dualUnits.has(k)) return false;
-    return this.currencyAt(j) !== undefined || words.weOwe.has(k) || words.owedToUs.has(k) ||
+    return ["و", "علي", "من", "عند", "ل"].includes(k) || this.currencyAt(j) !== undefined || words.weOwe.has(k) ||
+      words.owedToUs.has(k) ||
       words.debtWords.has(k) || words.descriptionMarkers.has(k) || words.notebookWords.has(k) ||
       words.pageWords.has(k) || this.unitRef(j) || words.eachWords.has(k);
   };
@@ -175,6 +178,8 @@ export class Sentence {
       const code = this.currencyAt(i);
       if (code) {
         this.use(i);
+        // "جنيه سوداني", "دولار أمريكي"
+        if (words.currencyAdjectives.has(this.key(i + 1))) this.use(i + 1);
         return code;
       }
     }
@@ -189,10 +194,32 @@ export class Sentence {
     return { ...found, name: canonical(found.name, known) };
   }
 
-  /** A notebook named after "دفتر"/"لدفتر"/"في دفتر", marked used. */
+  /** The first name of the list that the unused words spell anywhere, marked used. */
+  knownName(known: string[]): string | undefined {
+    for (let i = 0; i < this.tokens.length; i++) {
+      if (this.used.has(i) || !isWord(this.tokens[i])) continue;
+      const found = readName(this.tokens, i, known, () => true);
+      if (found?.known) {
+        this.use(i, found.end);
+        return found.name;
+      }
+    }
+    return undefined;
+  }
+
+  /**
+   * A notebook named after "دفتر"/"لدفتر"/"في دفتر", or one of the list with a preposition
+   * ("ليعقوب", "في يعقوب"), marked used.
+   */
   notebook(): string | undefined {
     const at = this.find(words.notebookWords);
-    if (at < 0) return undefined;
+    if (at < 0) return this.notebookOfList();
+    // A notebook whose own title begins with the word: "دفتر المحل".
+    const titled = readName(this.tokens, at, this.context.notebooks, () => true);
+    if (titled?.known) {
+      this.use(at, titled.end);
+      return titled.name;
+    }
     const next = this.tokens[at + 1];
     if (!isWord(next) || words.thisWords.has(next.key)) return undefined;
     const found = this.name(at + 1, this.context.notebooks);
@@ -200,6 +227,30 @@ export class Sentence {
     this.use(at);
     if (["في", "الي", "ل"].includes(this.key(at - 1))) this.use(at - 1);
     return found.name;
+  }
+
+  private notebookOfList(): string | undefined {
+    const known = this.context.notebooks;
+    for (let i = 0; i < this.tokens.length; i++) {
+      const t = this.tokens[i];
+      if (this.used.has(i) || !isWord(t)) continue;
+      if (["في", "الي", "ل"].includes(t.key) && isWord(this.tokens[i + 1])) {
+        const found = readName(this.tokens, i + 1, known, () => true);
+        if (found?.known) {
+          this.use(i, found.end);
+          return found.name;
+        }
+      }
+      const joined = /^(لل|ل|ب)/.exec(t.key)?.[0];
+      if (joined && t.key.length > joined.length + 1) {
+        const found = readName(this.tokens, i, known, () => true, t.text.slice(joined.length));
+        if (found?.known) {
+          this.use(i, found.end);
+          return found.name;
+        }
+      }
+    }
+    return undefined;
   }
 
   /** A page number after "صفحة"/"الصفحة", marked used. */

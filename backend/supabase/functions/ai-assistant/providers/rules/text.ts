@@ -51,9 +51,11 @@ export function tokenize(input: string): Token[] {
   const text = stripMarks(latinDigits(input));
   const tokens: Token[] = [];
   for (const [raw] of text.matchAll(piece)) {
-    if (/^\d/.test(raw)) {
-      // "1.5" is one and a half; "15,000" and "15.000.000"-like groups are thousands.
-      const cleaned = numberPattern.test(raw) ? raw.replace(/,/g, "") : raw.replace(/[.,]/g, "");
+    if (/^\+?\d/.test(raw)) {
+      // "1.5" is one and a half; "15,000" and "15.000.000"-like groups are thousands; "+249…" is
+      // a phone number.
+      const digits = raw.replace(/^\+/, "");
+      const cleaned = numberPattern.test(digits) ? digits.replace(/,/g, "") : digits.replace(/[.,]/g, "");
       tokens.push({ text: raw, key: raw, kind: "number", value: Number(cleaned) });
     } else if (/^[\p{L}$]/u.test(raw)) {
       const key = fold(raw);

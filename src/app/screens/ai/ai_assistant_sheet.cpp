@@ -523,7 +523,10 @@ void AiAssistantSheet::placePanel()
 void AiAssistantSheet::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    const int width = m_panel->width();
     placePanel();
+    if (m_panel->width() != width)
+        refreshConversation(); // the bubbles take the new width
 }
 
 bool AiAssistantSheet::eventFilter(QObject *watched, QEvent *event)
@@ -1124,7 +1127,9 @@ QWidget *AiAssistantSheet::turnView(int index)
     auto *layout = new QVBoxLayout(head);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(Spacing::s);
-    layout->addWidget(userBubble(turn.label, m_theme, head), 0, Qt::AlignTrailing);
+    // At most 500 wide, and never wider than the conversation's column.
+    const int column = m_panel->width() - 2 * Spacing::l - 2 * Spacing::s;
+    layout->addWidget(userBubble(turn.label, m_theme, std::min(500, column), head), 0, Qt::AlignTrailing);
     if (turn.pending)
         layout->addWidget(new AiThinkingDots(m_theme, head), 0, Qt::AlignLeading);
     if (turn.error)

@@ -234,17 +234,17 @@ QPushButton *sheetChip(const QString &text, const Theme &theme, QWidget *parent)
     return chip;
 }
 
-QWidget *userBubble(const QString &text, const Theme &theme, QWidget *parent)
+QWidget *userBubble(const QString &text, const Theme &theme, int widest, QWidget *parent)
 {
     QWidget *bubble = box(QStringLiteral("aiUserBubble"), theme.primary, theme.primary, parent);
     QLabel *line = wrapped(text, theme.font(TypeScale::body, true), theme.onPrimary, bubble);
     line->setObjectName(QStringLiteral("aiUserText"));
     // A wrapped label asks for one line's height at its narrowest: it is given the width of its
     // text, up to the bubble's widest, so that every line shows.
-    constexpr int kWidest = 480;
-    line->setMinimumWidth(std::min(kWidest, QFontMetrics(line->font()).horizontalAdvance(text) + 4));
+    const int room = std::max(80, widest - 2 * Spacing::m);
+    line->setMinimumWidth(std::min(room, QFontMetrics(line->font()).horizontalAdvance(text) + 4));
     bubble->layout()->addWidget(line);
-    bubble->setMaximumWidth(kWidest + 2 * Spacing::m);
+    bubble->setMaximumWidth(widest);
     return bubble;
 }
 

@@ -82,7 +82,8 @@ private:
 QLabel *sheetNote(const QString &text, const Theme &theme, const QColor &color, QWidget *parent);
 QLabel *sheetHint(const QString &text, const Theme &theme, QWidget *parent);
 QPushButton *sheetChip(const QString &text, const Theme &theme, QWidget *parent);
-QWidget *userBubble(const QString &text, const Theme &theme, QWidget *parent);
+// The user's words, at most `widest` wide.
+QWidget *userBubble(const QString &text, const Theme &theme, int widest, QWidget *parent);
 QWidget *sheetErrorCard(const QString &text, const Theme &theme, QWidget *parent);
 QWidget *replyBox(const QString &text, const Theme &theme, QWidget *parent);
 // An amber box with a help icon and the question; its layout (a QVBoxLayout) takes the options.

@@ -303,6 +303,15 @@ private Q_SLOTS:
         QVERIFY(eventually([&] { return sheet->started(); }));
         auto *banner = sheet->findChild<QWidget *>(QStringLiteral("aiOfflineBanner"));
         QVERIFY(!banner->isVisible());
+        // Tab and Shift+Tab go round the sheet's controls, never to the screen under it.
+        sheet->inputField()->setFocus(Qt::OtherFocusReason);
+        QVERIFY(eventually([&] { return sheet->inputField()->hasFocus(); }));
+        for (const Qt::KeyboardModifier modifier : {Qt::NoModifier, Qt::ShiftModifier}) {
+            for (int press = 0; press < 16; ++press) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifier);
+                QVERIFY(sheet->panel()->isAncestorOf(QApplication::focusWidget()));
+            }
+        }
         setFault("unavailable", 60);
         typeAndSend(*sheet, QStringLiteral("كم صافي حساباتنا؟"));
         QVERIFY(answered(*sheet, 1));

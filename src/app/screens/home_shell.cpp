@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QShortcut>
@@ -134,6 +135,7 @@ HomeShell::HomeShell(const ScreenContext &context, QWidget *parent)
         if (i == 1)
             bar->addSpacing(kBarAssistantSize + Spacing::l); // the notch of the assistant button
     }
+    m_bottomBar->installEventFilter(this);
     m_barAssistant = new AiAssistantButton(kBarAssistantSize, this);
     connect(m_barAssistant, &AiAssistantButton::clicked, this, &HomeShell::openAssistant);
     for (int i = 0; i < 4; ++i) {
@@ -271,6 +273,23 @@ void HomeShell::placeBarAssistant()
     const int centreY = height() - kBottomBarHeight + Spacing::xs;
     m_barAssistant->move((width() - size.width()) / 2, centreY - size.height() / 2);
     m_barAssistant->raise();
+}
+
+bool HomeShell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_bottomBar || event->type() != QEvent::Paint)
+        return QWidget::eventFilter(watched, event);
+    // The bar's ground with a round notch under the assistant button, a little wider than it.
+    QPainter painter(m_bottomBar);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath ground;
+    ground.addRect(m_bottomBar->rect());
+    const QPoint centre = m_barAssistant->geometry().center() - m_bottomBar->pos();
+    const double radius = kBarAssistantSize / 2.0 + Spacing::s;
+    QPainterPath notch;
+    notch.addEllipse(QPointF(centre), radius, radius);
+    painter.fillPath(ground.subtracted(notch), m_context.theme.theme().surface);
+    return true;
 }
 
 void HomeShell::openAssistant()

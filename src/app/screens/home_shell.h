@@ -75,6 +75,8 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Paints the bottom bar with the notch the assistant button sits in.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();

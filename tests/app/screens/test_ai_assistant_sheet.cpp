@@ -150,8 +150,11 @@ private Q_SLOTS:
         m_window->resize(1280, 800);
         m_shell = m_window->showHome(m_fixture.state(), m_platform->platform(), m_entry.get());
         m_window->show();
-        QApplication::setActiveWindow(m_window.get());
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        // The keys go to the window once the display has given it the input focus.
+        m_window->activateWindow();
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         QVERIFY(eventually([&] { return m_shell->isVisible(); }));
     }
     void cleanup()
@@ -175,7 +178,7 @@ private Q_SLOTS:
         const QString recording = *sheet->recordingFile();
         QVERIFY(recording.startsWith(QDir::tempPath()));
         QTest::mouseClick(sheet->inputField()->viewport(), Qt::LeftButton);
-        QVERIFY(sheet->inputField()->hasFocus());
+        QVERIFY(eventually([&] { return sheet->inputField()->hasFocus(); }));
         QVERIFY(!sheet->recording());
         QVERIFY(!QFile::exists(recording));
         QVERIFY(voiceFiles(QDir::tempPath()).isEmpty());

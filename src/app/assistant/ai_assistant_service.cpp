@@ -196,6 +196,11 @@ AiException AiAssistantService::refusalOf(const BackendReply &reply)
     const QJsonDocument document = QJsonDocument::fromJson(reply.body);
     const QJsonValue code = document.isObject() ? document.object().value(QStringLiteral("error")) : QJsonValue();
     const QString detail = QStringLiteral("%1 answered HTTP %2").arg(reply.endpoint).arg(reply.status);
+    // A gateway that could not reach the service at all (503, 504) without the function's own
+    // code counts as no connection, as it does for the cloud copy: the trader reads the offline
+    // message and the banner's retry, not a failure of the command.
+    if ((code.isUndefined() || code.isNull()) && (reply.status == 503 || reply.status == 504))
+        return AiException(kOffline, detail);
     if (code.isUndefined() || code.isNull())
         return AiException(kUnavailable, detail);
     return AiException(aiText(code), detail);

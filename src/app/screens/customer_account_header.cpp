@@ -54,7 +54,7 @@ void CustomerAccountHeader::showName(const QString &name, const Theme &theme)
     m_title->setFont(theme.font(TypeScale::headline, true));
 }
 
-void CustomerAccountHeader::addButton(QToolButton *button)
+void CustomerAccountHeader::addButton(QWidget *button)
 {
     m_bar->insertWidget(m_bar->indexOf(m_refresh), button);
 }

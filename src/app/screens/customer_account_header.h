@@ -20,7 +20,7 @@ public:
 
     void showName(const QString &name, const Theme &theme);
     // Puts another piece's button in the bar, before refresh.
-    void addButton(QToolButton *button);
+    void addButton(QWidget *button);
     QToolButton *refreshButton() const { return m_refresh; }
 
 Q_SIGNALS:

@@ -3,6 +3,7 @@
 #include "app_state/app_state.h"
 #include "models/app_error.h"
 #include "models/counted_noun.h"
+#include "screens/ai/ai_assistant_sheet.h"
 #include "screens/customer_account_header.h"
 #include "screens/customer_balance_cards.h"
 #include "screens/customer_contact_card.h"
@@ -11,6 +12,7 @@
 #include "ui/message_bar.h"
 #include "ui/theme.h"
 #include "ui/theme_controller.h"
+#include "widgets/ai_assistant_button.h"
 #include "widgets/busy_indicator.h"
 
 #include <QScrollArea>
@@ -41,6 +43,20 @@ CustomerDetailScreen::CustomerDetailScreen(
     setObjectName(QStringLiteral("screen"));
     setAttribute(Qt::WA_StyledBackground);
     // The statement: printed, or shared as pictures, a PDF or a text of the balances.
+    // The assistant opened on this customer; a confirmed write reads the account again.
+    m_assistant = new AiAppBarButton(this);
+    m_assistant->setPrimary(m_context.theme.theme().primary);
+    connect(m_assistant, &AiAppBarButton::clicked, this, [this] {
+        AiScope scope;
+        scope.mode = AiMode::Customer;
+        scope.customerId = m_customerId;
+        scope.customerName = m_account.customer ? m_account.customer->name.trimmed() : QString();
+        showAiAssistant(m_context, scope, [self = QPointer<CustomerDetailScreen>(this)] {
+            if (self)
+                self->load();
+        });
+    });
+    m_header->addButton(m_assistant);
     m_header->addButton(m_statement->printButton());
     m_header->addButton(m_statement->shareButton());
     // The add button floats over the list at the bottom end of the screen.
@@ -185,6 +201,7 @@ void CustomerDetailScreen::rebuild()
     m_add->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/add.svg"), theme.onPrimary));
     m_add->raise();
     m_statement->applyTheme(theme);
+    m_assistant->setPrimary(theme.primary);
 
     if (CustomerContactCard::hasContact(*customer)) {
         auto *contact = new CustomerContactCard(*customer, theme, m_content);

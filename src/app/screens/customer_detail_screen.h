@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace varnelo {
 
+class AiAppBarButton;
 class CustomerAccountHeader;
 class CustomerMovementActions;
 class CustomerMovementList;
@@ -79,6 +80,7 @@ private:
     CustomerStatementFlow *m_statement;
     CustomerMovementActions *m_actions;
     QToolButton *m_add;
+    AiAppBarButton *m_assistant;
     QScrollArea *m_scroll;
     QWidget *m_content;
     QVBoxLayout *m_contentLayout;

@@ -6,6 +6,7 @@
 #include "platform/reduced_motion.h"
 #include "platform/url_launcher.h"
 #include "screens/accounts_screen.h"
+#include "screens/ai/ai_assistant_sheet.h"
 #include "screens/home_prompts.h"
 #include "screens/notebook_list_screen.h"
 #include "screens/release_prompts.h"
@@ -17,6 +18,7 @@
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/theme_controller.h"
+#include "widgets/ai_assistant_button.h"
 #include "widgets/animated_header_icon_button.h"
 #include "widgets/cloud_sync_header_icon.h"
 #include "widgets/common.h"
@@ -32,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QShortcut>
@@ -106,7 +109,16 @@ HomeShell::HomeShell(const ScreenContext &context, QWidget *parent)
     m_railAdd->setIconSize(QSize(26, 26));
     rail->addWidget(m_railAdd, 0, Qt::AlignHCenter);
     connect(m_railAdd, &QToolButton::clicked, this, &HomeShell::quickAdd);
-    rail->addSpacing(8);
+    rail->addSpacing(6);
+    m_railAssistant = new AiAssistantButton(kRailAssistantSize, m_rail);
+    rail->addWidget(m_railAssistant, 0, Qt::AlignHCenter);
+    connect(m_railAssistant, &AiAssistantButton::clicked, this, &HomeShell::openAssistant);
+    auto *divider = new QWidget(m_rail);
+    divider->setObjectName(QStringLiteral("railDivider"));
+    divider->setAttribute(Qt::WA_StyledBackground);
+    divider->setFixedSize(kRailWidth - 2 * Spacing::l, 1);
+    rail->addWidget(divider, 0, Qt::AlignHCenter);
+    rail->addSpacing(4);
     for (int i = 0; i < 4; ++i) {
         m_railItems.append(tabButton(i, Qt::ToolButtonTextUnderIcon, m_rail));
         rail->addWidget(m_railItems.last());
@@ -123,7 +135,12 @@ HomeShell::HomeShell(const ScreenContext &context, QWidget *parent)
         m_barItems.append(tabButton(i, Qt::ToolButtonTextUnderIcon, m_bottomBar));
         m_barItems.last()->setMinimumHeight(kBottomBarHeight - 6);
         bar->addWidget(m_barItems.last());
+        if (i == 1)
+            bar->addSpacing(kBarAssistantSize + Spacing::l); // the notch of the assistant button
     }
+    m_bottomBar->installEventFilter(this);
+    m_barAssistant = new AiAssistantButton(kBarAssistantSize, this);
+    connect(m_barAssistant, &AiAssistantButton::clicked, this, &HomeShell::openAssistant);
     for (int i = 0; i < 4; ++i) {
         connect(m_railItems[i], &QToolButton::clicked, this, [this, i] { selectTab(i); });
         connect(m_barItems[i], &QToolButton::clicked, this, [this, i] { selectTab(i); });
@@ -251,6 +268,43 @@ void HomeShell::updateLayoutMode()
     const bool wide = wideLayout();
     m_rail->setVisible(wide);
     m_bottomBar->setVisible(!wide);
+    m_barAssistant->setVisible(!wide);
+    placeBarAssistant();
+}
+
+AiAssistantButton *HomeShell::assistantButton() const
+{
+    return wideLayout() ? m_railAssistant : m_barAssistant;
+}
+
+void HomeShell::placeBarAssistant()
+{
+    const QSize size = m_barAssistant->size();
+    const int centreY = height() - kBottomBarHeight + Spacing::xs;
+    m_barAssistant->move((width() - size.width()) / 2, centreY - size.height() / 2);
+    m_barAssistant->raise();
+}
+
+bool HomeShell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_bottomBar || event->type() != QEvent::Paint)
+        return QWidget::eventFilter(watched, event);
+    // The bar's ground with a round notch under the assistant button, a little wider than it.
+    QPainter painter(m_bottomBar);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath ground;
+    ground.addRect(m_bottomBar->rect());
+    const QPoint centre = m_barAssistant->geometry().center() - m_bottomBar->pos();
+    const double radius = kBarAssistantSize / 2.0 + Spacing::s;
+    QPainterPath notch;
+    notch.addEllipse(QPointF(centre), radius, radius);
+    painter.fillPath(ground.subtracted(notch), m_context.theme.theme().surface);
+    return true;
+}
+
+void HomeShell::openAssistant()
+{
+    showAiAssistant(m_context);
 }
 
 void HomeShell::resizeEvent(QResizeEvent *event)
@@ -501,7 +555,8 @@ void HomeShell::applyTheme(const Theme &theme)
               .arg(theme.hint.name(QColor::HexArgb), theme.primaryInk.name(), selectedBackground.name(QColor::HexArgb))
               .arg(Radius::field);
     const QString bars
-        = QStringLiteral("QWidget#rail, QWidget#bottomBar { background: %1; }").arg(theme.surface.name());
+        = QStringLiteral("QWidget#rail, QWidget#bottomBar { background: %1; } QWidget#railDivider { background: %2; }")
+              .arg(theme.surface.name(), theme.divider.name());
     m_rail->setStyleSheet(bars + item);
     m_bottomBar->setStyleSheet(bars + item);
     for (int i = 0; i < 4; ++i) {
@@ -521,6 +576,8 @@ void HomeShell::applyTheme(const Theme &theme)
     logo.setDevicePixelRatio(2);
     m_railLogo->setPixmap(logo);
     m_railAdd->setIcon(tintedIcon(QStringLiteral(":/icons/tabs/add.svg"), theme.onPrimary));
+    m_railAssistant->setPrimary(theme.primary);
+    m_barAssistant->setPrimary(theme.primary);
     // On its primary ground the focus ring is drawn in the text colour, which stands out from both.
     m_railAdd->setStyleSheet(QStringLiteral("QToolButton#railAdd { background: %1; border-radius: %2px; }"
                                             "QToolButton#railAdd:focus { border: 2px solid %3; }")

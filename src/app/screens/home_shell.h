@@ -20,6 +20,7 @@ class AppState;
 class MessageBar;
 class Navigator;
 class UrlLauncher;
+class AiAssistantButton;
 class AnimatedHeaderIconButton;
 class CloudSyncHeaderIcon;
 class NotificationsHeaderButton;
@@ -35,6 +36,8 @@ public:
     static constexpr int kWideLayoutWidth = 850;
     static constexpr int kRailWidth = 104;
     static constexpr int kBottomBarHeight = 62;
+    static constexpr int kRailAssistantSize = 54;
+    static constexpr int kBarAssistantSize = 62;
     static constexpr int kCrossFadeMs = 280;
     // The message check and the unread count's refresh come round this often.
     static constexpr int kMessageCheckMs = 45'000;
@@ -46,6 +49,8 @@ public:
     void closeSearch();
     bool searchOpen() const { return m_searchOpen; }
     bool wideLayout() const;
+    // The round assistant button in view (the rail's or the bottom bar's).
+    AiAssistantButton *assistantButton() const;
     QWidget *tabScreen(int index) const;
     QLineEdit *searchField() const { return m_searchField; }
     void openLink(const QString &link);
@@ -80,11 +85,17 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Paints the bottom bar with the notch the assistant button sits in.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
     void applyTheme(const Theme &theme);
     void updateLayoutMode();
+    // The bottom bar's assistant floats docked in the bar's notch, half above it.
+    void placeBarAssistant();
+    // The general assistant over the shell.
+    void openAssistant();
     void showTabContent(int index);
     // The cloud icon's arrows turn while a sync pass runs.
     void followCloudSync();
@@ -114,6 +125,7 @@ private:
     QList<QToolButton *> m_railItems, m_barItems;
     QLabel *m_railLogo, *m_railName;
     QToolButton *m_railAdd;
+    AiAssistantButton *m_railAssistant, *m_barAssistant;
     QLabel *m_title;
     ProfileHeader *m_profileHeader;
     HomePrompts *m_prompts;

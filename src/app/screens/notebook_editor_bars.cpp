@@ -38,7 +38,7 @@ NotebookEditorBars::NotebookEditorBars(bool embedded, QWidget *parent)
     connect(m_toolbarAddPage, &QToolButton::clicked, this, &NotebookEditorBars::addPageRequested);
 }
 
-void NotebookEditorBars::layOut(PageStrip *strip, QToolButton *share, QToolButton *print)
+void NotebookEditorBars::layOut(PageStrip *strip, QWidget *assistant, QToolButton *share, QToolButton *print)
 {
     // Top bar of a pushed editor: back, title over "دفتر المعاملات", add page.
     auto *top = new QHBoxLayout(m_topBar);
@@ -52,6 +52,7 @@ void NotebookEditorBars::layOut(PageStrip *strip, QToolButton *share, QToolButto
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addLayout(titles, 1);
     if (!m_embedded) {
+        top->addWidget(assistant);
         top->addWidget(share);
         top->addWidget(print);
     }
@@ -63,6 +64,7 @@ void NotebookEditorBars::layOut(PageStrip *strip, QToolButton *share, QToolButto
     bar->addWidget(m_toolbarSpacer, 1);
     if (m_embedded) {
         bar->addWidget(strip, 1);
+        bar->addWidget(assistant);
         bar->addWidget(share);
         bar->addWidget(print);
     }

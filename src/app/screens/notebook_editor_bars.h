@@ -28,7 +28,7 @@ public:
     // Lays the bars out, with the print menus' buttons in the bar of this kind of editor and the
     // page strip in the toolbar of an embedded one; once `parent` is in the editor, so that the
     // buttons keep their place in its focus chain.
-    void layOut(PageStrip *strip, QToolButton *share, QToolButton *print);
+    void layOut(PageStrip *strip, QWidget *assistant, QToolButton *share, QToolButton *print);
     // Shows the bar of this kind of editor, hides the other.
     void showKind();
 

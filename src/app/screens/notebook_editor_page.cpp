@@ -3,11 +3,13 @@
 #include "app_state/app_state.h"
 #include "app_state/notebook_session.h"
 #include "models/app_error.h"
+#include "screens/ai/ai_assistant_sheet.h"
 #include "screens/notebook_editor_bars.h"
 #include "screens/notebook_link_flow.h"
 #include "screens/notebook_print_flow.h"
 #include "ui/message_bar.h"
 #include "ui/theme_controller.h"
+#include "widgets/ai_assistant_button.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/continuous_ledger_view.h"
 #include "widgets/ledger_cell.h"
@@ -81,7 +83,21 @@ void NotebookEditorPage::buildLayout()
     // in the focus chain, which decides where the focus lands when the window shows; the print
     // buttons, laid out in a bar, keep their place in that chain.
     m_spread = new LedgerSpread(m_views);
-    m_bars->layOut(m_strip, m_printFlow->shareButton(), m_printFlow->printButton());
+    // The assistant opened on this notebook and the page in view; a confirmed write reads it again.
+    m_assistant = new AiAppBarButton(m_content);
+    connect(m_assistant, &AiAppBarButton::clicked, this, [this] {
+        AiScope scope;
+        scope.mode = AiMode::Notebook;
+        scope.notebookId = m_notebookId;
+        scope.notebookTitle = notebook() ? notebook()->title.trimmed() : QString();
+        if (!pages().pages().isEmpty())
+            scope.currentPage = pages().pages().value(m_current);
+        showAiAssistant(m_context, scope, [self = QPointer<NotebookEditorPage>(this)] {
+            if (self)
+                self->load();
+        });
+    });
+    m_bars->layOut(m_strip, m_assistant, m_printFlow->shareButton(), m_printFlow->printButton());
 
     auto *content = new QVBoxLayout(m_content);
     content->setContentsMargins(0, 0, 0, 0);
@@ -224,6 +240,7 @@ void NotebookEditorPage::applyTheme(const Theme &theme)
     m_continuous->applyTheme(theme, m_context.state.inkColor());
     m_strip->applyTheme(theme, m_context.state.inkColor());
     m_bars->applyTheme(theme);
+    m_assistant->setPrimary(theme.primary);
     m_progress->setColor(theme.primary);
     update(); // the embedded card is painted
 }

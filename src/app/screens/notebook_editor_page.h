@@ -18,6 +18,8 @@ class QStackedWidget;
 
 namespace varnelo {
 
+class AiAppBarButton;
+
 class BusyIndicator;
 
 class AppDatabase;
@@ -127,6 +129,7 @@ private:
     PageStrip *m_strip;
     QStackedWidget *m_views;
     LedgerPager *m_pager;
+    AiAppBarButton *m_assistant = nullptr;
     LedgerSpread *m_spread = nullptr; // made in buildLayout()
     ContinuousLedgerView *m_continuous;
 };

@@ -16,6 +16,7 @@ const QList<ScreenShots> &screenShots()
         {EachTheme, informationShots},
         {EachTheme, notificationsShots},
         {EachTheme, profileShots},
+        {EachTheme, aiAssistantShots},
         {EachTheme, lockScreenShots},
         {EachTheme, welcomeShots},
         {EachTheme, releaseShots},

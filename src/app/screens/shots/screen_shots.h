@@ -31,6 +31,7 @@ void accountDeletionShots(ShotSession &shots);
 void informationShots(ShotSession &shots);
 void notificationsShots(ShotSession &shots);
 void profileShots(ShotSession &shots);
+void aiAssistantShots(ShotSession &shots);
 void lockScreenShots(ShotSession &shots);
 void welcomeShots(ShotSession &shots);
 void releaseShots(ShotSession &shots);

@@ -114,13 +114,8 @@ int runVarneloApp(int argc, char **argv)
     VarneloSaasService cloud(saas, urlLauncher, &loginCallbacks, secureStore);
     MainWindow window;
     filePicker.setParentWindow(&window);
-    const auto raiseWindow = [&window, &windowManager] {
-        if (window.isMinimized())
-            window.showNormal();
-        if (window.windowHandle())
-            windowManager.focus(*window.windowHandle());
-    };
-    QObject::connect(&loginCallbacks, &LoginCallbackChannel::raiseRequested, &window, raiseWindow);
+    const auto raiseTheWindow = [&window, &windowManager] { raiseWindow(window, windowManager); };
+    QObject::connect(&loginCallbacks, &LoginCallbackChannel::raiseRequested, &window, raiseTheWindow);
 #ifdef Q_OS_WIN
     TrayDesktopNotifications desktopNotifications;
     WindowsNotificationSound notificationSound;
@@ -132,7 +127,7 @@ int runVarneloApp(int argc, char **argv)
     // notifications screen).
     CustomerPushNotifications pushNotifications(cloud, secureStore, desktopNotifications, notificationSound,
         QStringLiteral(":/sounds/varnelo_notification.wav"), paths.supportFolder);
-    pushNotifications.setWindowRaiser(raiseWindow);
+    pushNotifications.setWindowRaiser(raiseTheWindow);
     if (rendering)
         window.resize(1280, 800);
     // The release check: the public settings row, the downloads in the temporary folder, and the

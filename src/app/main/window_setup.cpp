@@ -56,6 +56,17 @@ void setUpWindow(
     manager.focus(handle);
 }
 
+void raiseWindow(QWidget &window, WindowManager &manager)
+{
+    // Only the minimised flag goes: showNormal() would also drop a maximised state.
+    if (window.isMinimized())
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.raise();
+    window.activateWindow();
+    if (window.windowHandle())
+        manager.focus(*window.windowHandle());
+}
+
 WindowPlacement placementOf(const QWidget &window)
 {
     // normalGeometry() is the size and place the window returns to when it leaves the maximised

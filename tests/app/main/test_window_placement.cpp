@@ -281,6 +281,29 @@ private Q_SLOTS:
         setUpWindow(window, manager, readWindowPlacement(file));
         QCOMPARE(manager.steps, steps);
     }
+
+    // Brought forward by a second start, a window minimised from the maximised state comes back
+    // maximised; one minimised from its own size comes back at it.
+    void raisedWindowKeepsItsState_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("maximised") << true;
+        QTest::newRow("at its own size") << false;
+    }
+    void raisedWindowKeepsItsState()
+    {
+        QFETCH(bool, maximised);
+        MainWindow window;
+        QtWindowManager manager;
+        setUpWindow(window, manager, WindowPlacement{QRect(100, 80, 700, 600), maximised});
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.isMaximized(), maximised);
+        window.setWindowState(window.windowState() | Qt::WindowMinimized);
+        QTRY_VERIFY(window.isMinimized());
+        raiseWindow(window, manager);
+        QTRY_VERIFY(!window.isMinimized());
+        QCOMPARE(window.isMaximized(), maximised);
+    }
 };
 
 int main(int argc, char **argv)

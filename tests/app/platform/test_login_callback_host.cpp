@@ -134,9 +134,13 @@ private Q_SLOTS:
         LoginCallbackHost host;
         QVERIFY(host.listen(serveUnderNewName()));
         QSignalSpy raised(&host, &LoginCallbackChannel::raiseRequested);
+        // The scheme is registered by every start, also by one that only hands over.
+        const QString entry = m_home.filePath(QStringLiteral("data/applications/") + kLoginDesktopEntryName.toString());
+        QFile::remove(entry);
         QVERIFY(secondStartEnds(arguments));
         QCOMPARE(raised.size(), 1);
         QCOMPARE(host.takePendingCallback(), pending);
+        QVERIFY(QFile::exists(entry));
     }
 
     // Two callbacks handed over by two second starts before the sign-in asked: only the second
@@ -170,6 +174,7 @@ private Q_SLOTS:
         QTest::newRow("another scheme") << QStringList{"https://login-callback?code=1"};
         QTest::newRow("a file") << QStringList{"/tmp/x.json"};
         QTest::newRow("two arguments") << QStringList{kCallback, kCallback};
+        QTest::newRow("an option of another program") << QStringList{"-x"};
     }
     void secondStartGoesOnAlone()
     {

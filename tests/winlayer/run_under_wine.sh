@@ -1,14 +1,39 @@
 #!/bin/sh
 # Runs the Windows layer's test program under wine, in a prefix of its own kept in the build
-# folder (made on the first run) and without a display.
-# Usage: run_under_wine.sh WINE PROGRAM PREFIX
+# folder (made on the first run) and without a display. The tools are looked up here, when the
+# test runs, so that ones installed since the build was configured count.
+# Usage: run_under_wine.sh PROGRAM PREFIX
 set -eu
-wine=$1
-program=$2
-prefix=$3
+program=$1
+prefix=$2
+
+wine=$(command -v wine || command -v wine64 || true)
+missing=""
+[ -n "$wine" ] || missing="$missing wine"
+for tool in wineserver openssl osslsigncode; do
+  command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
+done
+# The compiler only matters while the program is still to be built.
+if [ ! -f "$program" ] && ! command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 \
+  && ! command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1; then
+  missing="$missing mingw-w64"
+fi
+if [ -n "$missing" ]; then
+  echo "missing:$missing (./dev setup installs them)" >&2
+  exit 1
+fi
+if [ ! -f "$program" ]; then
+  echo "$program is not built: build again (cmake --build build) now that mingw-w64 is there" >&2
+  exit 1
+fi
+
 export WINEPREFIX="$prefix" WINEDEBUG=-all
 # No Mono or Gecko to offer while the prefix is made: nothing here needs them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+overrides="mscoree,mshtml="
+# Without a sound device wine's audio drivers complain on every start: only the case that plays
+# a sound gets them.
+quiet="$overrides;winealsa.drv,winepulse.drv,wineoss.drv="
+sound_case=sound_played_through_the_system
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$prefix"
 
@@ -30,7 +55,8 @@ WINLAYER_FIXTURES="Z:$(echo "$fixtures" | tr / '\\')"
 export WINLAYER_FIXTURES
 
 status=0
-"$wine" "$program" || status=$?
+WINEDLLOVERRIDES="$quiet" "$wine" "$program" "--except=$sound_case" || status=$?
+WINEDLLOVERRIDES="$overrides" "$wine" "$program" "$sound_case" || status=$?
 # The wine server would stay a few seconds after the program and hold the test's output open.
 wineserver -k 2>/dev/null || true
 exit "$status"

@@ -74,26 +74,35 @@ int runVarneloApp(int argc, char **argv)
     const QCommandLineOption startupTime(QStringLiteral("startup-time"),
         QStringLiteral("Print the time from start to the first frame of the home window and quit."));
     options.addOption(startupTime);
-    options.addHelpOption();
-    options.process(app);
+    const QCommandLineOption help = options.addHelpOption();
+    // Anything else on the command line (an option of another program, say) does not stop the
+    // start: the browser or the desktop may pass what they like.
+    options.parse(QCoreApplication::arguments());
+    if (options.isSet(help))
+        options.showHelp();
     const bool rendering = options.isSet(screenshots);
     const bool measuring = options.isSet(startupTime);
+    const bool servesCallbacks = !rendering && !measuring;
+
+    // Registered at every start, also by a second one that only hands over.
+    if (servesCallbacks)
+        registerLoginCallbackScheme(QCoreApplication::applicationFilePath());
 
     // A second start hands its sign-in callback (or, without one, the wish to see the window) to
-    // the program already running for this user, and ends.
-    const QStringList arguments = options.positionalArguments();
-    if (!rendering && !measuring && LoginCallbackHost::handOff(arguments) == LoginCallbackHost::HandOff::TakenOver)
+    // the program already running for this user, and ends. Its arguments are taken as given: an
+    // option of another program is an argument that is not a callback, and starts on its own.
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (servesCallbacks && LoginCallbackHost::handOff(arguments) == LoginCallbackHost::HandOff::TakenOver)
         return 0;
     LoginCallbackHost loginCallbacks;
-    if (!rendering && !measuring) {
-        registerLoginCallbackScheme(QCoreApplication::applicationFilePath());
+    if (servesCallbacks) {
         // Without the channel, a browser's return cannot reach this program: sign-in then ends
         // with its time-out message; everything else works.
         if (!loginCallbacks.listen())
             qWarning("the login callback channel could not be opened; sign-in cannot receive the browser's return");
+        if (arguments.size() == 1)
+            loginCallbacks.setPendingCallback(arguments.first());
     }
-    if (arguments.size() == 1)
-        loginCallbacks.setPendingCallback(arguments.first());
 
     const AppPaths paths = AppPaths::defaults();
     AppPaths::setCurrent(paths);
@@ -114,13 +123,8 @@ int runVarneloApp(int argc, char **argv)
     VarneloSaasService cloud(saas, urlLauncher, &loginCallbacks, secureStore);
     MainWindow window;
     filePicker.setParentWindow(&window);
-    const auto raiseWindow = [&window, &windowManager] {
-        if (window.isMinimized())
-            window.showNormal();
-        if (window.windowHandle())
-            windowManager.focus(*window.windowHandle());
-    };
-    QObject::connect(&loginCallbacks, &LoginCallbackChannel::raiseRequested, &window, raiseWindow);
+    const auto raiseTheWindow = [&window, &windowManager] { raiseWindow(window, windowManager); };
+    QObject::connect(&loginCallbacks, &LoginCallbackChannel::raiseRequested, &window, raiseTheWindow);
 #ifdef Q_OS_WIN
     TrayDesktopNotifications desktopNotifications;
     WindowsNotificationSound notificationSound;
@@ -132,7 +136,7 @@ int runVarneloApp(int argc, char **argv)
     // notifications screen).
     CustomerPushNotifications pushNotifications(cloud, secureStore, desktopNotifications, notificationSound,
         QStringLiteral(":/sounds/varnelo_notification.wav"), paths.supportFolder);
-    pushNotifications.setWindowRaiser(raiseWindow);
+    pushNotifications.setWindowRaiser(raiseTheWindow);
     if (rendering)
         window.resize(1280, 800);
     // The release check: the public settings row, the downloads in the temporary folder, and the

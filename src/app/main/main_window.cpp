@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
+#include <QTimer>
 
 namespace varnelo {
 
@@ -112,8 +113,10 @@ HomeShell *MainWindow::showHome(AppState &state, const Platform &platform, Varne
 bool MainWindow::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
 {
     const auto *msg = static_cast<const MSG *>(message);
-    if (eventType == "windows_generic_MSG" && winlayer::changesTitleBarTheme(msg->message))
-        winlayer::applyTitleBarTheme(msg->hwnd);
+    // After Qt's own handling of the change, which may set the title bar's dark mode again.
+    if (eventType == "windows_generic_MSG" && winlayer::changesTitleBarTheme(msg->message)) {
+        QTimer::singleShot(0, this, [this] { winlayer::applyTitleBarTheme(reinterpret_cast<void *>(winId())); });
+    }
     return QMainWindow::nativeEvent(eventType, message, result);
 }
 #endif

@@ -42,18 +42,33 @@ void setUpWindow(
         // The first start: a size of its own on the screen nearest the origin, which it returns
         // to from the maximised state; maximised once its first frame is on the screen. Pictures
         // keep the size they were given, centred there.
+        // The size and place are the outer window's, its frame included, where the frame is
+        // known before the window is shown (on Windows once it is created; an X11 window manager
+        // frames it only later, and there it is the client area's).
         const ScreenArea screen = manager.screenNearestOrigin();
-        QRect geometry = firstStartGeometry(screen.workArea, screen.scale);
+        const QMargins frame = handle.frameMargins();
+        QRect outer = firstStartGeometry(screen.workArea, screen.scale);
         if (!maximiseFirst) {
-            geometry.setSize(window.size());
-            geometry.moveCenter(screen.workArea.center());
+            outer.setSize(window.size().grownBy(frame));
+            outer.moveCenter(screen.workArea.center());
         }
-        window.setGeometry(geometry);
+        window.setGeometry(outer.marginsRemoved(frame));
         manager.show(handle);
         if (maximiseFirst)
             manager.maximiseAfterFirstFrame(handle);
     }
     manager.focus(handle);
+}
+
+void raiseWindow(QWidget &window, WindowManager &manager)
+{
+    // Only the minimised flag goes: showNormal() would also drop a maximised state.
+    if (window.isMinimized())
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.raise();
+    window.activateWindow();
+    if (window.windowHandle())
+        manager.focus(*window.windowHandle());
 }
 
 WindowPlacement placementOf(const QWidget &window)

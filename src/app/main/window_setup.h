@@ -23,6 +23,10 @@ QString windowPlacementFile(const QString &supportFolder);
 void setUpWindow(
     QWidget &window, WindowManager &manager, const std::optional<WindowPlacement> &saved, bool maximiseFirst = true);
 
+// Brings the window to the front for a second start: out of the minimised state, into the one it
+// had before (maximised stays maximised), then raised and focused.
+void raiseWindow(QWidget &window, WindowManager &manager);
+
 // Where the window stands now: its size and place when not maximised, and whether it is.
 WindowPlacement placementOf(const QWidget &window);
 

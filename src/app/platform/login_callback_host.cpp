@@ -1,11 +1,13 @@
 #include "platform/login_callback_host.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -83,11 +85,17 @@ LoginCallbackHost::HandOff LoginCallbackHost::handOff(const QStringList &argumen
         return HandOff::StartNormally;
     if (arguments.size() == 1 && !arguments.first().startsWith(kForwardedPrefix))
         return HandOff::StartNormally;
+    // One time limit for the whole exchange: connecting, writing and waiting for the answer.
+    const QDeadlineTimer deadline(kHandOffTimeoutMs);
     QLocalSocket socket;
     socket.connectToServer(serverName);
-    if (!socket.waitForConnected(kHandOffTimeoutMs) || !peerIsThisUser(socket.socketDescriptor(), End::Client))
+    if (!socket.waitForConnected(int(deadline.remainingTime()))
+        || !peerIsThisUser(socket.socketDescriptor(), End::Client))
         return HandOff::StartNormally;
-    QByteArray message = arguments.isEmpty() ? QByteArray() : arguments.first().toUtf8();
+    // Without arguments the running program only brings its window forward: once a program of
+    // this user has taken the connection, this start has nothing left to do, answered or not.
+    const bool onlyRaising = arguments.isEmpty();
+    QByteArray message = onlyRaising ? QByteArray() : arguments.first().toUtf8();
     message.append('\0');
     if (message.size() > kMaxMessageBytes)
         return HandOff::StartNormally;
@@ -96,12 +104,16 @@ LoginCallbackHost::HandOff LoginCallbackHost::handOff(const QStringList &argumen
     // the user just started.
     winlayer::allowPipeServerToForeground(reinterpret_cast<void *>(socket.socketDescriptor()));
 #endif
+    const HandOff unanswered = onlyRaising ? HandOff::TakenOver : HandOff::StartNormally;
     socket.write(message);
-    if (!socket.waitForBytesWritten(kHandOffTimeoutMs))
-        return HandOff::StartNormally;
-    if (!socket.waitForReadyRead(kHandOffTimeoutMs))
-        return HandOff::StartNormally;
-    return socket.read(1) == QByteArray(1, kAccepted) ? HandOff::TakenOver : HandOff::StartNormally;
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+        return unanswered;
+    if (!socket.waitForReadyRead(int(deadline.remainingTime())))
+        return unanswered;
+    const QByteArray answer = socket.read(1);
+    if (answer == QByteArray(1, kAccepted))
+        return HandOff::TakenOver;
+    return answer.isEmpty() ? unanswered : HandOff::StartNormally;
 }
 
 LoginCallbackHost::LoginCallbackHost(QObject *parent) : LoginCallbackChannel(parent), m_server(new QLocalServer(this))
@@ -136,21 +148,34 @@ void LoginCallbackHost::serve(QLocalSocket *socket)
         socket->disconnectFromServer();
         return;
     }
-    auto buffer = std::make_shared<QByteArray>();
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
-        buffer->append(socket->readAll());
-        if (buffer->size() > kMaxMessageBytes) {
-            socket->write(QByteArray(1, kRefused));
-            socket->disconnectFromServer();
-            return;
-        }
-        if (!buffer->endsWith('\0'))
-            return; // the rest of the message is still on its way
-        const bool accepted = receive(*buffer);
+    // A peer that falls silent before its message is complete is refused, so that it does not
+    // hold the connection for ever. (One that closes the connection is simply let go.)
+    auto *silence = new QTimer(socket);
+    silence->setSingleShot(true);
+    silence->setInterval(kPeerSilenceTimeoutMs);
+    const auto answer = [socket, silence](bool accepted) {
+        silence->stop();
         socket->write(QByteArray(1, accepted ? kAccepted : kRefused));
         socket->flush();
         socket->disconnectFromServer();
+    };
+    connect(silence, &QTimer::timeout, socket, [answer] { answer(false); });
+    auto buffer = std::make_shared<QByteArray>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, silence, buffer, answer] {
+        if (!silence->isActive())
+            return; // already answered
+        buffer->append(socket->readAll());
+        if (buffer->size() > kMaxMessageBytes) {
+            answer(false);
+            return;
+        }
+        if (!buffer->endsWith('\0')) {
+            silence->start(); // the rest of the message is still on its way
+            return;
+        }
+        answer(receive(*buffer));
     });
+    silence->start();
 }
 
 bool LoginCallbackHost::receive(const QByteArray &message)

@@ -39,6 +39,8 @@ class LoginCallbackHost final : public LoginCallbackChannel {
 public:
     static constexpr int kHandOffTimeoutMs = 3000;
     static constexpr qsizetype kMaxMessageBytes = 65536;
+    // How long the running program waits for the rest of a message before refusing it.
+    static constexpr int kPeerSilenceTimeoutMs = 3000;
 
     enum class HandOff { StartNormally, TakenOver };
 

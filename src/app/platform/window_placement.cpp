@@ -104,13 +104,16 @@ QRect firstStartGeometry(const QRect &workArea, qreal scale)
 
 qsizetype screenNearestOrigin(const QList<QRect> &screens)
 {
+    // Not the origin itself: the place a window is first asked for, which picks its screen.
+    constexpr qint64 x = 10;
+    constexpr qint64 y = 10;
     qsizetype nearest = -1;
     qint64 nearestDistance = 0;
     for (qsizetype i = 0; i < screens.size(); ++i) {
         const QRect &screen = screens[i];
-        // How far the origin lies outside the screen on each axis (0 when inside).
-        const qint64 dx = std::max({qint64(screen.left()), qint64(0) - screen.right(), qint64(0)});
-        const qint64 dy = std::max({qint64(screen.top()), qint64(0) - screen.bottom(), qint64(0)});
+        // How far the point lies outside the screen on each axis (0 when inside).
+        const qint64 dx = std::max({screen.left() - x, x - screen.right(), qint64(0)});
+        const qint64 dy = std::max({screen.top() - y, y - screen.bottom(), qint64(0)});
         const qint64 distance = dx * dx + dy * dy;
         if (nearest < 0 || distance < nearestDistance) {
             nearest = i;

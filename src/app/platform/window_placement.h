@@ -41,8 +41,9 @@ struct ScreenArea {
 // (each product cut to whole pixels), centred in the work area; returned in logical pixels.
 QRect firstStartGeometry(const QRect &workArea, qreal scale);
 
-// The index of the screen whose geometry lies nearest to the desktop's origin (the one holding
-// it, else the closest); -1 without screens.
+// The index of the screen whose geometry lies nearest to the point (10, 10) near the desktop's
+// origin, where a window would first be placed (the one holding it, else the closest); -1 without
+// screens.
 qsizetype screenNearestOrigin(const QList<QRect> &screens);
 
 } // namespace varnelo

@@ -7,10 +7,19 @@
 
 namespace winlayer {
 
-TrustVerdict trustVerdictOf(long status) noexcept
+TrustVerdict trustVerdictOf(long status, unsigned long lastError) noexcept
 {
     switch (static_cast<HRESULT>(status)) {
     case ERROR_SUCCESS: return TrustVerdict::Trusted;
+    case TRUST_E_NOSIGNATURE:
+        // Reported too when the file could not be read at all; only these reasons mean the
+        // file has no signature.
+        switch (static_cast<HRESULT>(lastError)) {
+        case TRUST_E_NOSIGNATURE:
+        case TRUST_E_SUBJECT_FORM_UNKNOWN:
+        case TRUST_E_PROVIDER_UNKNOWN: return TrustVerdict::NotTrusted;
+        default: return TrustVerdict::CheckFailed;
+        }
     // No verdict on the signature itself: the system could not run the check, or could not learn
     // whether a certificate was revoked.
     case TRUST_E_PROVIDER_UNKNOWN:
@@ -46,10 +55,11 @@ TrustVerdict verifyAuthenticode(const wchar_t *path) noexcept
     data.dwStateAction = WTD_STATEACTION_VERIFY;
     GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
     const LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+    const DWORD lastError = GetLastError();
     // The state the check kept is released whatever its verdict.
     data.dwStateAction = WTD_STATEACTION_CLOSE;
     WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
-    return trustVerdictOf(status);
+    return trustVerdictOf(status, lastError);
 }
 
 } // namespace winlayer

@@ -34,18 +34,28 @@ void fail(const char *file, int line, const std::string &what)
 
 } // namespace check
 
-// winlayer_tests [CASE…]: runs every case, or the named ones; exits 1 when any check failed.
-// The program also serves as the child process some cases start (child_modes.h).
+// winlayer_tests [CASE…] [--except=CASE…]: runs every case, or the named ones, less the excepted; exits 1 when any
+// check failed. The program also serves as the child process some cases start (child_modes.h).
 int main(int argc, char **argv)
 {
     if (argc >= 2 && std::strncmp(argv[1], "--child-", 8) == 0)
         return runChildMode(argc, argv);
     int failedCases = 0;
     int ran = 0;
+    // Cases named as --except=CASE are left out; with only those, every other case runs.
+    bool named = false;
+    for (int i = 1; i < argc; ++i)
+        named = named || std::strncmp(argv[i], "--except=", 9) != 0;
     for (const check::Case &test : check::cases()) {
-        bool chosen = argc < 2;
-        for (int i = 1; i < argc; ++i)
-            chosen = chosen || std::strcmp(argv[i], test.name) == 0;
+        bool chosen = !named;
+        bool excepted = false;
+        for (int i = 1; i < argc; ++i) {
+            if (std::strncmp(argv[i], "--except=", 9) == 0)
+                excepted = excepted || std::strcmp(argv[i] + 9, test.name) == 0;
+            else
+                chosen = chosen || std::strcmp(argv[i], test.name) == 0;
+        }
+        chosen = chosen && !excepted;
         if (!chosen)
             continue;
         ++ran;

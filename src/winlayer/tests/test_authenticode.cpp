@@ -35,10 +35,20 @@ TEST(authenticode_verdicts_of_the_trust_provider)
         const char *name;
         long status;
         TrustVerdict verdict;
+        unsigned long lastError = 0; // the thread's last error after the check
     };
     const Row rows[] = {
         {"signed and trusted", ERROR_SUCCESS, TrustVerdict::Trusted},
-        {"no signature", long(TRUST_E_NOSIGNATURE), TrustVerdict::NotTrusted},
+        {"no signature", long(TRUST_E_NOSIGNATURE), TrustVerdict::NotTrusted, (unsigned long)TRUST_E_NOSIGNATURE},
+        {"no signature: a form that carries none", long(TRUST_E_NOSIGNATURE), TrustVerdict::NotTrusted,
+            (unsigned long)TRUST_E_SUBJECT_FORM_UNKNOWN},
+        {"no signature: no provider for the form", long(TRUST_E_NOSIGNATURE), TrustVerdict::NotTrusted,
+            (unsigned long)TRUST_E_PROVIDER_UNKNOWN},
+        {"no signature: the file could not be read", long(TRUST_E_NOSIGNATURE), TrustVerdict::CheckFailed,
+            ERROR_SHARING_VIOLATION},
+        {"no signature: access denied", long(TRUST_E_NOSIGNATURE), TrustVerdict::CheckFailed,
+            (unsigned long)HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+        {"no signature, no reason given", long(TRUST_E_NOSIGNATURE), TrustVerdict::CheckFailed, ERROR_SUCCESS},
         {"not a program file", long(TRUST_E_SUBJECT_FORM_UNKNOWN), TrustVerdict::NotTrusted},
         {"content changed after signing", long(TRUST_E_BAD_DIGEST), TrustVerdict::NotTrusted},
         {"untrusted root", long(CERT_E_UNTRUSTEDROOT), TrustVerdict::NotTrusted},
@@ -54,7 +64,7 @@ TEST(authenticode_verdicts_of_the_trust_provider)
     };
     for (const Row &row : rows) {
         check::setRow(row.name);
-        CHECK_EQUAL(winlayer::trustVerdictOf(row.status), row.verdict);
+        CHECK_EQUAL(winlayer::trustVerdictOf(row.status, row.lastError), row.verdict);
     }
 }
 

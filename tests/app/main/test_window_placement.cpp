@@ -122,8 +122,10 @@ private Q_SLOTS:
             << QList<QRect>{QRect(0, 0, 1920, 1080), QRect(-1280, 0, 1280, 1024)} << qsizetype(0);
         QTest::newRow("none holds it: the closest")
             << QList<QRect>{QRect(300, 300, 800, 600), QRect(50, 40, 800, 600)} << qsizetype(1);
-        QTest::newRow("just left of the origin")
-            << QList<QRect>{QRect(10, 10, 800, 600), QRect(-800, 0, 800, 600)} << qsizetype(1);
+        QTest::newRow("just left of the origin, farther from (10, 10)")
+            << QList<QRect>{QRect(12, 12, 800, 600), QRect(-800, 0, 800, 600)} << qsizetype(0);
+        QTest::newRow("holding (10, 10), not the origin")
+            << QList<QRect>{QRect(-5, -5, 10, 10), QRect(5, 5, 800, 600)} << qsizetype(1);
     }
     void screenNearestOrigin()
     {
@@ -280,6 +282,29 @@ private Q_SLOTS:
         RecordingWindowManager manager(window);
         setUpWindow(window, manager, readWindowPlacement(file));
         QCOMPARE(manager.steps, steps);
+    }
+
+    // Brought forward by a second start, a window minimised from the maximised state comes back
+    // maximised; one minimised from its own size comes back at it.
+    void raisedWindowKeepsItsState_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("maximised") << true;
+        QTest::newRow("at its own size") << false;
+    }
+    void raisedWindowKeepsItsState()
+    {
+        QFETCH(bool, maximised);
+        MainWindow window;
+        QtWindowManager manager;
+        setUpWindow(window, manager, WindowPlacement{QRect(100, 80, 700, 600), maximised});
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.isMaximized(), maximised);
+        window.setWindowState(window.windowState() | Qt::WindowMinimized);
+        QTRY_VERIFY(window.isMinimized());
+        raiseWindow(window, manager);
+        QTRY_VERIFY(!window.isMinimized());
+        QCOMPARE(window.isMaximized(), maximised);
     }
 };
 

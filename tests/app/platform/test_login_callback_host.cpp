@@ -1,6 +1,10 @@
 #include "platform/login_callback_host.h"
 #include "platform/url_scheme_registration.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -130,9 +134,13 @@ private Q_SLOTS:
         LoginCallbackHost host;
         QVERIFY(host.listen(serveUnderNewName()));
         QSignalSpy raised(&host, &LoginCallbackChannel::raiseRequested);
+        // The scheme is registered by every start, also by one that only hands over.
+        const QString entry = m_home.filePath(QStringLiteral("data/applications/") + kLoginDesktopEntryName.toString());
+        QFile::remove(entry);
         QVERIFY(secondStartEnds(arguments));
         QCOMPARE(raised.size(), 1);
         QCOMPARE(host.takePendingCallback(), pending);
+        QVERIFY(QFile::exists(entry));
     }
 
     // Two callbacks handed over by two second starts before the sign-in asked: only the second
@@ -166,6 +174,7 @@ private Q_SLOTS:
         QTest::newRow("another scheme") << QStringList{"https://login-callback?code=1"};
         QTest::newRow("a file") << QStringList{"/tmp/x.json"};
         QTest::newRow("two arguments") << QStringList{kCallback, kCallback};
+        QTest::newRow("an option of another program") << QStringList{"-x"};
     }
     void secondStartGoesOnAlone()
     {
@@ -206,6 +215,57 @@ private Q_SLOTS:
         LoginCallbackHost host;
         QVERIFY(host.listen(name));
         QCOMPARE(LoginCallbackHost::handOff(arguments, name), LoginCallbackHost::HandOff::StartNormally);
+    }
+
+    // A program of this user that takes the connection but never answers: a start without
+    // arguments has only asked for the window and ends; a callback, which may not have arrived,
+    // starts on its own. Either way within one time limit for the whole exchange.
+    void silentRunningProgram_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("takenOver");
+        QTest::newRow("no arguments") << QStringList{} << true;
+        QTest::newRow("callback") << QStringList{kCallback} << false;
+    }
+    void silentRunningProgram()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, takenOver);
+        const QString name = QStringLiteral("varnelo-test-") + QUuid::createUuid().toString(QUuid::Id128);
+        QLocalServer silent;
+        QVERIFY(silent.listen(name));
+        QElapsedTimer took;
+        took.start();
+        const auto expected
+            = takenOver ? LoginCallbackHost::HandOff::TakenOver : LoginCallbackHost::HandOff::StartNormally;
+        QCOMPARE(LoginCallbackHost::handOff(arguments, name), expected);
+        QVERIFY2(took.elapsed() < LoginCallbackHost::kHandOffTimeoutMs + 1000, QByteArray::number(took.elapsed()));
+    }
+
+    // A peer that sends part of a message and falls silent is refused after a while and let go.
+    void silentPeerIsRefused()
+    {
+        const QString name = QStringLiteral("varnelo-test-") + QUuid::createUuid().toString(QUuid::Id128);
+        LoginCallbackHost host;
+        QVERIFY(host.listen(name));
+        QSignalSpy raised(&host, &LoginCallbackChannel::raiseRequested);
+        QLocalSocket peer;
+        QSignalSpy disconnected(&peer, &QLocalSocket::disconnected);
+        peer.connectToServer(name);
+        QVERIFY(peer.waitForConnected(1000));
+        peer.write(kCallback.toUtf8()); // without its zero byte
+        QVERIFY(peer.flush());
+        QByteArray answer;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                answer += peer.readAll();
+                return !disconnected.isEmpty();
+            },
+            LoginCallbackHost::kPeerSilenceTimeoutMs + 2000));
+        answer += peer.readAll();
+        QCOMPARE(answer, QByteArray("0"));
+        QCOMPARE(raised.size(), 0);
+        QCOMPARE(host.takePendingCallback(), QString());
     }
 
     // Nothing running under that name: the start goes on normally, and takes the name.

@@ -12,7 +12,10 @@ enum class TrustVerdict { Trusted, NotTrusted, CheckFailed };
 // revocation servers out of reach).
 TrustVerdict verifyAuthenticode(const wchar_t *path) noexcept;
 
-// The verdict for what WinVerifyTrust returned (exposed for tests).
-TrustVerdict trustVerdictOf(long status) noexcept;
+// The verdict for what WinVerifyTrust returned and the thread's last error right after it
+// (exposed for tests). "No signature" is believed only when the last error says why: none found,
+// a file of a form that cannot carry one, or no provider for its form; otherwise the file could
+// not be checked.
+TrustVerdict trustVerdictOf(long status, unsigned long lastError) noexcept;
 
 } // namespace winlayer

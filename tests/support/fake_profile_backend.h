@@ -3,8 +3,11 @@
 #include "app_state/profile_backend.h"
 #include "models/app_error.h"
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
+
+#include <chrono>
 
 namespace varnelo::test {
 
@@ -19,6 +22,7 @@ struct FakeProfileBackend final : ProfileBackend {
     std::optional<QVariantMap> cached;
     QString folder; // where the picture is kept
     bool offline = false;
+    std::chrono::milliseconds storeDelay{0}; // how long storing a picture takes
     int profileLoads = 0;
     QStringList sentNames;
     QList<std::pair<std::optional<QString>, bool>> savedContacts;
@@ -68,6 +72,8 @@ struct FakeProfileBackend final : ProfileBackend {
     }
     QCoro::Task<QString> saveLocalProfileAvatar(QByteArray bytes) override
     {
+        if (storeDelay.count() > 0)
+            co_await QCoro::sleepFor(storeDelay);
         storedPictures.append(bytes);
         QFile file(pictureFile());
         if (!file.open(QIODevice::WriteOnly))

@@ -294,18 +294,23 @@ QCoro::Task<> ProfileScreen::save()
     if (!backend)
         co_return;
     QPointer<ProfileScreen> self(this);
+    // What the save needs, taken now: the page may be closed while the picture is being stored.
+    const std::optional<QByteArray> picked = m_picked;
+    // Only a name that changed goes to the backend: a picture alone needs no connection.
+    const bool nameChanged = name != m_loadedName.trimmed();
     m_saving = true;
     setMessage(QString());
     setBusy();
     bool pictureStored = false;
     try {
-        if (m_picked) {
-            auto storing = backend->saveLocalProfileAvatar(*m_picked);
+        if (picked) {
+            auto storing = backend->saveLocalProfileAvatar(*picked);
             co_await std::move(storing);
             pictureStored = true;
+            if (!self)
+                co_return;
         }
-        // Only a name that changed goes to the backend: a picture alone needs no connection.
-        if (name != m_loadedName.trimmed()) {
+        if (nameChanged) {
             auto update = [](ProfileBackend *profiles, QString sent) -> QCoro::Task<bool> {
                 auto updating = profiles->updateDisplayProfile(sent);
                 co_await std::move(updating);

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,6 +136,22 @@ private Q_SLOTS:
         screen.nameField()->setText(QStringLiteral("اسم جديد"));
         blockingWait(screen.save());
         QCOMPARE(screen.message(), QStringLiteral("تعذر حفظ التعديل. جرّب مرة ثانية."));
+    }
+
+    // Back while the picture is being stored closes the page; the save stops there, sending nothing.
+    void aPageClosedWhileSavingStopsTheSave()
+    {
+        QPointer<ProfileScreen> screen = &openScreen();
+        m_fixture.files().answers = {pictureFile()};
+        blockingWait(screen->pickPicture());
+        screen->nameField()->setText(QStringLiteral("اسم جديد"));
+        m_backend.storeDelay = std::chrono::milliseconds(100);
+        screen->save();
+        QVERIFY(screen->saving());
+        delete screen.data();
+        QTRY_COMPARE(m_backend.storedPictures.size(), 1);
+        QTest::qWait(50);
+        QVERIFY(m_backend.sentNames.isEmpty());
     }
 
     void anEmptyNameIsAskedFor()

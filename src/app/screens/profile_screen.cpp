@@ -262,11 +262,12 @@ QCoro::Task<> ProfileScreen::pickPicture()
 {
     if (m_loading || m_saving)
         co_return;
+    // The file dialog runs its own loop: the page may be gone when it returns.
+    QPointer<ProfileScreen> self(this);
     const std::optional<QString> path
         = m_context.documents.files.openFile(kPick, {QStringLiteral("الصور (*.png *.jpg *.jpeg *.webp)")});
-    if (!path)
+    if (!self || !path)
         co_return;
-    QPointer<ProfileScreen> self(this);
     auto work = [file = *path] { return pictureAsPng(file, kPictureSide); };
     auto decoding = onWorkerThread(std::move(work));
     const std::optional<QByteArray> png = co_await std::move(decoding);

@@ -154,6 +154,17 @@ private Q_SLOTS:
         QVERIFY(m_backend.sentNames.isEmpty());
     }
 
+    // The page closed while the file chooser is open: the chosen file is not read for it.
+    void aPageClosedWhileChoosingAPictureIsLeftAlone()
+    {
+        QPointer<ProfileScreen> screen = &openScreen();
+        m_fixture.files().answers = {pictureFile()};
+        m_fixture.files().whileOpen = [&screen] { delete screen.data(); };
+        blockingWait(screen->pickPicture());
+        QVERIFY(!screen);
+        QTest::qWait(50);
+    }
+
     void anEmptyNameIsAskedFor()
     {
         ProfileScreen &screen = openScreen();

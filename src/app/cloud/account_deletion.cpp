@@ -135,6 +135,16 @@ QCoro::Task<QString> VarneloSaasService::deleteCurrentAccount(QString expectedUs
         reply = co_await std::move(sending);
         if (!reply)
             throw NetworkError(QStringLiteral("the account deletion did not answer within 60 s"));
+    } catch (const BackendRefusal &refusal) {
+        if (self && self->pendingDeletedAccount == expectedUserId)
+            self->pendingDeletedAccount.reset();
+        // The token's refresh before the call was refused: the session is over, and the function
+        // was never asked.
+        if (refusal.httpStatus() >= 400 && refusal.httpStatus() < 500) {
+            qWarning().noquote() << "the session could not be refreshed for the deletion:" << refusal.code();
+            throw VarneloAccountDeletionException(kSessionEnded, false);
+        }
+        throw;
     } catch (...) {
         if (self && self->pendingDeletedAccount == expectedUserId)
             self->pendingDeletedAccount.reset();

@@ -23,6 +23,7 @@ struct FakeProfileBackend final : ProfileBackend {
     QString folder; // where the picture is kept
     bool offline = false;
     std::chrono::milliseconds storeDelay{0}; // how long storing a picture takes
+    std::chrono::milliseconds contactDelay{0}; // how long saving the number takes
     int profileLoads = 0;
     QStringList sentNames;
     QList<std::pair<std::optional<QString>, bool>> savedContacts;
@@ -57,6 +58,8 @@ struct FakeProfileBackend final : ProfileBackend {
     }
     QCoro::Task<> saveMyContact(std::optional<QString> phone, bool skip) override
     {
+        if (contactDelay.count() > 0)
+            co_await QCoro::sleepFor(contactDelay);
         fail();
         savedContacts.append({phone, skip});
         profile.insert(QStringLiteral("whatsapp"), phone ? QVariant(*phone) : QVariant());

@@ -370,8 +370,16 @@ private Q_SLOTS:
         QCOMPARE(stored(QStringLiteral("contact-day-user-1")), std::nullopt);
     }
 
+    void laterWithTheBoxTickedIsSentFromTheDialog_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("the button") << false;
+        QTest::newRow("Esc") << true;
+    }
+    // Esc is the dialog's "لاحقاً" too; while the skip is being sent, Esc does nothing.
     void laterWithTheBoxTickedIsSentFromTheDialog()
     {
+        QFETCH(bool, escape);
         m_fixture.profiles = &m_backend;
         HomeShell &shell = m_fixture.open<HomeShell>({.place = ScreenPlace::Home, .activate = true});
         HomePrompts prompts(m_fixture.context(), &shell, [] { return true; });
@@ -380,7 +388,14 @@ private Q_SLOTS:
         QVERIFY(dialog);
         auto *editor = dialog->findChild<ContactEditor *>();
         editor->doNotAskAgain()->setChecked(true);
-        QTest::mouseClick(editor->laterButton(), Qt::LeftButton);
+        m_backend.contactDelay = std::chrono::milliseconds(300);
+        if (escape)
+            QTest::keyClick(editor->numberField(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(editor->laterButton(), Qt::LeftButton);
+        QVERIFY(editor->busy());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(dialog->isVisible());
         QTRY_VERIFY(!visibleDialog());
         QCOMPARE(m_backend.savedContacts.size(), 1);
         QCOMPARE(m_backend.savedContacts.first().first, std::nullopt);

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -275,6 +276,50 @@ private Q_SLOTS:
         m_backend.user.reset();
         header.followUser();
         QTRY_COMPARE(header.name(), QStringLiteral("أهلاً بيك"));
+    }
+
+    // Enter on the focused header opens the profile, as a click does; with nobody signed in it is
+    // no button at all.
+    void theHeaderOpensOnEnterOnlyForAUser()
+    {
+        ProfileHeader header(&m_backend, Theme{});
+        blockingWait(header.reload());
+        QVERIFY(header.opensProfile());
+        QCOMPARE(header.focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(header.cursor().shape(), Qt::PointingHandCursor);
+        QSignalSpy clicked(&header, &ProfileHeader::clicked);
+        QTest::keyClick(&header, Qt::Key_Return);
+        QTest::keyClick(&header, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(clicked.count(), 2);
+
+        m_backend.user.reset();
+        blockingWait(header.reload());
+        QCOMPARE(header.focusPolicy(), Qt::NoFocus);
+        QCOMPARE(header.cursor().shape(), Qt::ArrowCursor);
+        QTest::keyClick(&header, Qt::Key_Return);
+        QTest::mouseClick(&header, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 2);
+
+        ProfileHeader local(nullptr, Theme{});
+        blockingWait(local.reload());
+        QCOMPARE(local.focusPolicy(), Qt::NoFocus);
+        QCOMPARE(local.cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // The header is as wide as its picture and name, not the whole row.
+    void theHeaderTakesItsNaturalWidth()
+    {
+        m_fixture.profiles = &m_backend;
+        HomeShell &shell = m_fixture.open<HomeShell>({.place = ScreenPlace::Home});
+        ProfileHeader *header = shell.profileHeader();
+        QTRY_COMPARE(header->name(), QStringLiteral("متجر الأمل"));
+        QTRY_VERIFY(header->isVisible());
+        QTest::qWait(0);
+        QVERIFY(header->width() <= header->sizeHint().width());
+        QVERIFY(header->width() < shell.width() / 2);
+        // The name is shown whole.
+        auto *name = header->findChild<QLabel *>(QStringLiteral("profileName"));
+        QVERIFY(name->width() >= name->fontMetrics().horizontalAdvance(header->name()));
     }
 
     void theContactPageWritesToSupport()

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <chrono>
+#include <functional>
 
 namespace varnelo::test {
 
@@ -24,6 +25,7 @@ struct FakeProfileBackend final : ProfileBackend {
     bool offline = false;
     std::chrono::milliseconds storeDelay{0}; // how long storing a picture takes
     std::chrono::milliseconds contactDelay{0}; // how long saving the number takes
+    std::function<void()> whileReadingCache; // e.g. another user signing in meanwhile
     int profileLoads = 0;
     QStringList sentNames;
     QList<std::pair<std::optional<QString>, bool>> savedContacts;
@@ -46,6 +48,8 @@ struct FakeProfileBackend final : ProfileBackend {
     }
     QCoro::Task<std::optional<QVariantMap>> readCachedProfile(QString) override
     {
+        if (whileReadingCache)
+            whileReadingCache();
         std::optional<QVariantMap> kept = cached;
         co_return kept;
     }

@@ -212,19 +212,32 @@ QCoro::Task<> ProfileScreen::reload()
         const std::optional<ProfileUser> now = backend->profileUser();
         return now && now->id == userId;
     };
+    // Another user signed in meanwhile: the controls are given back all the same.
+    auto stopLoading = [&self] {
+        if (!self)
+            return;
+        self->m_loading = false;
+        self->setBusy();
+    };
     try {
         auto reading = backend->localProfileAvatar();
         const std::optional<QString> stored = co_await std::move(reading);
-        if (!sameUser())
+        if (!sameUser()) {
+            stopLoading();
             co_return;
+        }
         auto showing = showFile(stored);
         co_await std::move(showing);
-        if (!sameUser())
+        if (!sameUser()) {
+            stopLoading();
             co_return;
+        }
         auto caching = backend->readCachedProfile(userId);
         const std::optional<QVariantMap> cached = co_await std::move(caching);
-        if (!sameUser())
+        if (!sameUser()) {
+            stopLoading();
             co_return;
+        }
         QString name = cached ? cached->value(QStringLiteral("display_name")).toString() : QString();
         if (name.isEmpty())
             name = user->fullName;
@@ -234,8 +247,7 @@ QCoro::Task<> ProfileScreen::reload()
     }
     if (!self)
         co_return;
-    m_loading = false;
-    setBusy();
+    stopLoading();
     try {
         auto loading = resultWithin(backend->loadProfile(), kProfileWait);
         const std::optional<std::optional<QVariantMap>> loaded = co_await std::move(loading);

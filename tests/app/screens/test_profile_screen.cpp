@@ -166,6 +166,16 @@ private Q_SLOTS:
         QTest::qWait(50);
     }
 
+    // Another user signed in while the screen read its first things: its controls work all the same.
+    void aSwitchOfUserWhileLoadingLeavesTheControlsUsable()
+    {
+        m_backend.whileReadingCache = [this] { m_backend.user->id = QStringLiteral("user-2"); };
+        m_fixture.profiles = &m_backend;
+        ProfileScreen &screen = m_fixture.open<ProfileScreen>({});
+        QTRY_VERIFY(!screen.loading());
+        QVERIFY(screen.nameField()->isEnabled());
+    }
+
     void anEmptyNameIsAskedFor()
     {
         ProfileScreen &screen = openScreen();

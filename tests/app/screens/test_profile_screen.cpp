@@ -16,6 +16,7 @@
 #include "widgets/whatsapp_contact.h"
 
 #include <QCheckBox>
+#include <QCoroTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -350,6 +351,23 @@ private Q_SLOTS:
         // Without a support number in the build there is nothing to write to.
         auto &plain = m_fixture.open<InformationScreen>({}, InformationPage::contact);
         QVERIFY(!plain.messageForm());
+    }
+
+    // While the link opens the button shows the spinner alone; its icon is back after.
+    void theSendButtonShowsOnlyTheSpinnerWhileBusy()
+    {
+        auto opening = [](QUrl) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(100)); };
+        WhatsAppMessageForm form(
+            QStringLiteral("الدعم"), QStringLiteral("راسلنا"), QStringLiteral("+249900000001"), opening, Theme{});
+        QVERIFY(!form.sendButton()->icon().isNull());
+        typeText(form.nameField(), QStringLiteral("سارة"));
+        typeText(form.messageField(), QStringLiteral("سؤال"));
+        auto sending = form.send();
+        QVERIFY(form.busy());
+        QVERIFY(form.sendButton()->icon().isNull());
+        blockingWait(std::move(sending));
+        QVERIFY(!form.busy());
+        QVERIFY(!form.sendButton()->icon().isNull());
     }
 
     // ---- the home shell's prompts

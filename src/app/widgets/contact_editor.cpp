@@ -156,8 +156,8 @@ ContactEditor::ContactEditor(
     m_sudan = new QLabel(kSudan, m_fields);
     m_sudan->setAlignment(Qt::AlignCenter);
     codeColumn->addWidget(m_sudan);
-    codeColumn->addStretch();
     fields->addLayout(codeColumn);
+    fields->setAlignment(codeColumn, Qt::AlignTop);
     auto *numberColumn = new QVBoxLayout;
     numberColumn->setSpacing(Spacing::xs);
     m_numberLabel = new QLabel(kTitle, m_fields);
@@ -170,8 +170,8 @@ ContactEditor::ContactEditor(
     m_number->setAccessibleName(kTitle);
     m_number->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     numberColumn->addWidget(m_number);
-    numberColumn->addStretch();
     fields->addLayout(numberColumn, 1);
+    fields->setAlignment(numberColumn, Qt::AlignTop);
     layout->addWidget(m_fields);
     formatAsTyped(m_dialCode, &contact_number::formatDialCode);
     formatAsTyped(m_number, &contact_number::formatLocalNumber);

@@ -384,6 +384,17 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QCOMPARE(dialog->objectName(), QStringLiteral("contactDialog"));
         QCOMPARE(stored(QStringLiteral("contact-day-user-1")), QStringLiteral("2026-12-19"));
+        // The hint follows the fields' columns without a gap.
+        QLabel *sudan = nullptr, *hint = nullptr;
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (label->text() == QStringLiteral("السودان"))
+                sudan = label;
+            else if (label->text().startsWith(QStringLiteral("اكتب رقمك مباشرة")))
+                hint = label;
+        }
+        QVERIFY(sudan && hint);
+        const int gap = hint->mapTo(dialog, QPoint()).y() - sudan->mapTo(dialog, QPoint(0, sudan->height())).y();
+        QVERIFY2(gap <= 2 * Spacing::m, qPrintable(QString::number(gap)));
         dialog->reject();
         QTRY_VERIFY(!visibleDialog());
 

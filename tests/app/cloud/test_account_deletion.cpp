@@ -484,6 +484,21 @@ private Q_SLOTS:
         QCOMPARE(dialog.result() == QDialog::Accepted, enabled);
     }
 
+    // Disabled, "حذف نهائي" stands on a neutral ground as other disabled buttons do, not on a faded
+    // error colour.
+    void theDisabledDeleteButtonIsNeutral()
+    {
+        QWidget parent;
+        DeleteAccountConfirmationDialog dialog(QStringLiteral("trader@example.test"), Theme::startup(), &parent);
+        dialog.show();
+        QPushButton *button = dialog.deleteButton();
+        QVERIFY(!button->isEnabled());
+        const QColor ground = button->grab().toImage().pixelColor(button->width() / 2, 4);
+        const int spread = std::max({ground.red(), ground.green(), ground.blue()})
+            - std::min({ground.red(), ground.green(), ground.blue()});
+        QVERIFY2(spread < 24, qPrintable(ground.name()));
+    }
+
     // The settings tab deletes the account in one process; the next start has nothing to finish.
     void deletionThroughTheSettingsWipesThisAccountOnly()
     {

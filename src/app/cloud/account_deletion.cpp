@@ -39,7 +39,6 @@ const QString kStartedNotFinished = QStringLiteral("بدأ حذف حسابك و�
 const QString kNotDeletedNow
     = QStringLiteral("تعذر حذف الحساب الآن. تحقق من الاتصال وأعد المحاولة؛ بياناتك المحلية محفوظة.");
 
-const QString kStoreSetupPromptPrefix = QStringLiteral("varnelo_store_setup_prompt_shown_");
 const QByteArray kFunctionPath = "/functions/v1/account-delete";
 
 // The picture store's rule for an account id, and the file-name rule of the fonts.
@@ -230,7 +229,8 @@ QCoro::Task<> VarneloSaasService::purgeDeletedAccountLocalData(QString accountId
         auto queued = self->m_serialQueue.drain();
         co_await std::move(queued);
     }
-    QStringList keys{QString::fromLatin1(kProfileCachePrefix) + accountId, kStoreSetupPromptPrefix + accountId,
+    QStringList keys{QString::fromLatin1(kProfileCachePrefix) + accountId,
+        QString::fromLatin1(kStoreSetupPromptPrefix) + accountId,
         WindowsAnnouncementNotifications::_storageKey(accountId), pin_lock::kSaltKey, pin_lock::kHashKey};
     if (ownsDefaultFile)
         keys.append(AppState::kOwnerKey);

@@ -3,8 +3,12 @@
 #include "app_state/profile_backend.h"
 #include "models/app_error.h"
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
+
+#include <chrono>
+#include <functional>
 
 namespace varnelo::test {
 
@@ -19,6 +23,9 @@ struct FakeProfileBackend final : ProfileBackend {
     std::optional<QVariantMap> cached;
     QString folder; // where the picture is kept
     bool offline = false;
+    std::chrono::milliseconds storeDelay{0}; // how long storing a picture takes
+    std::chrono::milliseconds contactDelay{0}; // how long saving the number takes
+    std::function<void()> whileReadingCache; // e.g. another user signing in meanwhile
     int profileLoads = 0;
     QStringList sentNames;
     QList<std::pair<std::optional<QString>, bool>> savedContacts;
@@ -41,6 +48,8 @@ struct FakeProfileBackend final : ProfileBackend {
     }
     QCoro::Task<std::optional<QVariantMap>> readCachedProfile(QString) override
     {
+        if (whileReadingCache)
+            whileReadingCache();
         std::optional<QVariantMap> kept = cached;
         co_return kept;
     }
@@ -53,6 +62,8 @@ struct FakeProfileBackend final : ProfileBackend {
     }
     QCoro::Task<> saveMyContact(std::optional<QString> phone, bool skip) override
     {
+        if (contactDelay.count() > 0)
+            co_await QCoro::sleepFor(contactDelay);
         fail();
         savedContacts.append({phone, skip});
         profile.insert(QStringLiteral("whatsapp"), phone ? QVariant(*phone) : QVariant());
@@ -68,6 +79,8 @@ struct FakeProfileBackend final : ProfileBackend {
     }
     QCoro::Task<QString> saveLocalProfileAvatar(QByteArray bytes) override
     {
+        if (storeDelay.count() > 0)
+            co_await QCoro::sleepFor(storeDelay);
         storedPictures.append(bytes);
         QFile file(pictureFile());
         if (!file.open(QIODevice::WriteOnly))

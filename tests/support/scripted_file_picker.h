@@ -4,6 +4,9 @@
 
 #include <QList>
 
+#include <functional>
+#include <utility>
+
 namespace varnelo::test {
 
 // A file picker that plays the user's answers in order (none: cancelled) and remembers what each
@@ -12,9 +15,12 @@ struct ScriptedFilePicker final : FilePicker {
     QList<std::optional<QString>> answers;
     QStringList titles;
     QList<QStringList> filters;
+    std::function<void()> whileOpen; // what happens while a chooser is open (its own event loop)
 
     std::optional<QString> openFile(const QString &title, const QStringList &nameFilters) override
     {
+        if (whileOpen)
+            std::exchange(whileOpen, {})();
         return answer(title, nameFilters);
     }
     std::optional<QString> chooseFolder(const QString &title) override { return answer(title, {}); }

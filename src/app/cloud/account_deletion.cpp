@@ -39,7 +39,6 @@ const QString kStartedNotFinished = QStringLiteral("بدأ حذف حسابك و�
 const QString kNotDeletedNow
     = QStringLiteral("تعذر حذف الحساب الآن. تحقق من الاتصال وأعد المحاولة؛ بياناتك المحلية محفوظة.");
 
-const QString kStoreSetupPromptPrefix = QStringLiteral("varnelo_store_setup_prompt_shown_");
 const QByteArray kFunctionPath = "/functions/v1/account-delete";
 
 // The picture store's rule for an account id, and the file-name rule of the fonts.
@@ -135,6 +134,16 @@ QCoro::Task<QString> VarneloSaasService::deleteCurrentAccount(QString expectedUs
         reply = co_await std::move(sending);
         if (!reply)
             throw NetworkError(QStringLiteral("the account deletion did not answer within 60 s"));
+    } catch (const BackendRefusal &refusal) {
+        if (self && self->pendingDeletedAccount == expectedUserId)
+            self->pendingDeletedAccount.reset();
+        // The token's refresh before the call was refused: the session is over, and the function
+        // was never asked.
+        if (refusal.httpStatus() >= 400 && refusal.httpStatus() < 500) {
+            qWarning().noquote() << "the session could not be refreshed for the deletion:" << refusal.code();
+            throw VarneloAccountDeletionException(kSessionEnded, false);
+        }
+        throw;
     } catch (...) {
         if (self && self->pendingDeletedAccount == expectedUserId)
             self->pendingDeletedAccount.reset();
@@ -220,7 +229,8 @@ QCoro::Task<> VarneloSaasService::purgeDeletedAccountLocalData(QString accountId
         auto queued = self->m_serialQueue.drain();
         co_await std::move(queued);
     }
-    QStringList keys{QString::fromLatin1(kProfileCachePrefix) + accountId, kStoreSetupPromptPrefix + accountId,
+    QStringList keys{QString::fromLatin1(kProfileCachePrefix) + accountId,
+        QString::fromLatin1(kStoreSetupPromptPrefix) + accountId,
         WindowsAnnouncementNotifications::_storageKey(accountId), pin_lock::kSaltKey, pin_lock::kHashKey};
     if (ownsDefaultFile)
         keys.append(AppState::kOwnerKey);

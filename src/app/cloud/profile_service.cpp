@@ -57,12 +57,17 @@ QCoro::Task<> VarneloSaasService::updateDisplayProfile(QString name)
     co_await std::move(updating);
     if (!self)
         co_return;
-    QCoro::Task<std::optional<QVariantMap>> loading = self->loadProfile();
-    const std::optional<QVariantMap> profile = co_await std::move(loading);
-    if (!self || !profile)
-        co_return;
-    QCoro::Task<> caching = self->cacheProfile(*profile);
-    co_await std::move(caching);
+    // The name is saved on the server now; a failed re-read only leaves the cached copy older.
+    try {
+        QCoro::Task<std::optional<QVariantMap>> loading = self->loadProfile();
+        const std::optional<QVariantMap> profile = co_await std::move(loading);
+        if (!self || !profile)
+            co_return;
+        QCoro::Task<> caching = self->cacheProfile(*profile);
+        co_await std::move(caching);
+    } catch (const std::exception &error) {
+        qWarning() << "the saved profile could not be read back:" << error.what();
+    }
 }
 
 QCoro::Task<> VarneloSaasService::saveMyContact(std::optional<QString> phone, bool skip)

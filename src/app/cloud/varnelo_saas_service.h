@@ -41,6 +41,8 @@ class VarneloSaasService : public QObject,
 public:
     static constexpr std::chrono::seconds kSignInTimeout{180};
     static constexpr const char *kProfileCachePrefix = "varnelo_cached_profile_v1_";
+    // Followed by the account's id: the home shell showed that account its store set-up prompt.
+    static constexpr const char *kStoreSetupPromptPrefix = "varnelo_store_setup_prompt_shown_";
 
     // Everything given must outlive the service; `channel` may be null (no hand-off channel).
     VarneloSaasService(VarneloSaas &saas, UrlLauncher &launcher, LoginCallbackChannel *channel, SecureStore &store,

@@ -68,8 +68,14 @@ namespace varnelo {
 
 QString whatsAppHost()
 {
-    const QString host = qEnvironmentVariable("VARNELO_WHATSAPP_HOST");
-    return host.isEmpty() ? QStringLiteral("wa.me") : host;
+    // A message holds what the user wrote: only a development build lets the environment send it
+    // elsewhere.
+#ifdef VARNELO_ENVIRONMENT_OVERRIDES
+    const QString host = qEnvironmentVariable("VARNELO_WHATSAPP_HOST").trimmed();
+    if (!host.isEmpty())
+        return host;
+#endif
+    return QStringLiteral("wa.me");
 }
 
 QUrl whatsAppMessageUri(const QString &message, const QString &name, const QString &recipient,

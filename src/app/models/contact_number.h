@@ -31,7 +31,8 @@ SplitNumber splitSaved(const QString &saved);
 
 } // namespace contact_number
 
-// The host of WhatsApp's click-to-chat links (VARNELO_WHATSAPP_HOST stands in for it in tests).
+// The host of WhatsApp's click-to-chat links (in a development build VARNELO_WHATSAPP_HOST stands
+// in for it in tests).
 QString whatsAppHost();
 
 // WhatsApp's click-to-chat link to `supportNumber` (international form) on `host`, with the

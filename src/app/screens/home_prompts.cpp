@@ -2,6 +2,7 @@
 
 #include "app_state/app_state.h"
 #include "app_state/profile_backend.h"
+#include "cloud/varnelo_saas_service.h"
 #include "platform/secure_store.h"
 #include "screens/store_print_settings.h"
 #include "ui/dialogs.h"
@@ -110,7 +111,7 @@ QCoro::Task<> HomePrompts::runFirstAccountPrompt(QString userId)
     }
     try {
         SecureStore &store = m_context.security.secureStore;
-        const QString key = QLatin1String(kStorePromptPrefix) + userId;
+        const QString key = QLatin1String(VarneloSaasService::kStoreSetupPromptPrefix) + userId;
         auto reading = store.read(key);
         const std::optional<QString> shown = co_await std::move(reading);
         if (!self)

@@ -23,7 +23,6 @@ public:
     // An account whose creation and last sign-in lie this close counts as just made.
     static constexpr qint64 kNewAccountSeconds = 900;
     static constexpr const char *kContactDayPrefix = "contact-day-";
-    static constexpr const char *kStorePromptPrefix = "varnelo_store_setup_prompt_shown_";
 
     // `inFront`: the shell is on screen, in the active window, with nothing above it.
     HomePrompts(const ScreenContext &context, QWidget *shell, std::function<bool()> inFront);

@@ -159,7 +159,7 @@ HomeShell::HomeShell(const ScreenContext &context, QWidget *parent)
     searchLayout->addWidget(m_searchClose);
     m_profileHeader = new ProfileHeader(m_context.profiles, m_context.theme.theme(), this);
     connect(m_profileHeader, &ProfileHeader::clicked, this, &HomeShell::openProfile);
-    header->addWidget(m_profileHeader, 1);
+    header->addWidget(m_profileHeader, 1, Qt::AlignLeading | Qt::AlignVCenter);
     header->addWidget(m_title, 1);
     header->addWidget(m_searchBox, 1);
     header->addWidget(m_searchButton);

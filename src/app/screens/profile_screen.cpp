@@ -212,19 +212,32 @@ QCoro::Task<> ProfileScreen::reload()
         const std::optional<ProfileUser> now = backend->profileUser();
         return now && now->id == userId;
     };
+    // Another user signed in meanwhile: the controls are given back all the same.
+    auto stopLoading = [&self] {
+        if (!self)
+            return;
+        self->m_loading = false;
+        self->setBusy();
+    };
     try {
         auto reading = backend->localProfileAvatar();
         const std::optional<QString> stored = co_await std::move(reading);
-        if (!sameUser())
+        if (!sameUser()) {
+            stopLoading();
             co_return;
+        }
         auto showing = showFile(stored);
         co_await std::move(showing);
-        if (!sameUser())
+        if (!sameUser()) {
+            stopLoading();
             co_return;
+        }
         auto caching = backend->readCachedProfile(userId);
         const std::optional<QVariantMap> cached = co_await std::move(caching);
-        if (!sameUser())
+        if (!sameUser()) {
+            stopLoading();
             co_return;
+        }
         QString name = cached ? cached->value(QStringLiteral("display_name")).toString() : QString();
         if (name.isEmpty())
             name = user->fullName;
@@ -234,8 +247,7 @@ QCoro::Task<> ProfileScreen::reload()
     }
     if (!self)
         co_return;
-    m_loading = false;
-    setBusy();
+    stopLoading();
     try {
         auto loading = resultWithin(backend->loadProfile(), kProfileWait);
         const std::optional<std::optional<QVariantMap>> loaded = co_await std::move(loading);
@@ -262,11 +274,12 @@ QCoro::Task<> ProfileScreen::pickPicture()
 {
     if (m_loading || m_saving)
         co_return;
+    // The file dialog runs its own loop: the page may be gone when it returns.
+    QPointer<ProfileScreen> self(this);
     const std::optional<QString> path
         = m_context.documents.files.openFile(kPick, {QStringLiteral("الصور (*.png *.jpg *.jpeg *.webp)")});
-    if (!path)
+    if (!self || !path)
         co_return;
-    QPointer<ProfileScreen> self(this);
     auto work = [file = *path] { return pictureAsPng(file, kPictureSide); };
     auto decoding = onWorkerThread(std::move(work));
     const std::optional<QByteArray> png = co_await std::move(decoding);
@@ -294,18 +307,23 @@ QCoro::Task<> ProfileScreen::save()
     if (!backend)
         co_return;
     QPointer<ProfileScreen> self(this);
+    // What the save needs, taken now: the page may be closed while the picture is being stored.
+    const std::optional<QByteArray> picked = m_picked;
+    // Only a name that changed goes to the backend: a picture alone needs no connection.
+    const bool nameChanged = name != m_loadedName.trimmed();
     m_saving = true;
     setMessage(QString());
     setBusy();
     bool pictureStored = false;
     try {
-        if (m_picked) {
-            auto storing = backend->saveLocalProfileAvatar(*m_picked);
+        if (picked) {
+            auto storing = backend->saveLocalProfileAvatar(*picked);
             co_await std::move(storing);
             pictureStored = true;
+            if (!self)
+                co_return;
         }
-        // Only a name that changed goes to the backend: a picture alone needs no connection.
-        if (name != m_loadedName.trimmed()) {
+        if (nameChanged) {
             auto update = [](ProfileBackend *profiles, QString sent) -> QCoro::Task<bool> {
                 auto updating = profiles->updateDisplayProfile(sent);
                 co_await std::move(updating);

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -62,6 +63,32 @@ void formatAsTyped(QLineEdit *field, QString (*format)(const QString &))
         field->setCursorPosition(int(field->text().size()));
     });
 }
+
+// Esc and the window's close button in the daily dialog are its "لاحقاً"; while a save runs
+// they do nothing.
+class EscapeMeansLater : public QObject {
+public:
+    EscapeMeansLater(QDialog *dialog, ContactEditor *editor) : QObject(dialog), m_editor(editor) { }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() != Qt::Key_Escape || key->modifiers() & ~Qt::KeypadModifier)
+                return false;
+        } else if (event->type() != QEvent::Close || !event->spontaneous()) {
+            return false;
+        }
+        event->ignore();
+        if (m_editor && !m_editor->busy())
+            m_editor->later();
+        return true;
+    }
+
+private:
+    QPointer<ContactEditor> m_editor;
+};
 
 } // namespace
 
@@ -129,8 +156,8 @@ ContactEditor::ContactEditor(
     m_sudan = new QLabel(kSudan, m_fields);
     m_sudan->setAlignment(Qt::AlignCenter);
     codeColumn->addWidget(m_sudan);
-    codeColumn->addStretch();
     fields->addLayout(codeColumn);
+    fields->setAlignment(codeColumn, Qt::AlignTop);
     auto *numberColumn = new QVBoxLayout;
     numberColumn->setSpacing(Spacing::xs);
     m_numberLabel = new QLabel(kTitle, m_fields);
@@ -143,8 +170,8 @@ ContactEditor::ContactEditor(
     m_number->setAccessibleName(kTitle);
     m_number->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     numberColumn->addWidget(m_number);
-    numberColumn->addStretch();
     fields->addLayout(numberColumn, 1);
+    fields->setAlignment(numberColumn, Qt::AlignTop);
     layout->addWidget(m_fields);
     formatAsTyped(m_dialCode, &contact_number::formatDialCode);
     formatAsTyped(m_number, &contact_number::formatLocalNumber);
@@ -383,6 +410,7 @@ QCoro::Task<> showContactEditorDialog(
     QObject::connect(editor, &ContactEditor::closeRequested, dialog, &QDialog::accept);
     // Enter in the dial code moves to the number, in the number it submits; "لاحقاً" is the escape.
     setUpFormKeys(dialog, {editor->dialCodeField(), editor->numberField()}, editor->submitButton());
+    dialog->installEventFilter(new EscapeMeansLater(dialog, editor));
     editor->numberField()->setFocus();
     auto waiting = awaitDialog(dialog);
     co_await std::move(waiting);

@@ -95,13 +95,13 @@ DeleteAccountConfirmationDialog::DeleteAccountConfirmationDialog(
     cancel->setFlat(true);
     m_delete = new QPushButton(QStringLiteral("حذف نهائي"), this);
     m_delete->setObjectName(QStringLiteral("deleteForGood"));
-    m_delete->setIcon(tintedIcon(QStringLiteral(":/icons/notebook/delete.svg"), theme.onError, kButtonIconSize));
+    // The error colours of the theme; disabled, the neutral ground and hint ink of any filled button.
+    QIcon deleteIcon = tintedIcon(QStringLiteral(":/icons/notebook/delete.svg"), theme.onError, kButtonIconSize);
+    deleteIcon.addPixmap(tintedIcon(QStringLiteral(":/icons/notebook/delete.svg"), theme.hint, kButtonIconSize)
+                             .pixmap(QSize(kButtonIconSize, kButtonIconSize)),
+        QIcon::Disabled);
+    m_delete->setIcon(deleteIcon);
     m_delete->setIconSize(QSize(kButtonIconSize, kButtonIconSize));
-    // The error colours of the theme; a disabled button keeps them faded so it still reads.
-    QColor fadedError = theme.error;
-    fadedError.setAlphaF(0.38);
-    QColor fadedInk = theme.onError;
-    fadedInk.setAlphaF(0.7);
     m_delete->setStyleSheet(
         QStringLiteral("QPushButton#deleteForGood { background: %1; color: %2; border: none; border-radius: %3px;"
                        " min-height: 48px; padding: 0 18px; font-weight: bold; }"
@@ -109,7 +109,7 @@ DeleteAccountConfirmationDialog::DeleteAccountConfirmationDialog(
                        "QPushButton#deleteForGood:focus { border: 2px solid %6; }")
             .arg(theme.error.name(QColor::HexArgb), theme.onError.name(QColor::HexArgb))
             .arg(Radius::button)
-            .arg(fadedError.name(QColor::HexArgb), fadedInk.name(QColor::HexArgb), theme.onSurface.name()));
+            .arg(theme.divider.name(QColor::HexArgb), theme.hint.name(QColor::HexArgb), theme.onSurface.name()));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cancel);

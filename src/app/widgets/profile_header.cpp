@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,6 +23,8 @@
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace varnelo {
 
@@ -131,9 +134,8 @@ ProfileHeader::ProfileHeader(ProfileBackend *backend, const Theme &theme, QWidge
       m_fade(new QGraphicsOpacityEffect(m_greeting)), m_rotation(new QTimer(this))
 {
     setObjectName(QStringLiteral("profileHeader"));
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As wide as the picture and the name: the rest of the row is no part of the button.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(Spacing::xs, Spacing::xs, Spacing::xs, Spacing::xs);
     row->setSpacing(Spacing::m);
@@ -162,11 +164,46 @@ ProfileHeader::ProfileHeader(ProfileBackend *backend, const Theme &theme, QWidge
     showProfile(std::nullopt);
     showGreeting(false);
     applyTheme(theme);
+    setOpensProfile(false);
 }
 
+// The picture, the gap and the longer of the two lines (the lines' own layout hints leave out
+// their text: they may be cut).
 QSize ProfileHeader::sizeHint() const
 {
-    return {240, kAvatarSize + 2 * Spacing::xs};
+    const int text = std::max(m_nameLabel->sizeHint().width(), m_greeting->sizeHint().width());
+    return {2 * Spacing::xs + kAvatarSize + Spacing::m + text, kAvatarSize + 2 * Spacing::xs};
+}
+
+QSize ProfileHeader::minimumSizeHint() const
+{
+    const int text = std::max(m_nameLabel->minimumSizeHint().width(), m_greeting->minimumSizeHint().width());
+    return {2 * Spacing::xs + kAvatarSize + Spacing::m + text, kAvatarSize + 2 * Spacing::xs};
+}
+
+void ProfileHeader::setOpensProfile(bool opens)
+{
+    m_opensProfile = opens;
+    setFocusPolicy(opens ? Qt::StrongFocus : Qt::NoFocus);
+    setCursor(opens ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (!opens && hasFocus())
+        clearFocus();
+    update();
+}
+
+bool ProfileHeader::hitButton(const QPoint &pos) const
+{
+    return m_opensProfile && QAbstractButton::hitButton(pos);
+}
+
+void ProfileHeader::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && m_opensProfile && !(event->modifiers() & ~Qt::KeypadModifier) && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void ProfileHeader::applyTheme(const Theme &theme)
@@ -184,7 +221,7 @@ void ProfileHeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (underMouse() || isDown()) {
+    if (m_opensProfile && (underMouse() || isDown())) {
         QColor overlay = m_theme.onSurface;
         overlay.setAlphaF(isDown() ? 0.16 : 0.07);
         painter.setPen(Qt::NoPen);
@@ -213,6 +250,7 @@ void ProfileHeader::showGreeting(bool animate)
 {
     const QStringList lines = greetingsForHour(m_hour());
     m_greeting->setText(lines.at(m_counter % lines.size()));
+    updateGeometry(); // the header is as wide as its longer line
     if (!animate || prefersReducedMotion() || !isVisible())
         return;
     // The new line fades in while it rises into its place.
@@ -244,6 +282,7 @@ void ProfileHeader::showProfile(const std::optional<QVariantMap> &profile)
     m_avatar->setInitial(firstGrapheme(name));
     setAccessibleName(kEditProfile + name);
     setText(name);
+    updateGeometry();
 }
 
 QCoro::Task<> ProfileHeader::showPicture(std::optional<QString> file)
@@ -274,10 +313,13 @@ void ProfileHeader::followUser()
 
 QCoro::Task<> ProfileHeader::reload()
 {
-    if (!m_backend)
+    if (!m_backend) {
+        setOpensProfile(false);
         co_return;
+    }
     const std::optional<ProfileUser> user = m_backend->profileUser();
     m_shownUser = user ? std::optional<QString>(user->id) : std::nullopt;
+    setOpensProfile(user.has_value());
     if (!user) {
         m_fullName.clear();
         m_avatar->setImage({});

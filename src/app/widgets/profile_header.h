@@ -58,6 +58,8 @@ public:
     void applyTheme(const Theme &theme);
     // The profile it greets from now on (the screenshots show a sample trader's).
     void setBackend(ProfileBackend *backend) { m_backend = backend; }
+    // Whether a click or Enter opens the profile: only while somebody is signed in.
+    bool opensProfile() const { return m_opensProfile; }
     // Shows the stored picture and the cached profile, then the backend's profile and Google's
     // picture. A newer load, or another user, drops an older one.
     QCoro::Task<> reload();
@@ -74,11 +76,15 @@ public:
     ProfileAvatar *avatar() const { return m_avatar; }
     bool loading() const { return m_loading; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void setOpensProfile(bool opens);
     QCoro::Task<> loadFor(int generation, QString userId);
     void showProfile(const std::optional<QVariantMap> &profile);
     QCoro::Task<> showPicture(std::optional<QString> file);
@@ -94,6 +100,7 @@ private:
     int m_counter = 0;
     int m_generation = 0;
     bool m_loading = false;
+    bool m_opensProfile = false;
     ProfileAvatar *m_avatar;
     QLabel *m_nameLabel;
     QLabel *m_greeting;

@@ -111,8 +111,8 @@ void WhatsAppMessageForm::applyTheme(const Theme &theme)
     m_text->setFont(theme.font(TypeScale::body));
     m_numberLine->setFont(theme.font(TypeScale::small));
     m_numberLine->setStyleSheet(QStringLiteral("color: %1;").arg(theme.hint.name(QColor::HexArgb)));
-    m_send->setIcon(
-        m_busy ? QIcon() : tintedIcon(QStringLiteral(":/icons/notifications/arrow_outward.svg"), theme.onPrimary));
+    m_openIcon = tintedIcon(QStringLiteral(":/icons/notifications/arrow_outward.svg"), theme.onPrimary);
+    m_send->setIcon(m_busy ? QIcon() : m_openIcon);
     m_progress->setColor(theme.onPrimary);
 }
 
@@ -144,6 +144,8 @@ void WhatsAppMessageForm::setBusy(bool busy)
     m_busy = busy;
     m_send->setEnabled(!busy);
     m_send->setText(busy ? QString() : kSend);
+    // Only the spinner while busy; the open icon comes back after.
+    m_send->setIcon(busy ? QIcon() : m_openIcon);
     m_progress->setVisible(busy);
 }
 

@@ -3,6 +3,7 @@
 #include "ui/theme.h"
 
 #include <QCoroTask>
+#include <QIcon>
 #include <QUrl>
 #include <QWidget>
 
@@ -34,6 +35,7 @@ public:
     // "أكمل على واتساب": ignored while busy; both fields are required.
     QCoro::Task<> send();
     bool busy() const { return m_busy; }
+    QPushButton *sendButton() const { return m_send; }
     QLineEdit *nameField() const { return m_name; }
     QPlainTextEdit *messageField() const { return m_message; }
     QString nameError() const;
@@ -52,6 +54,7 @@ private:
     QLineEdit *m_name;
     QPlainTextEdit *m_message;
     QPushButton *m_send;
+    QIcon m_openIcon;
     BusyIndicator *m_progress;
 };
 

@@ -49,6 +49,7 @@ const QString kDeleted = QStringLiteral("تم حذف حسابك وبياناته
 const QString kStartedNotFinished = QStringLiteral("بدأ حذف حسابك ولم يكتمل. أعد المحاولة لإتمام الحذف نهائياً.");
 const QString kCleanedUpLater
     = QStringLiteral("حُذف حسابك من الخادم. سيُستكمل تنظيف ملفات هذا الجهاز عند فتح التطبيق مجدداً.");
+const QString kSessionEnded = QStringLiteral("انتهت جلسة تسجيل الدخول. سجّل الدخول مجدداً ثم أعد المحاولة.");
 const QString kChild = QStringLiteral("VARNELO_DELETION_CHILD");
 const QString kMarker = QString::fromLatin1(VarneloSaasService::kPendingCleanupKey);
 constexpr int kWait = 30000;
@@ -483,6 +484,21 @@ private Q_SLOTS:
         QCOMPARE(dialog.result() == QDialog::Accepted, enabled);
     }
 
+    // Disabled, "حذف نهائي" stands on a neutral ground as other disabled buttons do, not on a faded
+    // error colour.
+    void theDisabledDeleteButtonIsNeutral()
+    {
+        QWidget parent;
+        DeleteAccountConfirmationDialog dialog(QStringLiteral("trader@example.test"), Theme::startup(), &parent);
+        dialog.show();
+        QPushButton *button = dialog.deleteButton();
+        QVERIFY(!button->isEnabled());
+        const QColor ground = button->grab().toImage().pixelColor(button->width() / 2, 4);
+        const int spread = std::max({ground.red(), ground.green(), ground.blue()})
+            - std::min({ground.red(), ground.green(), ground.blue()});
+        QVERIFY2(spread < 24, qPrintable(ground.name()));
+    }
+
     // The settings tab deletes the account in one process; the next start has nothing to finish.
     void deletionThroughTheSettingsWipesThisAccountOnly()
     {
@@ -572,6 +588,47 @@ private Q_SLOTS:
         QVERIFY(state.deletedAccountIds.contains(computer.mine));
         QTRY_VERIFY_WITH_TIMEOUT(program.showsWelcome(), kWait);
         otherAccountUntouched(store, computer);
+    }
+
+    // The session ended elsewhere and its token is due for a refresh: the refused refresh says the
+    // session is over, the function is never asked and the account keeps everything.
+    void anEndedSessionAsksForANewSignIn()
+    {
+        const QString sessionKey = QStringLiteral("varnelo_backend_session_v1");
+        MemorySecureStore store;
+        const QString id = userWithCloudData(m_card, store);
+        BackendConfig config = m_card.config();
+        config.googleClientId = kGoogleClient;
+        {
+            MemorySecureStore elsewhere;
+            blockingWait(elsewhere.write(sessionKey, blockingWait(store.read(sessionKey)).value_or(QString())));
+            VarneloSaas other(config, elsewhere);
+            blockingWait(other.initialize());
+            QVERIFY(other.client()->auth().session());
+            blockingWait(other.client()->auth().signOut());
+        }
+        VarneloSaas saas(config, store);
+        blockingWait(saas.initialize());
+        RecordingUrlLauncher launcher;
+        VarneloSaasService service(saas, launcher, nullptr, store);
+        BackendAuth &auth = saas.client()->auth();
+        QVERIFY(auth.session());
+        QCOMPARE(service.currentUser()->id, id);
+        // Due now: the token is refreshed before the call.
+        auth.setRefreshLead(
+            std::chrono::seconds(QDateTime::currentDateTimeUtc().secsTo(auth.session()->expiresAt) + 60));
+        QString refused;
+        try {
+            blockingWait(service.deleteCurrentAccount(id));
+        } catch (const VarneloAccountDeletionException &error) {
+            refused = error.message();
+            QVERIFY(!error.deletionStarted());
+        } catch (const std::exception &error) {
+            refused = QString::fromUtf8(error.what());
+        }
+        QCOMPARE(refused, kSessionEnded);
+        QVERIFY(!service.pendingDeletedAccount);
+        QCOMPARE(cloudHoldings(m_card, id), 4);
     }
 
     // The wipe stops part-way (a secure-store entry that cannot be removed): the marker stays, and

@@ -293,6 +293,17 @@ private Q_SLOTS:
         QCOMPARE(cached->value(QStringLiteral("display_name")).toString(), QStringLiteral("متجر النور"));
     }
 
+    // Once the server has the name, a copy that cannot be kept on this computer is no failure.
+    void aNameSavedIsNotFailedByTheCache()
+    {
+        Computer pc(m_card);
+        pc.signIn(QString());
+        pc.store.failing = true;
+        blockingWait(pc.service.updateDisplayProfile(QStringLiteral("بقالة السلام")));
+        pc.store.failing = false;
+        QCOMPARE(pc.profile().value(QStringLiteral("display_name")).toString(), QStringLiteral("بقالة السلام"));
+    }
+
     void theNumberIsSavedSkippedAndRemoved()
     {
         Computer pc(m_card);

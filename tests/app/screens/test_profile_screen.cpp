@@ -16,9 +16,12 @@
 #include "widgets/whatsapp_contact.h"
 
 #include <QCheckBox>
+#include <QCoroTimer>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -137,6 +140,43 @@ private Q_SLOTS:
         QCOMPARE(screen.message(), QStringLiteral("تعذر حفظ التعديل. جرّب مرة ثانية."));
     }
 
+    // Back while the picture is being stored closes the page; the save stops there, sending nothing.
+    void aPageClosedWhileSavingStopsTheSave()
+    {
+        QPointer<ProfileScreen> screen = &openScreen();
+        m_fixture.files().answers = {pictureFile()};
+        blockingWait(screen->pickPicture());
+        screen->nameField()->setText(QStringLiteral("اسم جديد"));
+        m_backend.storeDelay = std::chrono::milliseconds(100);
+        screen->save();
+        QVERIFY(screen->saving());
+        delete screen.data();
+        QTRY_COMPARE(m_backend.storedPictures.size(), 1);
+        QTest::qWait(50);
+        QVERIFY(m_backend.sentNames.isEmpty());
+    }
+
+    // The page closed while the file chooser is open: the chosen file is not read for it.
+    void aPageClosedWhileChoosingAPictureIsLeftAlone()
+    {
+        QPointer<ProfileScreen> screen = &openScreen();
+        m_fixture.files().answers = {pictureFile()};
+        m_fixture.files().whileOpen = [&screen] { delete screen.data(); };
+        blockingWait(screen->pickPicture());
+        QVERIFY(!screen);
+        QTest::qWait(50);
+    }
+
+    // Another user signed in while the screen read its first things: its controls work all the same.
+    void aSwitchOfUserWhileLoadingLeavesTheControlsUsable()
+    {
+        m_backend.whileReadingCache = [this] { m_backend.user->id = QStringLiteral("user-2"); };
+        m_fixture.profiles = &m_backend;
+        ProfileScreen &screen = m_fixture.open<ProfileScreen>({});
+        QTRY_VERIFY(!screen.loading());
+        QVERIFY(screen.nameField()->isEnabled());
+    }
+
     void anEmptyNameIsAskedFor()
     {
         ProfileScreen &screen = openScreen();
@@ -249,6 +289,50 @@ private Q_SLOTS:
         QTRY_COMPARE(header.name(), QStringLiteral("أهلاً بيك"));
     }
 
+    // Enter on the focused header opens the profile, as a click does; with nobody signed in it is
+    // no button at all.
+    void theHeaderOpensOnEnterOnlyForAUser()
+    {
+        ProfileHeader header(&m_backend, Theme{});
+        blockingWait(header.reload());
+        QVERIFY(header.opensProfile());
+        QCOMPARE(header.focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(header.cursor().shape(), Qt::PointingHandCursor);
+        QSignalSpy clicked(&header, &ProfileHeader::clicked);
+        QTest::keyClick(&header, Qt::Key_Return);
+        QTest::keyClick(&header, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(clicked.count(), 2);
+
+        m_backend.user.reset();
+        blockingWait(header.reload());
+        QCOMPARE(header.focusPolicy(), Qt::NoFocus);
+        QCOMPARE(header.cursor().shape(), Qt::ArrowCursor);
+        QTest::keyClick(&header, Qt::Key_Return);
+        QTest::mouseClick(&header, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 2);
+
+        ProfileHeader local(nullptr, Theme{});
+        blockingWait(local.reload());
+        QCOMPARE(local.focusPolicy(), Qt::NoFocus);
+        QCOMPARE(local.cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // The header is as wide as its picture and name, not the whole row.
+    void theHeaderTakesItsNaturalWidth()
+    {
+        m_fixture.profiles = &m_backend;
+        HomeShell &shell = m_fixture.open<HomeShell>({.place = ScreenPlace::Home});
+        ProfileHeader *header = shell.profileHeader();
+        QTRY_COMPARE(header->name(), QStringLiteral("متجر الأمل"));
+        QTRY_VERIFY(header->isVisible());
+        QTest::qWait(0);
+        QVERIFY(header->width() <= header->sizeHint().width());
+        QVERIFY(header->width() < shell.width() / 2);
+        // The name is shown whole.
+        auto *name = header->findChild<QLabel *>(QStringLiteral("profileName"));
+        QVERIFY(name->width() >= name->fontMetrics().horizontalAdvance(header->name()));
+    }
+
     void theContactPageWritesToSupport()
     {
         qputenv("VARNELO_SUPPORT_WHATSAPP", "+249900000001");
@@ -269,6 +353,23 @@ private Q_SLOTS:
         QVERIFY(!plain.messageForm());
     }
 
+    // While the link opens the button shows the spinner alone; its icon is back after.
+    void theSendButtonShowsOnlyTheSpinnerWhileBusy()
+    {
+        auto opening = [](QUrl) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(100)); };
+        WhatsAppMessageForm form(
+            QStringLiteral("الدعم"), QStringLiteral("راسلنا"), QStringLiteral("+249900000001"), opening, Theme{});
+        QVERIFY(!form.sendButton()->icon().isNull());
+        typeText(form.nameField(), QStringLiteral("سارة"));
+        typeText(form.messageField(), QStringLiteral("سؤال"));
+        auto sending = form.send();
+        QVERIFY(form.busy());
+        QVERIFY(form.sendButton()->icon().isNull());
+        blockingWait(std::move(sending));
+        QVERIFY(!form.busy());
+        QVERIFY(!form.sendButton()->icon().isNull());
+    }
+
     // ---- the home shell's prompts
 
     void theContactPromptShowsOnceADayPerUser()
@@ -283,6 +384,17 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QCOMPARE(dialog->objectName(), QStringLiteral("contactDialog"));
         QCOMPARE(stored(QStringLiteral("contact-day-user-1")), QStringLiteral("2026-12-19"));
+        // The hint follows the fields' columns without a gap.
+        QLabel *sudan = nullptr, *hint = nullptr;
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (label->text() == QStringLiteral("السودان"))
+                sudan = label;
+            else if (label->text().startsWith(QStringLiteral("اكتب رقمك مباشرة")))
+                hint = label;
+        }
+        QVERIFY(sudan && hint);
+        const int gap = hint->mapTo(dialog, QPoint()).y() - sudan->mapTo(dialog, QPoint(0, sudan->height())).y();
+        QVERIFY2(gap <= 2 * Spacing::m, qPrintable(QString::number(gap)));
         dialog->reject();
         QTRY_VERIFY(!visibleDialog());
 
@@ -342,8 +454,16 @@ private Q_SLOTS:
         QCOMPARE(stored(QStringLiteral("contact-day-user-1")), std::nullopt);
     }
 
+    void laterWithTheBoxTickedIsSentFromTheDialog_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("the button") << false;
+        QTest::newRow("Esc") << true;
+    }
+    // Esc is the dialog's "لاحقاً" too; while the skip is being sent, Esc does nothing.
     void laterWithTheBoxTickedIsSentFromTheDialog()
     {
+        QFETCH(bool, escape);
         m_fixture.profiles = &m_backend;
         HomeShell &shell = m_fixture.open<HomeShell>({.place = ScreenPlace::Home, .activate = true});
         HomePrompts prompts(m_fixture.context(), &shell, [] { return true; });
@@ -352,7 +472,14 @@ private Q_SLOTS:
         QVERIFY(dialog);
         auto *editor = dialog->findChild<ContactEditor *>();
         editor->doNotAskAgain()->setChecked(true);
-        QTest::mouseClick(editor->laterButton(), Qt::LeftButton);
+        m_backend.contactDelay = std::chrono::milliseconds(300);
+        if (escape)
+            QTest::keyClick(editor->numberField(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(editor->laterButton(), Qt::LeftButton);
+        QVERIFY(editor->busy());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(dialog->isVisible());
         QTRY_VERIFY(!visibleDialog());
         QCOMPARE(m_backend.savedContacts.size(), 1);
         QCOMPARE(m_backend.savedContacts.first().first, std::nullopt);

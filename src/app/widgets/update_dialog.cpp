@@ -4,6 +4,7 @@
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 #include "ui/theme_controller.h"
+#include "updates/release_signature.h"
 #include "updates/update_installer.h"
 
 #include <QFileInfo>
@@ -236,6 +237,13 @@ void UpdateDialog::applyTheme(const Theme &theme)
     showPhase();
 }
 
+bool UpdateDialog::installable() const
+{
+    return m_release.integrity && m_installer
+        && verifyReleaseSignature(
+            m_installer->settings().releasePublicKey, m_release.integrity->sha256, m_release.integrity->signature);
+}
+
 bool UpdateDialog::closable() const
 {
     return !m_release.mandatory && m_phase != Phase::checking && m_phase != Phase::downloading
@@ -314,8 +322,9 @@ void UpdateDialog::showPhase()
         break;
     case Phase::failed: break;
     }
-    // Without a digest and signature the main action is the browser's.
-    const bool browserOnly = !m_release.integrity && m_phase == Phase::idle;
+    // Without a digest and signature this build's release key vouches for, the main action is the
+    // browser's.
+    const bool browserOnly = m_phase == Phase::idle && !installable();
     const QString label = m_phase == Phase::failed ? kRetry : browserOnly ? kOpenInBrowser : kUpdateNow;
     const QString icon = m_phase == Phase::failed ? QStringLiteral(":/icons/updates/refresh.svg")
         : browserOnly                             ? QStringLiteral(":/icons/updates/open_outside.svg")
@@ -344,7 +353,9 @@ QCoro::Task<> UpdateDialog::start()
         fail(kInvalidLink);
         co_return;
     }
-    if (!m_release.integrity) {
+    // Nothing is downloaded that could not be run: a row without a digest and signature, a build
+    // without a release key or a signature of another key leaves the installer to the browser.
+    if (!installable()) {
         openInBrowser();
         co_return;
     }

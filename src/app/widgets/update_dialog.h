@@ -81,6 +81,8 @@ private:
     void applyTheme(const Theme &theme);
     void setProgress(qint64 received, qint64 total);
     bool closable() const;
+    // Whether the release's digest carries a signature of the release key this build trusts.
+    bool installable() const;
 
     AppReleaseInfo m_release;
     UpdateInstaller *m_installer;

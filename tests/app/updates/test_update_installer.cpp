@@ -109,6 +109,7 @@ class TestUpdateInstaller : public QObject {
     RecordingUrlLauncher m_browser;
     InstallerTrust m_trust = InstallerTrust::notApplicable;
     int m_exits = 0;
+    QByteArray m_releaseKey;
 
     UpdateInstallerSettings settings(bool trustTestAuthority = true)
     {
@@ -116,7 +117,7 @@ class TestUpdateInstaller : public QObject {
         settings.temporaryFolder = m_temporary->path();
         if (trustTestAuthority)
             settings.ssl = UpdateServer::trustingClient();
-        settings.releasePublicKey = testPublicKey();
+        settings.releasePublicKey = m_releaseKey;
         settings.processes = &m_processes;
         settings.trust = [this](const QString &) { return m_trust; };
         return settings;
@@ -187,6 +188,7 @@ private Q_SLOTS:
         m_browser.opened.clear();
         m_trust = InstallerTrust::notApplicable;
         m_exits = 0;
+        m_releaseKey = testPublicKey();
     }
     void cleanup()
     {
@@ -380,9 +382,6 @@ private Q_SLOTS:
         QTest::addColumn<bool>("deleted");
         QTest::newRow("good") << QString() << QString() << false;
         QTest::newRow("another file's digest") << QStringLiteral("digest") << update_texts::kDigestMismatch << true;
-        QTest::newRow("signed by another key") << QStringLiteral("key") << update_texts::kBadSignature << true;
-        QTest::newRow("signature of another digest")
-            << QStringLiteral("signature") << update_texts::kBadSignature << true;
         QTest::newRow("refused by the system")
             << QStringLiteral("system") << update_texts::kNotTrustedByWindows << true;
         QTest::newRow("system could not tell")
@@ -397,10 +396,6 @@ private Q_SLOTS:
         InstallerIntegrity integrity = signedBy(program);
         if (refusal == QLatin1String("digest"))
             integrity = signedBy(installerBytes(1000));
-        if (refusal == QLatin1String("key"))
-            integrity.signature = signedBy(program, QStringLiteral("other_release_key.pem")).signature;
-        if (refusal == QLatin1String("signature"))
-            integrity.signature = signedBy(installerBytes(1000)).signature;
         if (refusal == QLatin1String("system"))
             m_trust = InstallerTrust::notTrusted;
         if (refusal == QLatin1String("system-failed"))
@@ -463,6 +458,59 @@ private Q_SLOTS:
         QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(m_server->url("/Varnelo.exe"))});
         QTRY_VERIFY(!guard); // closed, not put off
         QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_processes.started.isEmpty());
+    }
+
+    // A signature this build cannot check against its release key (none built in, another key's,
+    // or one of another digest) is no better than none: the browser gets the link, nothing is
+    // downloaded.
+    void aSignatureWithoutTheKeyOpensTheBrowser_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("no release key") << QStringLiteral("no-key");
+        QTest::newRow("signed by another key") << QStringLiteral("key");
+        QTest::newRow("signature of another digest") << QStringLiteral("signature");
+    }
+    void aSignatureWithoutTheKeyOpensTheBrowser()
+    {
+        QFETCH(QString, fault);
+        const QByteArray program = installerBytes();
+        InstallerIntegrity integrity = signedBy(program);
+        if (fault == QLatin1String("no-key"))
+            m_releaseKey.clear();
+        if (fault == QLatin1String("key"))
+            integrity.signature = signedBy(program, QStringLiteral("other_release_key.pem")).signature;
+        if (fault == QLatin1String("signature"))
+            integrity.signature = signedBy(installerBytes(1000)).signature;
+        m_server->answer("GET", "/Varnelo.exe", file(program));
+        UpdateDialog *dialog = dialogFor(release(m_server->url("/Varnelo.exe"), integrity));
+        QPointer<UpdateDialog> guard(dialog);
+        QCOMPARE(main(dialog)->text(), QStringLiteral("فتح في المتصفح"));
+        main(dialog)->click();
+        QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(m_server->url("/Varnelo.exe"))});
+        QTRY_VERIFY(!guard);
+        QVERIFY(m_server->requests().isEmpty());
+        QCOMPARE(filesLeft(), QStringList());
+        QVERIFY(m_processes.started.isEmpty());
+    }
+
+    // The installer itself refuses a signature of another key, whoever asks it, and deletes the file.
+    void theInstallerRefusesAnotherKeysSignature()
+    {
+        const QByteArray program = installerBytes();
+        const QString path = m_temporary->filePath(QStringLiteral("Varnelo-1.4.0-Setup.exe"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(program);
+        out.close();
+        InstallerIntegrity integrity = signedBy(program);
+        integrity.signature = signedBy(program, QStringLiteral("other_release_key.pem")).signature;
+        UpdateInstaller installer(settings());
+        auto installing = installer.install(path, integrity);
+        const UpdateInstallResult result = QCoro::waitFor(std::move(installing));
+        QVERIFY(!result.success);
+        QCOMPARE(result.message, update_texts::kBadSignature);
+        QVERIFY(!QFileInfo::exists(path));
         QVERIFY(m_processes.started.isEmpty());
     }
 

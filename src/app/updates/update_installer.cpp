@@ -245,8 +245,10 @@ QCoro::Task<UpdateInstallResult> UpdateInstaller::install(QString file, std::opt
         QFile::remove(file);
         co_return UpdateInstallResult{false, kNotTrustedByWindows};
     }
+    // When the system cannot tell (its revocation servers out of reach, say), the digest and the
+    // release key's signature have held: a mandatory release must not be stuck on that.
     if (verdict == InstallerTrust::checkFailed)
-        co_return UpdateInstallResult{false, kTrustCheckFailed};
+        qCInfo(updateInstallerLog) << "the system could not check the installer's signature; the release key's holds";
     if (!processes)
         co_return UpdateInstallResult{false, kCannotStart};
     if (processes->startDetached(file, {QStringLiteral("/SP-")}) || processes->openWithSystem(file))

@@ -324,7 +324,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<qint64>("announced"); // -2: the body's length
         QTest::addColumn<bool>("trustAuthority");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("message"); // empty: it runs
         const QByteArray program = installerBytes();
         QTest::newRow("an html page") << 200 << QByteArray("text/html; charset=utf-8")
                                       << QByteArray("MZ<html>sign in first</html>") << qint64(-2) << true
@@ -377,15 +377,15 @@ private Q_SLOTS:
     // that digest and the system does not refuse its own signature; otherwise it is deleted.
     void checksBeforeTheInstallerRuns_data()
     {
-        QTest::addColumn<QString>("refusal"); // empty: it runs
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("refusal"); // what is wrong; empty: nothing
+        QTest::addColumn<QString>("message"); // empty: it runs
         QTest::addColumn<bool>("deleted");
         QTest::newRow("good") << QString() << QString() << false;
         QTest::newRow("another file's digest") << QStringLiteral("digest") << update_texts::kDigestMismatch << true;
         QTest::newRow("refused by the system")
             << QStringLiteral("system") << update_texts::kNotTrustedByWindows << true;
-        QTest::newRow("system could not tell")
-            << QStringLiteral("system-failed") << update_texts::kTrustCheckFailed << false;
+        // The digest and the release key's signature held: it runs.
+        QTest::newRow("system could not tell") << QStringLiteral("system-failed") << QString() << false;
     }
     void checksBeforeTheInstallerRuns()
     {
@@ -403,7 +403,7 @@ private Q_SLOTS:
         m_server->answer("GET", "/Varnelo.exe", file(program));
         UpdateDialog *dialog = dialogFor(release(m_server->url("/Varnelo.exe"), integrity));
         main(dialog)->click();
-        if (refusal.isEmpty()) {
+        if (message.isEmpty()) {
             QTRY_COMPARE(dialog->phase(), UpdateDialog::Phase::installing);
             QTRY_COMPARE(m_processes.started.size(), 1);
             QCOMPARE(m_processes.started.first().first, dialog->downloadedFile());

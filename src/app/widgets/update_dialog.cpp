@@ -295,7 +295,8 @@ void UpdateDialog::showPhase()
     m_errorRow->setVisible(m_phase == Phase::failed);
     m_error->setText(m_message);
     m_later->setVisible(offerLater && (m_phase == Phase::idle || m_phase == Phase::failed));
-    m_browser->setVisible(offerLater && m_phase == Phase::failed);
+    // The failures' messages send to the browser, mandatory or not.
+    m_browser->setVisible(m_phase == Phase::failed);
     m_cancelButton->setVisible(working);
     m_main->setVisible(m_phase == Phase::idle || m_phase == Phase::failed);
 

@@ -617,6 +617,26 @@ private Q_SLOTS:
         QVERIFY(guard && dialog->isVisible());
     }
 
+    // A mandatory release refused by a check still offers the browser its messages send to, and
+    // opening it leaves the dialog where it was.
+    void mandatoryFailureOffersTheBrowser()
+    {
+        const QByteArray program = installerBytes();
+        m_server->answer("GET", "/Varnelo.exe", file(program));
+        UpdateDialog *dialog = dialogFor(release(m_server->url("/Varnelo.exe"), signedBy(installerBytes(1000)), true));
+        main(dialog)->click();
+        QTRY_COMPARE(dialog->phase(), UpdateDialog::Phase::failed);
+        QCOMPARE(dialog->message(), update_texts::kDigestMismatch);
+        QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("updateLater"))->isVisible());
+        auto *browser = dialog->findChild<QPushButton *>(QStringLiteral("updateBrowser"));
+        QVERIFY(browser->isVisible());
+        QCOMPARE(browser->text(), QStringLiteral("فتح في المتصفح"));
+        browser->click();
+        QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(m_server->url("/Varnelo.exe"))});
+        QCOMPARE(dialog->phase(), UpdateDialog::Phase::idle);
+        QVERIFY(dialog->isVisible());
+    }
+
     // The dialog follows the theme while it is open.
     void followsTheTheme()
     {

@@ -67,7 +67,8 @@ QPushButton *flatButton(const QString &text, const QString &name, QWidget *paren
     auto *button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setFlat(true);
-    button->setAutoDefault(false);
+    // Enter presses the button that has the focus; elsewhere the main action stays the default.
+    button->setAutoDefault(true);
     return button;
 }
 

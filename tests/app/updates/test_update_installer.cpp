@@ -617,6 +617,31 @@ private Q_SLOTS:
         QVERIFY(guard && dialog->isVisible());
     }
 
+    // Enter presses the focused "لاحقاً" or "فتح في المتصفح", not the main action.
+    void enterPressesTheFocusedButton()
+    {
+        UpdateDialog *dialog = dialogFor(release(QStringLiteral("https://example.invalid/x.exe"), std::nullopt));
+        QPointer<UpdateDialog> guard(dialog);
+        auto *later = dialog->findChild<QPushButton *>(QStringLiteral("updateLater"));
+        later->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(later, Qt::Key_Return);
+        QVERIFY(m_browser.opened.isEmpty());
+        QVERIFY(dialog->postponed());
+        QTRY_VERIFY(!guard);
+
+        m_server->answer("GET", "/Varnelo.exe", file(installerBytes()));
+        dialog = dialogFor(release(m_server->url("/Varnelo.exe"), signedBy(installerBytes(1000)), true));
+        main(dialog)->click();
+        QTRY_COMPARE(dialog->phase(), UpdateDialog::Phase::failed);
+        const int asked = m_server->requests().size();
+        auto *browser = dialog->findChild<QPushButton *>(QStringLiteral("updateBrowser"));
+        browser->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(browser, Qt::Key_Return);
+        QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(m_server->url("/Varnelo.exe"))});
+        QCOMPARE(dialog->phase(), UpdateDialog::Phase::idle);
+        QCOMPARE(m_server->requests().size(), asked); // no retry
+    }
+
     // A mandatory release refused by a check still offers the browser its messages send to, and
     // opening it leaves the dialog where it was.
     void mandatoryFailureOffersTheBrowser()

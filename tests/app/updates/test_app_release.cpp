@@ -359,6 +359,28 @@ private Q_SLOTS:
         second->reject();
         QTRY_VERIFY(!service->busy());
     }
+
+    // A clock set back after a check puts that check in the future: it counts as none, and the
+    // next activation checks again.
+    void aClockSetBackStillChecks()
+    {
+        publishBuild(80);
+        auto service = startProgram();
+        Screen screen(*this, *service);
+        QCoro::Task<> first = service->check(screen.prompts);
+        UpdateDialog *dialog = updateDialog();
+        QVERIFY(dialog);
+        dialog->reject();
+        blockingWait(std::move(first));
+
+        m_clock.advance(-2 * 3600 * 1000);
+        QCoro::Task<> second = service->check(screen.prompts);
+        QCOMPARE(*service->lastCheck(), m_clock.now());
+        dialog = updateDialog();
+        QVERIFY(dialog);
+        dialog->reject();
+        blockingWait(std::move(second));
+    }
 };
 
 QTEST_MAIN(TestAppRelease)

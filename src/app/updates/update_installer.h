@@ -66,6 +66,8 @@ struct UpdateInstallerSettings {
     std::chrono::milliseconds headTimeout{8000};
     // A download that receives nothing for this long has lost its connection.
     std::chrono::milliseconds stallTimeout{60000};
+    // A download announced or grown beyond this is no installer of ours and is stopped.
+    qint64 maxBytes = qint64(1) << 30;
 };
 
 // The messages of downloads and installs, as the dialog shows them.

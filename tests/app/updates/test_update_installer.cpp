@@ -553,6 +553,41 @@ private Q_SLOTS:
         QCOMPARE(m_server->methodsAsked(), (QList<QByteArray>{"HEAD /latest", "HEAD /latest", "GET /latest"}));
     }
 
+    // A download announced beyond 1 GiB, or growing beyond the bound without an announced size,
+    // is stopped as no installer, leaving no file.
+    void aDownloadTooLargeStops_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("announced") << true;
+        QTest::newRow("received") << false;
+    }
+    void aDownloadTooLargeStops()
+    {
+        QFETCH(bool, announced);
+        UpdateServer::Answer answer = file(installerBytes());
+        UpdateInstallerSettings limited = settings();
+        if (announced) {
+            answer.announced = (qint64(1) << 30) + 1;
+            answer.hold = true;
+        } else {
+            answer.announced = -1;
+            limited.maxBytes = 100 * 1024;
+        }
+        m_server->answer("GET", "/Varnelo.exe", answer);
+        UpdateInstaller installer(limited);
+        QString failure;
+        try {
+            auto downloading = installer.download(QUrl(m_server->url("/Varnelo.exe")),
+                std::make_shared<UpdateCancelToken>(), {}, QStringLiteral("1.4.0"));
+            QCoro::waitFor(std::move(downloading));
+        } catch (const UpdateDownloadException &error) {
+            failure = error.message();
+        }
+        QCOMPARE(failure, update_texts::kNoInstaller);
+        QCOMPARE(filesLeft(), QStringList());
+        m_server->release();
+    }
+
     // Cancelled while the file arrives: idle, the partial file gone, nothing started.
     void cancelWhileDownloading()
     {

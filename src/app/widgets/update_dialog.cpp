@@ -7,6 +7,7 @@
 #include "updates/release_signature.h"
 #include "updates/update_installer.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -417,6 +418,8 @@ QCoro::Task<> UpdateDialog::install()
         co_return;
     }
     QPointer<UpdateDialog> self(this);
+    // The program's exit lives outside the dialog, which may go while the installer is checked.
+    const std::function<void(int)> exitApplication = m_actions.exitApplication;
     enter(Phase::installing);
     UpdateInstallResult result;
     try {
@@ -425,8 +428,12 @@ QCoro::Task<> UpdateDialog::install()
     } catch (...) {
         result = UpdateInstallResult{false, kInstallError};
     }
-    if (!self)
+    if (!self) {
+        // The installer started all the same: the program still ends so it can replace it.
+        if (result.success && exitApplication)
+            QTimer::singleShot(kExitDelayMs, qApp, [exitApplication] { exitApplication(0); });
         co_return;
+    }
     if (result.success) {
         m_exitTimer->start();
         co_return;

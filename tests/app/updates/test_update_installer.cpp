@@ -19,8 +19,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
+
+#include <atomic>
 
 using namespace varnelo;
 using namespace varnelo::test;
@@ -110,6 +113,9 @@ class TestUpdateInstaller : public QObject {
     InstallerTrust m_trust = InstallerTrust::notApplicable;
     int m_exits = 0;
     QByteArray m_releaseKey;
+    // While held, the system's judgement of an installer waits (on its worker thread).
+    std::atomic<bool> m_trustHeld = false;
+    std::atomic<bool> m_trustAsked = false;
 
     UpdateInstallerSettings settings(bool trustTestAuthority = true)
     {
@@ -119,7 +125,12 @@ class TestUpdateInstaller : public QObject {
             settings.ssl = UpdateServer::trustingClient();
         settings.releasePublicKey = m_releaseKey;
         settings.processes = &m_processes;
-        settings.trust = [this](const QString &) { return m_trust; };
+        settings.trust = [this](const QString &) {
+            m_trustAsked = true;
+            while (m_trustHeld)
+                QThread::msleep(5);
+            return m_trust;
+        };
         return settings;
     }
 
@@ -189,6 +200,8 @@ private Q_SLOTS:
         m_trust = InstallerTrust::notApplicable;
         m_exits = 0;
         m_releaseKey = testPublicKey();
+        m_trustHeld = false;
+        m_trustAsked = false;
     }
     void cleanup()
     {
@@ -424,6 +437,24 @@ private Q_SLOTS:
         QVERIFY(m_processes.opened.isEmpty());
         QCOMPARE(filesLeft().isEmpty(), deleted);
         QCOMPARE(m_exits, 0);
+    }
+
+    // A dialog that goes while its installer is checked: the installer starts, and the program is
+    // still asked to end 900 ms later.
+    void aDialogGoneWhileInstallingStillEnds()
+    {
+        const QByteArray program = installerBytes();
+        m_server->answer("GET", "/Varnelo.exe", file(program));
+        m_trustHeld = true;
+        UpdateDialog *dialog = dialogFor(release(m_server->url("/Varnelo.exe"), signedBy(program), true));
+        main(dialog)->click();
+        QTRY_VERIFY(m_trustAsked);
+        QCOMPARE(dialog->phase(), UpdateDialog::Phase::installing);
+        delete dialog;
+        m_trustHeld = false;
+        QTRY_COMPARE(m_processes.started.size(), 1);
+        QCOMPARE(m_exits, 0);
+        QTRY_COMPARE(m_exits, 1);
     }
 
     // A checked installer that cannot be started is handed to the system's handler; when that fails

@@ -172,7 +172,7 @@ QCoro::Task<QString> UpdateInstaller::download(QUrl link, std::shared_ptr<Update
         return true;
     };
     const auto keep = [transfer, file, received, progress, cancel, maxBytes, tooLarge] {
-        if (tooLarge())
+        if (received->tooLarge || tooLarge())
             return;
         const QByteArray chunk = transfer->readAll();
         if (received->writeFailed || received->tooLarge || chunk.isEmpty())

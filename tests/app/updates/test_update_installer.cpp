@@ -606,14 +606,18 @@ private Q_SLOTS:
         }
         m_server->answer("GET", "/Varnelo.exe", answer);
         UpdateInstaller installer(limited);
-        QString failure;
-        try {
-            auto downloading = installer.download(QUrl(m_server->url("/Varnelo.exe")),
-                std::make_shared<UpdateCancelToken>(), {}, QStringLiteral("1.4.0"));
-            QCoro::waitFor(std::move(downloading));
-        } catch (const UpdateDownloadException &error) {
-            failure = error.message();
-        }
+        const auto failureOf = [&]() -> QCoro::Task<QString> {
+            try {
+                auto downloading = installer.download(QUrl(m_server->url("/Varnelo.exe")),
+                    std::make_shared<UpdateCancelToken>(), {}, QStringLiteral("1.4.0"));
+                co_await std::move(downloading);
+            } catch (const UpdateDownloadException &error) {
+                co_return error.message();
+            }
+            co_return QString();
+        };
+        auto trying = failureOf();
+        const QString failure = QCoro::waitFor(std::move(trying));
         QCOMPARE(failure, update_texts::kNoInstaller);
         QCOMPARE(filesLeft(), QStringList());
         m_server->release();

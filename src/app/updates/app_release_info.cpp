@@ -25,14 +25,22 @@ const QString kTable = QStringLiteral("app_public_settings");
     throw FormatError(QStringLiteral("%1.%2 is not %3").arg(kTable, QLatin1String(field), QLatin1String(expected)));
 }
 
+// A number or a flag is read as its text; an object or an array is left out (logged, naming the
+// field), so one odd field takes its default instead of losing the row.
 std::optional<QString> optionalText(const QJsonObject &row, const char *field)
 {
     const QJsonValue value = row.value(QLatin1String(field));
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
-    if (!value.isString())
-        refuse(field, "text");
-    return value.toString();
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble() || value.isBool())
+        return value.toVariant().toString();
+    qCWarning(releaseInfoLog).noquote() << QStringLiteral("%1.%2 is %3, not text; left out")
+                                               .arg(kTable, QLatin1String(field),
+                                                   value.isObject() ? QStringLiteral("an object")
+                                                                    : QStringLiteral("an array"));
+    return std::nullopt;
 }
 
 std::optional<qint64> optionalWholeNumber(const QJsonObject &row, const char *field)

@@ -44,8 +44,10 @@ QString builtInDownloadPage();
 // The columns read from `app_public_settings`.
 QString releaseColumns();
 
-// Reads the row field by field; a field of the wrong type is refused with a FormatError naming the
-// table and the field. Missing and null fields take their defaults (`downloadPage` for the link).
+// Reads the row field by field; a build number of the wrong type is refused with a FormatError
+// naming the table and the field. A text field takes a number's or a flag's text; one holding an
+// object or an array is logged and takes its default, as missing and null fields do
+// (`downloadPage` for the link).
 AppReleaseInfo releaseInfoFromRow(const QJsonObject &row, const QString &downloadPage);
 
 } // namespace varnelo

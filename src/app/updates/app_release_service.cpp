@@ -49,7 +49,9 @@ QCoro::Task<> AppReleaseService::check(ReleasePrompts *prompts, bool force)
     if (m_busy)
         co_return;
     const QDateTime now = m_settings.clock.now();
-    if (!force && m_lastCheck && m_lastCheck->msecsTo(now) < std::chrono::milliseconds(kCheckSpacing).count())
+    // A last check later than now (the clock was set back) counts as none.
+    const qint64 since = m_lastCheck ? m_lastCheck->msecsTo(now) : -1;
+    if (!force && m_lastCheck && since >= 0 && since < std::chrono::milliseconds(kCheckSpacing).count())
         co_return;
     m_lastCheck = now;
 

@@ -61,6 +61,7 @@ struct Received {
     qint64 lastTotal = -1;
     qint64 written = 0;
     bool writeFailed = false;
+    bool tooLarge = false;
 };
 
 QString failureOf(const QNetworkReply &reply, const Received &received)
@@ -160,10 +161,27 @@ QCoro::Task<QString> UpdateInstaller::download(QUrl link, std::shared_ptr<Update
     // The body goes to the partial file as it arrives, each piece reported with the size the answer
     // announced (Qt's own progress signal is held back within 100 ms of the last one, so the last
     // piece before a pause would go unreported); a write that fails stops the transfer.
-    const auto keep = [transfer, file, received, progress, cancel] {
-        const QByteArray chunk = transfer->readAll();
-        if (received->writeFailed || chunk.isEmpty())
+    const qint64 maxBytes = m_settings.maxBytes;
+    // An announced size beyond the bound stops the transfer before its body.
+    const auto tooLarge = [transfer, received, maxBytes] {
+        const QVariant length = transfer->header(QNetworkRequest::ContentLengthHeader);
+        if (received->tooLarge || !length.isValid() || length.toLongLong() <= maxBytes)
+            return false;
+        received->tooLarge = true;
+        transfer->abort();
+        return true;
+    };
+    const auto keep = [transfer, file, received, progress, cancel, maxBytes, tooLarge] {
+        if (received->tooLarge || tooLarge())
             return;
+        const QByteArray chunk = transfer->readAll();
+        if (received->writeFailed || received->tooLarge || chunk.isEmpty())
+            return;
+        if (received->written + chunk.size() > maxBytes) {
+            received->tooLarge = true;
+            transfer->abort();
+            return;
+        }
         if (file->write(chunk) != chunk.size()) {
             received->writeFailed = true;
             transfer->abort();
@@ -175,6 +193,7 @@ QCoro::Task<QString> UpdateInstaller::download(QUrl link, std::shared_ptr<Update
         if (progress && !(cancel && cancel->cancelled()))
             progress(received->written, received->lastTotal);
     };
+    connect(transfer, &QNetworkReply::metaDataChanged, transfer, tooLarge);
     connect(transfer, &QNetworkReply::readyRead, transfer, keep);
     if (cancel) {
         connect(cancel.get(), &UpdateCancelToken::cancelRequested, transfer, [transfer] { transfer->abort(); });
@@ -190,6 +209,10 @@ QCoro::Task<QString> UpdateInstaller::download(QUrl link, std::shared_ptr<Update
     if (cancel && cancel->cancelled()) {
         discard(*file);
         throw UpdateDownloadCancelled();
+    }
+    if (received->tooLarge) {
+        qCInfo(updateInstallerLog) << "the download passed" << maxBytes << "bytes; stopped";
+        discardAndFail(*file, kNoInstaller);
     }
     if (received->writeFailed)
         discardAndFail(*file, kCannotSave);
@@ -245,8 +268,10 @@ QCoro::Task<UpdateInstallResult> UpdateInstaller::install(QString file, std::opt
         QFile::remove(file);
         co_return UpdateInstallResult{false, kNotTrustedByWindows};
     }
+    // When the system cannot tell (its revocation servers out of reach, say), the digest and the
+    // release key's signature have held: a mandatory release must not be stuck on that.
     if (verdict == InstallerTrust::checkFailed)
-        co_return UpdateInstallResult{false, kTrustCheckFailed};
+        qCInfo(updateInstallerLog) << "the system could not check the installer's signature; the release key's holds";
     if (!processes)
         co_return UpdateInstallResult{false, kCannotStart};
     if (processes->startDetached(file, {QStringLiteral("/SP-")}) || processes->openWithSystem(file))

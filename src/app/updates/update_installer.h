@@ -66,6 +66,8 @@ struct UpdateInstallerSettings {
     std::chrono::milliseconds headTimeout{8000};
     // A download that receives nothing for this long has lost its connection.
     std::chrono::milliseconds stallTimeout{60000};
+    // A download announced or grown beyond this is no installer of ours and is stopped.
+    qint64 maxBytes = qint64(1) << 30;
 };
 
 // The messages of downloads and installs, as the dialog shows them.
@@ -87,8 +89,6 @@ inline const QString kNotSigned
     = QStringLiteral("لا يحمل هذا الإصدار توقيعاً يسمح بتثبيته من داخل فارنيلو. حمّله من صفحة فارنيلو في المتصفح.");
 inline const QString kNotTrustedByWindows
     = QStringLiteral("رفض ويندوز توقيع مثبّت التحديث، لذلك حذفناه ولم نشغّله. حمّل التحديث من صفحة فارنيلو في المتصفح.");
-inline const QString kTrustCheckFailed
-    = QStringLiteral("تعذّر على ويندوز التحقق من توقيع مثبّت التحديث، لذلك لم نشغّله. أعد المحاولة.");
 inline const QString kCannotRead = QStringLiteral("تعذّر قراءة ملف التحديث للتحقق منه. أعد المحاولة.");
 // "تعذّر الوصول إلى ملف التحديث (رمز 404). أعد المحاولة لاحقاً."; "—" without a status.
 QString unreachable(std::optional<int> status);
@@ -118,8 +118,9 @@ public:
     QCoro::Task<QString> download(QUrl link, std::shared_ptr<UpdateCancelToken> cancel,
         std::function<void(qint64 received, qint64 total)> progress, QString version);
     // Runs `file` with "/SP-" once its SHA-256 equals the published digest, the signature of
-    // that digest verifies with the built-in release key, and the system trusts its code signature
-    // where it has one; a file that fails a check is deleted. Never throws.
+    // that digest verifies with the built-in release key, and the system does not refuse its code
+    // signature (a system that cannot tell does not hold it back); a file that fails a check is
+    // deleted. Never throws.
     QCoro::Task<UpdateInstallResult> install(QString file, std::optional<InstallerIntegrity> integrity);
     void clearDownloads() const;
 

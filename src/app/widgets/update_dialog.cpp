@@ -4,8 +4,10 @@
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 #include "ui/theme_controller.h"
+#include "updates/release_signature.h"
 #include "updates/update_installer.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,7 +68,8 @@ QPushButton *flatButton(const QString &text, const QString &name, QWidget *paren
     auto *button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setFlat(true);
-    button->setAutoDefault(false);
+    // Enter presses the button that has the focus; elsewhere the main action stays the default.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -236,6 +239,13 @@ void UpdateDialog::applyTheme(const Theme &theme)
     showPhase();
 }
 
+bool UpdateDialog::installable() const
+{
+    return m_release.integrity && m_installer
+        && verifyReleaseSignature(
+            m_installer->settings().releasePublicKey, m_release.integrity->sha256, m_release.integrity->signature);
+}
+
 bool UpdateDialog::closable() const
 {
     return !m_release.mandatory && m_phase != Phase::checking && m_phase != Phase::downloading
@@ -287,7 +297,8 @@ void UpdateDialog::showPhase()
     m_errorRow->setVisible(m_phase == Phase::failed);
     m_error->setText(m_message);
     m_later->setVisible(offerLater && (m_phase == Phase::idle || m_phase == Phase::failed));
-    m_browser->setVisible(offerLater && m_phase == Phase::failed);
+    // The failures' messages send to the browser, mandatory or not.
+    m_browser->setVisible(m_phase == Phase::failed);
     m_cancelButton->setVisible(working);
     m_main->setVisible(m_phase == Phase::idle || m_phase == Phase::failed);
 
@@ -314,8 +325,9 @@ void UpdateDialog::showPhase()
         break;
     case Phase::failed: break;
     }
-    // Without a digest and signature the main action is the browser's.
-    const bool browserOnly = !m_release.integrity && m_phase == Phase::idle;
+    // Without a digest and signature this build's release key vouches for, the main action is the
+    // browser's.
+    const bool browserOnly = m_phase == Phase::idle && !installable();
     const QString label = m_phase == Phase::failed ? kRetry : browserOnly ? kOpenInBrowser : kUpdateNow;
     const QString icon = m_phase == Phase::failed ? QStringLiteral(":/icons/updates/refresh.svg")
         : browserOnly                             ? QStringLiteral(":/icons/updates/open_outside.svg")
@@ -344,7 +356,9 @@ QCoro::Task<> UpdateDialog::start()
         fail(kInvalidLink);
         co_return;
     }
-    if (!m_release.integrity) {
+    // Nothing is downloaded that could not be run: a row without a digest and signature, a build
+    // without a release key or a signature of another key leaves the installer to the browser.
+    if (!installable()) {
         openInBrowser();
         co_return;
     }
@@ -404,6 +418,8 @@ QCoro::Task<> UpdateDialog::install()
         co_return;
     }
     QPointer<UpdateDialog> self(this);
+    // The program's exit lives outside the dialog, which may go while the installer is checked.
+    const std::function<void(int)> exitApplication = m_actions.exitApplication;
     enter(Phase::installing);
     UpdateInstallResult result;
     try {
@@ -412,8 +428,12 @@ QCoro::Task<> UpdateDialog::install()
     } catch (...) {
         result = UpdateInstallResult{false, kInstallError};
     }
-    if (!self)
+    if (!self) {
+        // The installer started all the same: the program still ends so it can replace it.
+        if (result.success && exitApplication)
+            QTimer::singleShot(kExitDelayMs, qApp, [exitApplication] { exitApplication(0); });
         co_return;
+    }
     if (result.success) {
         m_exitTimer->start();
         co_return;

@@ -31,8 +31,9 @@ struct UpdateDialogActions {
 };
 
 // The offer of a newer release: download with progress, the checks, the start of the installer
-// and the end of the program; a page (or a release without a digest and signature) opens in the
-// browser instead. A mandatory release cannot be put off or closed.
+// and the end of the program; a page (or a release without a digest and signature the build's
+// release key verifies) opens in the browser instead. A mandatory release cannot be put off or
+// closed.
 class UpdateDialog : public QDialog {
     Q_OBJECT
 public:
@@ -81,6 +82,8 @@ private:
     void applyTheme(const Theme &theme);
     void setProgress(qint64 received, qint64 total);
     bool closable() const;
+    // Whether the release's digest carries a signature of the release key this build trusts.
+    bool installable() const;
 
     AppReleaseInfo m_release;
     UpdateInstaller *m_installer;

@@ -16,6 +16,7 @@
 #include "widgets/update_dialog.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -147,39 +148,76 @@ private Q_SLOTS:
         QVERIFY(!info->integrity);
     }
 
-    // Values of the wrong type are refused by name; the flags are true only when they are true.
+    // A build number of the wrong type is refused by name; a text field takes a number's text and
+    // leaves out (logged) what cannot be text, keeping the row; the flags are true only when they
+    // are true.
     void fieldsOfTheWrongType_data()
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<QString>("refusal"); // empty: read
+        QTest::addColumn<QString>("read"); // the text field as read
+        QTest::addColumn<QString>("logged"); // empty: nothing
         QTest::newRow("build as text") << "latest_windows_build" << QJsonValue(QStringLiteral("80"))
-                                       << "app_public_settings.latest_windows_build is not a number";
-        QTest::newRow("version as a number")
-            << "latest_windows_version" << QJsonValue(1.4) << "app_public_settings.latest_windows_version is not text";
-        QTest::newRow("link as an object") << "windows_download_url" << QJsonValue(QJsonObject())
-                                           << "app_public_settings.windows_download_url is not text";
-        QTest::newRow("mandatory as text") << "update_mandatory" << QJsonValue(QStringLiteral("true")) << "";
-        QTest::newRow("build with a fraction") << "latest_windows_build" << QJsonValue(80.9) << "";
+                                       << "app_public_settings.latest_windows_build is not a number"
+                                       << ""
+                                       << "";
+        QTest::newRow("version as a number") << "latest_windows_version" << QJsonValue(1.4) << ""
+                                             << "1.4"
+                                             << "";
+        QTest::newRow("notes as a number") << "update_notes" << QJsonValue(12) << ""
+                                           << "12"
+                                           << "";
+        QTest::newRow("message as a number") << "maintenance_message" << QJsonValue(503) << ""
+                                             << "503"
+                                             << "";
+        QTest::newRow("link as an object")
+            << "windows_download_url" << QJsonValue(QJsonObject()) << ""
+            << "https://varnelo.example/download"
+            << "app_public_settings.windows_download_url is an object, not text; left out";
+        QTest::newRow("notes as an array") << "update_notes" << QJsonValue(QJsonArray{1}) << ""
+                                           << ""
+                                           << "app_public_settings.update_notes is an array, not text; left out";
+        QTest::newRow("mandatory as text") << "update_mandatory" << QJsonValue(QStringLiteral("true")) << ""
+                                           << ""
+                                           << "";
+        QTest::newRow("build with a fraction") << "latest_windows_build" << QJsonValue(80.9) << ""
+                                               << ""
+                                               << "";
     }
     void fieldsOfTheWrongType()
     {
         QFETCH(QString, field);
         QFETCH(QJsonValue, value);
         QFETCH(QString, refusal);
+        QFETCH(QString, read);
+        QFETCH(QString, logged);
+        if (!logged.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, logged.toUtf8().constData());
         QString refused;
         AppReleaseInfo info;
         try {
-            info = releaseInfoFromRow(QJsonObject{{field, value}}, {});
+            // The maintenance notice of the same row is kept whatever its other fields hold.
+            info = releaseInfoFromRow(QJsonObject{{field, value}, {QStringLiteral("maintenance_enabled"), true}},
+                QStringLiteral("https://varnelo.example/download"));
         } catch (const FormatError &error) {
             refused = error.message();
         }
         QCOMPARE(refused, refusal);
-        if (refusal.isEmpty()) {
-            QVERIFY(!info.mandatory);
-            if (field == QLatin1String("latest_windows_build"))
-                QCOMPARE(info.latestBuild, 80);
-        }
+        if (!refusal.isEmpty())
+            return;
+        QVERIFY(!info.mandatory);
+        QVERIFY(info.maintenance);
+        if (field == QLatin1String("latest_windows_build"))
+            QCOMPARE(info.latestBuild, 80);
+        if (field == QLatin1String("latest_windows_version"))
+            QCOMPARE(info.latestVersion, read);
+        if (field == QLatin1String("update_notes"))
+            QCOMPARE(info.notes, read);
+        if (field == QLatin1String("maintenance_message"))
+            QCOMPARE(info.maintenanceMessage, read);
+        if (field == QLatin1String("windows_download_url"))
+            QCOMPARE(info.downloadLink, read);
     }
 
     // A build this program already is (or older) shows nothing and empties the downloads folder.
@@ -320,6 +358,28 @@ private Q_SLOTS:
         QVERIFY(second);
         second->reject();
         QTRY_VERIFY(!service->busy());
+    }
+
+    // A clock set back after a check puts that check in the future: it counts as none, and the
+    // next activation checks again.
+    void aClockSetBackStillChecks()
+    {
+        publishBuild(80);
+        auto service = startProgram();
+        Screen screen(*this, *service);
+        QCoro::Task<> first = service->check(screen.prompts);
+        UpdateDialog *dialog = updateDialog();
+        QVERIFY(dialog);
+        dialog->reject();
+        blockingWait(std::move(first));
+
+        m_clock.advance(-2 * 3600 * 1000);
+        QCoro::Task<> second = service->check(screen.prompts);
+        QCOMPARE(*service->lastCheck(), m_clock.now());
+        dialog = updateDialog();
+        QVERIFY(dialog);
+        dialog->reject();
+        blockingWait(std::move(second));
     }
 };
 

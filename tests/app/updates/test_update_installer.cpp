@@ -19,8 +19,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
+
+#include <atomic>
 
 using namespace varnelo;
 using namespace varnelo::test;
@@ -109,6 +112,10 @@ class TestUpdateInstaller : public QObject {
     RecordingUrlLauncher m_browser;
     InstallerTrust m_trust = InstallerTrust::notApplicable;
     int m_exits = 0;
+    QByteArray m_releaseKey;
+    // While held, the system's judgement of an installer waits (on its worker thread).
+    std::atomic<bool> m_trustHeld = false;
+    std::atomic<bool> m_trustAsked = false;
 
     UpdateInstallerSettings settings(bool trustTestAuthority = true)
     {
@@ -116,9 +123,14 @@ class TestUpdateInstaller : public QObject {
         settings.temporaryFolder = m_temporary->path();
         if (trustTestAuthority)
             settings.ssl = UpdateServer::trustingClient();
-        settings.releasePublicKey = testPublicKey();
+        settings.releasePublicKey = m_releaseKey;
         settings.processes = &m_processes;
-        settings.trust = [this](const QString &) { return m_trust; };
+        settings.trust = [this](const QString &) {
+            m_trustAsked = true;
+            while (m_trustHeld)
+                QThread::msleep(5);
+            return m_trust;
+        };
         return settings;
     }
 
@@ -187,6 +199,9 @@ private Q_SLOTS:
         m_browser.opened.clear();
         m_trust = InstallerTrust::notApplicable;
         m_exits = 0;
+        m_releaseKey = testPublicKey();
+        m_trustHeld = false;
+        m_trustAsked = false;
     }
     void cleanup()
     {
@@ -322,7 +337,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<qint64>("announced"); // -2: the body's length
         QTest::addColumn<bool>("trustAuthority");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("message"); // empty: it runs
         const QByteArray program = installerBytes();
         QTest::newRow("an html page") << 200 << QByteArray("text/html; charset=utf-8")
                                       << QByteArray("MZ<html>sign in first</html>") << qint64(-2) << true
@@ -375,18 +390,15 @@ private Q_SLOTS:
     // that digest and the system does not refuse its own signature; otherwise it is deleted.
     void checksBeforeTheInstallerRuns_data()
     {
-        QTest::addColumn<QString>("refusal"); // empty: it runs
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("refusal"); // what is wrong; empty: nothing
+        QTest::addColumn<QString>("message"); // empty: it runs
         QTest::addColumn<bool>("deleted");
         QTest::newRow("good") << QString() << QString() << false;
         QTest::newRow("another file's digest") << QStringLiteral("digest") << update_texts::kDigestMismatch << true;
-        QTest::newRow("signed by another key") << QStringLiteral("key") << update_texts::kBadSignature << true;
-        QTest::newRow("signature of another digest")
-            << QStringLiteral("signature") << update_texts::kBadSignature << true;
         QTest::newRow("refused by the system")
             << QStringLiteral("system") << update_texts::kNotTrustedByWindows << true;
-        QTest::newRow("system could not tell")
-            << QStringLiteral("system-failed") << update_texts::kTrustCheckFailed << false;
+        // The digest and the release key's signature held: it runs.
+        QTest::newRow("system could not tell") << QStringLiteral("system-failed") << QString() << false;
     }
     void checksBeforeTheInstallerRuns()
     {
@@ -397,10 +409,6 @@ private Q_SLOTS:
         InstallerIntegrity integrity = signedBy(program);
         if (refusal == QLatin1String("digest"))
             integrity = signedBy(installerBytes(1000));
-        if (refusal == QLatin1String("key"))
-            integrity.signature = signedBy(program, QStringLiteral("other_release_key.pem")).signature;
-        if (refusal == QLatin1String("signature"))
-            integrity.signature = signedBy(installerBytes(1000)).signature;
         if (refusal == QLatin1String("system"))
             m_trust = InstallerTrust::notTrusted;
         if (refusal == QLatin1String("system-failed"))
@@ -408,7 +416,7 @@ private Q_SLOTS:
         m_server->answer("GET", "/Varnelo.exe", file(program));
         UpdateDialog *dialog = dialogFor(release(m_server->url("/Varnelo.exe"), integrity));
         main(dialog)->click();
-        if (refusal.isEmpty()) {
+        if (message.isEmpty()) {
             QTRY_COMPARE(dialog->phase(), UpdateDialog::Phase::installing);
             QTRY_COMPARE(m_processes.started.size(), 1);
             QCOMPARE(m_processes.started.first().first, dialog->downloadedFile());
@@ -429,6 +437,24 @@ private Q_SLOTS:
         QVERIFY(m_processes.opened.isEmpty());
         QCOMPARE(filesLeft().isEmpty(), deleted);
         QCOMPARE(m_exits, 0);
+    }
+
+    // A dialog that goes while its installer is checked: the installer starts, and the program is
+    // still asked to end 900 ms later.
+    void aDialogGoneWhileInstallingStillEnds()
+    {
+        const QByteArray program = installerBytes();
+        m_server->answer("GET", "/Varnelo.exe", file(program));
+        m_trustHeld = true;
+        UpdateDialog *dialog = dialogFor(release(m_server->url("/Varnelo.exe"), signedBy(program), true));
+        main(dialog)->click();
+        QTRY_VERIFY(m_trustAsked);
+        QCOMPARE(dialog->phase(), UpdateDialog::Phase::installing);
+        delete dialog;
+        m_trustHeld = false;
+        QTRY_COMPARE(m_processes.started.size(), 1);
+        QCOMPARE(m_exits, 0);
+        QTRY_COMPARE(m_exits, 1);
     }
 
     // A checked installer that cannot be started is handed to the system's handler; when that fails
@@ -463,6 +489,59 @@ private Q_SLOTS:
         QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(m_server->url("/Varnelo.exe"))});
         QTRY_VERIFY(!guard); // closed, not put off
         QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_processes.started.isEmpty());
+    }
+
+    // A signature this build cannot check against its release key (none built in, another key's,
+    // or one of another digest) is no better than none: the browser gets the link, nothing is
+    // downloaded.
+    void aSignatureWithoutTheKeyOpensTheBrowser_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("no release key") << QStringLiteral("no-key");
+        QTest::newRow("signed by another key") << QStringLiteral("key");
+        QTest::newRow("signature of another digest") << QStringLiteral("signature");
+    }
+    void aSignatureWithoutTheKeyOpensTheBrowser()
+    {
+        QFETCH(QString, fault);
+        const QByteArray program = installerBytes();
+        InstallerIntegrity integrity = signedBy(program);
+        if (fault == QLatin1String("no-key"))
+            m_releaseKey.clear();
+        if (fault == QLatin1String("key"))
+            integrity.signature = signedBy(program, QStringLiteral("other_release_key.pem")).signature;
+        if (fault == QLatin1String("signature"))
+            integrity.signature = signedBy(installerBytes(1000)).signature;
+        m_server->answer("GET", "/Varnelo.exe", file(program));
+        UpdateDialog *dialog = dialogFor(release(m_server->url("/Varnelo.exe"), integrity));
+        QPointer<UpdateDialog> guard(dialog);
+        QCOMPARE(main(dialog)->text(), QStringLiteral("فتح في المتصفح"));
+        main(dialog)->click();
+        QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(m_server->url("/Varnelo.exe"))});
+        QTRY_VERIFY(!guard);
+        QVERIFY(m_server->requests().isEmpty());
+        QCOMPARE(filesLeft(), QStringList());
+        QVERIFY(m_processes.started.isEmpty());
+    }
+
+    // The installer itself refuses a signature of another key, whoever asks it, and deletes the file.
+    void theInstallerRefusesAnotherKeysSignature()
+    {
+        const QByteArray program = installerBytes();
+        const QString path = m_temporary->filePath(QStringLiteral("Varnelo-1.4.0-Setup.exe"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(program);
+        out.close();
+        InstallerIntegrity integrity = signedBy(program);
+        integrity.signature = signedBy(program, QStringLiteral("other_release_key.pem")).signature;
+        UpdateInstaller installer(settings());
+        auto installing = installer.install(path, integrity);
+        const UpdateInstallResult result = QCoro::waitFor(std::move(installing));
+        QVERIFY(!result.success);
+        QCOMPARE(result.message, update_texts::kBadSignature);
+        QVERIFY(!QFileInfo::exists(path));
         QVERIFY(m_processes.started.isEmpty());
     }
 
@@ -503,6 +582,45 @@ private Q_SLOTS:
         main(dialog)->click();
         QTRY_COMPARE(m_processes.started.size(), 1);
         QCOMPARE(m_server->methodsAsked(), (QList<QByteArray>{"HEAD /latest", "HEAD /latest", "GET /latest"}));
+    }
+
+    // A download announced beyond 1 GiB, or growing beyond the bound without an announced size,
+    // is stopped as no installer, leaving no file.
+    void aDownloadTooLargeStops_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("announced") << true;
+        QTest::newRow("received") << false;
+    }
+    void aDownloadTooLargeStops()
+    {
+        QFETCH(bool, announced);
+        UpdateServer::Answer answer = file(installerBytes());
+        UpdateInstallerSettings limited = settings();
+        if (announced) {
+            answer.announced = (qint64(1) << 30) + 1;
+            answer.hold = true;
+        } else {
+            answer.announced = -1;
+            limited.maxBytes = 100 * 1024;
+        }
+        m_server->answer("GET", "/Varnelo.exe", answer);
+        UpdateInstaller installer(limited);
+        const auto failureOf = [&]() -> QCoro::Task<QString> {
+            try {
+                auto downloading = installer.download(QUrl(m_server->url("/Varnelo.exe")),
+                    std::make_shared<UpdateCancelToken>(), {}, QStringLiteral("1.4.0"));
+                co_await std::move(downloading);
+            } catch (const UpdateDownloadException &error) {
+                co_return error.message();
+            }
+            co_return QString();
+        };
+        auto trying = failureOf();
+        const QString failure = QCoro::waitFor(std::move(trying));
+        QCOMPARE(failure, update_texts::kNoInstaller);
+        QCOMPARE(filesLeft(), QStringList());
+        m_server->release();
     }
 
     // Cancelled while the file arrives: idle, the partial file gone, nothing started.
@@ -567,6 +685,51 @@ private Q_SLOTS:
         dialog->close();
         QTest::qWait(0);
         QVERIFY(guard && dialog->isVisible());
+    }
+
+    // Enter presses the focused "لاحقاً" or "فتح في المتصفح", not the main action.
+    void enterPressesTheFocusedButton()
+    {
+        UpdateDialog *dialog = dialogFor(release(QStringLiteral("https://example.invalid/x.exe"), std::nullopt));
+        QPointer<UpdateDialog> guard(dialog);
+        auto *later = dialog->findChild<QPushButton *>(QStringLiteral("updateLater"));
+        later->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(later, Qt::Key_Return);
+        QVERIFY(m_browser.opened.isEmpty());
+        QVERIFY(dialog->postponed());
+        QTRY_VERIFY(!guard);
+
+        m_server->answer("GET", "/Varnelo.exe", file(installerBytes()));
+        dialog = dialogFor(release(m_server->url("/Varnelo.exe"), signedBy(installerBytes(1000)), true));
+        main(dialog)->click();
+        QTRY_COMPARE(dialog->phase(), UpdateDialog::Phase::failed);
+        const int asked = m_server->requests().size();
+        auto *browser = dialog->findChild<QPushButton *>(QStringLiteral("updateBrowser"));
+        browser->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(browser, Qt::Key_Return);
+        QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(m_server->url("/Varnelo.exe"))});
+        QCOMPARE(dialog->phase(), UpdateDialog::Phase::idle);
+        QCOMPARE(m_server->requests().size(), asked); // no retry
+    }
+
+    // A mandatory release refused by a check still offers the browser its messages send to, and
+    // opening it leaves the dialog where it was.
+    void mandatoryFailureOffersTheBrowser()
+    {
+        const QByteArray program = installerBytes();
+        m_server->answer("GET", "/Varnelo.exe", file(program));
+        UpdateDialog *dialog = dialogFor(release(m_server->url("/Varnelo.exe"), signedBy(installerBytes(1000)), true));
+        main(dialog)->click();
+        QTRY_COMPARE(dialog->phase(), UpdateDialog::Phase::failed);
+        QCOMPARE(dialog->message(), update_texts::kDigestMismatch);
+        QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("updateLater"))->isVisible());
+        auto *browser = dialog->findChild<QPushButton *>(QStringLiteral("updateBrowser"));
+        QVERIFY(browser->isVisible());
+        QCOMPARE(browser->text(), QStringLiteral("فتح في المتصفح"));
+        browser->click();
+        QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(m_server->url("/Varnelo.exe"))});
+        QCOMPARE(dialog->phase(), UpdateDialog::Phase::idle);
+        QVERIFY(dialog->isVisible());
     }
 
     // The dialog follows the theme while it is open.

@@ -652,7 +652,8 @@ QCoro::Task<> AiAssistantSheet::start()
         m_status = status;
         m_started = true;
         refreshConversation();
-        if (status.enabled)
+        // Someone already typing is not interrupted by the microphone.
+        if (status.enabled && !m_input->hasFocus() && m_input->toPlainText().isEmpty())
             startRecording();
     } catch (const AiException &error) {
         if (!self)

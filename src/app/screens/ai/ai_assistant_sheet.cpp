@@ -705,8 +705,7 @@ QCoro::Task<> AiAssistantSheet::send(
         AiContext aiContext = co_await std::move(building);
         if (!self)
             co_return;
-        auto sending = m_backend.send(
-            voice, m_audioType, std::move(aiContext), m_scope.mode, taken, voice ? m_input->toPlainText() : text);
+        auto sending = m_backend.send(voice, m_audioType, std::move(aiContext), m_scope.mode, taken, text);
         const AiReply reply = co_await std::move(sending);
         if (!self)
             co_return;

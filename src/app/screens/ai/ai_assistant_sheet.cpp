@@ -808,10 +808,15 @@ QCoro::Task<> AiAssistantSheet::confirm(int turn, int index)
     const QString target = actions.targetLabel(state.action);
     const AiAction action = state.action;
     refreshCards();
+    // The page that opened the sheet reloads after a write even if the sheet closed meanwhile; its
+    // callback guards the page itself.
+    const std::function<void()> onChanged = m_onChanged;
     std::optional<QString> followUp;
     try {
         auto executing = actions.execute(action);
         const QString result = co_await std::move(executing);
+        if (onChanged)
+            onChanged();
         if (!self)
             co_return;
         AiActionState &done = m_turns[turn].actions[index];
@@ -819,10 +824,6 @@ QCoro::Task<> AiAssistantSheet::confirm(int turn, int index)
         done.target = target;
         followUp = done.followUp;
         done.followUp.reset();
-        if (m_onChanged)
-            m_onChanged();
-        if (!self)
-            co_return;
     } catch (const AiActionException &error) {
         if (!self)
             co_return;

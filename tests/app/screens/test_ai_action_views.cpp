@@ -162,9 +162,13 @@ private Q_SLOTS:
         const QList<CurrencyOption> currencies = CurrencyOption::all();
         AiMovementEditor editor(
             action, true, currencies, previewCurrency(action, currencies, QStringLiteral("SDG")), m_theme, &window);
-        // "usd" is not exactly a code: the preview's currency.
-        QCOMPARE(editor.findChild<QComboBox *>(QStringLiteral("aiCurrency"))->currentData().toString(),
+        // "usd" is the code in lower case: the write stores USD, and so the preview shows it.
+        QCOMPARE(previewCurrency(action, currencies, QStringLiteral("SDG")), QStringLiteral("USD"));
+        QCOMPARE(
+            previewCurrency({{QStringLiteral("currency"), QStringLiteral("xyz")}}, currencies, QStringLiteral("SDG")),
             QStringLiteral("SDG"));
+        QCOMPARE(editor.findChild<QComboBox *>(QStringLiteral("aiCurrency"))->currentData().toString(),
+            QStringLiteral("USD"));
         editor.save();
         QCOMPARE(
             editor.findChild<QLabel *>(QStringLiteral("aiCustomerError"))->text(), QStringLiteral("اكتب اسم العميل"));
@@ -184,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(edited.value(QStringLiteral("direction")).toString(), QStringLiteral("owed_to_us"));
         QCOMPARE(edited.value(QStringLiteral("description")).toString(), QStringLiteral("سكر"));
         QCOMPARE(edited.value(QStringLiteral("amount")).toDouble(), 1500.25);
-        QCOMPARE(edited.value(QStringLiteral("currency")).toString(), QStringLiteral("SDG"));
+        QCOMPARE(edited.value(QStringLiteral("currency")).toString(), QStringLiteral("USD"));
         QCOMPARE(edited.value(QStringLiteral("type")).toString(), QStringLiteral("add_movement"));
     }
 

@@ -131,7 +131,8 @@ std::optional<double> actionNumber(const QVariant &value)
 
 QString previewCurrency(const QVariantMap &action, const QList<CurrencyOption> &currencies, const QString &fallback)
 {
-    const QString code = action.value(QStringLiteral("currency")).toString();
+    // Upper case, as the write stores it.
+    const QString code = action.value(QStringLiteral("currency")).toString().toUpper();
     for (const CurrencyOption &currency : currencies) {
         if (currency.code == code)
             return code;

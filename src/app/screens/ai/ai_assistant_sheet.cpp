@@ -763,6 +763,12 @@ QCoro::Task<> AiAssistantSheet::send(
     m_sending = false;
     refreshConversation();
     scrollToEnd(true);
+    // A follow-up that came while this turn ran goes now.
+    if (!m_queuedFollowUps.isEmpty()) {
+        const QString next = m_queuedFollowUps.takeFirst();
+        auto again = send(next, QStringLiteral("متابعة: ") + next);
+        co_await std::move(again);
+    }
 }
 
 QCoro::Task<> AiAssistantSheet::answerQuestions(int turn)
@@ -836,7 +842,9 @@ QCoro::Task<> AiAssistantSheet::confirm(int turn, int index)
     m_turns[turn].actions[index].busy = false;
     refreshCards();
     Q_EMIT conversationChanged();
-    if (followUp) {
+    if (followUp && m_sending) {
+        m_queuedFollowUps.append(*followUp);
+    } else if (followUp) {
         auto again = send(*followUp, QStringLiteral("متابعة: ") + *followUp);
         co_await std::move(again);
     }

@@ -12,6 +12,7 @@
 #include "screens/ai/ai_action_views.h"
 #include "screens/ai/ai_sheet_pieces.h"
 #include "ui/await_dialog.h"
+#include "ui/form_keys.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme_controller.h"
@@ -256,6 +257,9 @@ AiAssistantSheet::AiAssistantSheet(const ScreenContext &context, AiScope scope, 
     connect(&m_context.theme, &ThemeController::themeChanged, this, &AiAssistantSheet::applyTheme);
     connect(&m_context.state, &AppState::changed, this, &AiAssistantSheet::refreshCards);
     window->installEventFilter(this);
+    // The cards' buttons and the chips are not in a dialog: Enter presses the focused one here,
+    // whatever window the sheet lies over.
+    pressFocusedButtonOnEnter(this);
     m_rise->setDuration(prefersReducedMotion() ? 1 : kRiseMs);
     m_rise->setStartValue(0.0);
     m_rise->setEndValue(1.0);

@@ -126,6 +126,19 @@ private Q_SLOTS:
         QCOMPARE(saved[1].toMap(), item(QStringLiteral("tea"), 4.0, 1000.0));
     }
 
+    void aNarrowEditorShowsTheWholePrice()
+    {
+        QWidget window;
+        AiLedgerEditor editor(QStringLiteral("تعديل قبل الحفظ"), QString(),
+            {item(QStringLiteral("جوال سكر كبير الحجم"), 5, 600000000)}, false, m_theme, &window);
+        editor.resize(420, 800);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        auto *price = editor.findChild<QLineEdit *>(QStringLiteral("aiItemPrice"));
+        QCOMPARE(price->text(), QStringLiteral("600000000"));
+        QVERIFY(price->width() >= price->fontMetrics().horizontalAdvance(price->text()) + 8);
+    }
+
     void anEmptyEditorAsksForARow()
     {
         QWidget window;

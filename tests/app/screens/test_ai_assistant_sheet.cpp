@@ -401,6 +401,8 @@ private Q_SLOTS:
         QCOMPARE(clock->interval(), 1000);
         // The test counts the seconds itself: more than one of sound, then its ticks up to the limit.
         clock->stop();
+        // What is in the field goes with the recording.
+        sheet->inputField()->setPlainText(QStringLiteral("لدفتر يعقوب"));
         QVERIFY(eventually([&] { return recorder->recordedMs() >= 1500; }));
         while (sheet->elapsedSeconds() < AiAssistantSheet::kMaxRecordingSeconds - 1)
             sheet->tick();
@@ -411,6 +413,7 @@ private Q_SLOTS:
         QVERIFY(!sheet->recording());
         QVERIFY(eventually([&] { return m_sent.size() == 1; }));
         QVERIFY(m_sent.first().audio);
+        QCOMPARE(m_sent.first().text, QStringLiteral("لدفتر يعقوب"));
         QVERIFY(voiceFiles(QDir::tempPath()).isEmpty());
         sheet->close();
     }

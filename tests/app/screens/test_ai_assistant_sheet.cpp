@@ -22,6 +22,7 @@
 #include "widgets/ai_assistant_button.h"
 
 #include <QApplication>
+#include <QCoroTimer>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -371,6 +372,32 @@ private Q_SLOTS:
         QVERIFY(decoded.samples.size() / 2 * 1000 / 16000 >= spokenMs / 2);
         QVERIFY(peak(decoded.samples) > 3000);
         QCOMPARE(sheet->turns().first().label.left(3), QStringLiteral("🎙️"));
+        sheet->close();
+    }
+
+    void typingBeforeTheStatusArrivesIsNotInterrupted()
+    {
+        // The status is held until something has been typed.
+        auto held = std::make_shared<bool>(true);
+        AiSheetBackend backend = recordingBackend();
+        const std::function<QCoro::Task<AiStatus>()> status = backend.status;
+        backend.status = [status, held]() -> QCoro::Task<AiStatus> {
+            while (*held)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            auto asking = status();
+            co_return co_await std::move(asking);
+        };
+        QtVoiceRecorder *recorder = &m_recorder;
+        auto *sheet = new AiAssistantSheet(*m_window->screenContext(), {}, {}, backend, recorder, m_window.get());
+        QPointer<AiAssistantSheet> open(sheet);
+        QVERIFY(eventually([&] { return open && open->isVisible(); }));
+        QTest::mouseClick(sheet->inputField()->viewport(), Qt::LeftButton);
+        QVERIFY(eventually([&] { return sheet->inputField()->hasFocus(); }));
+        QTest::sendKeyEvent(QTest::Click, sheet->inputField(), Qt::Key_unknown, QStringLiteral("س"), Qt::NoModifier);
+        *held = false;
+        QVERIFY(eventually([&] { return sheet->started(); }));
+        QVERIFY(!sheet->recording());
+        QCOMPARE(sheet->inputField()->toPlainText(), QStringLiteral("س"));
         sheet->close();
     }
 

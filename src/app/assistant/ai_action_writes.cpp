@@ -99,8 +99,12 @@ QCoro::Task<QString> changeItem(Frame frame, AiAction action, bool deleting)
 QCoro::Task<QString> addMovement(Frame frame, AiAction action)
 {
     const MinorUnits amount = std::abs(amountField(action, QStringLiteral("amount"), actionPlace(action)));
+    AppDatabase &db = frame.live().database();
     const qint64 customerId = co_await resolveCustomer(frame, action);
     AppState &state = frame.live();
+    // The customer's id belongs to the store it was read from or created in.
+    if (&state.database() != &db)
+        throw StateError(QStringLiteral("the account changed while the customer was being found"));
     QString currency = fieldText(action, QStringLiteral("currency")).toUpper();
     const QList<CurrencyOption> currencies = CurrencyOption::all();
     const bool known = std::any_of(
@@ -108,7 +112,7 @@ QCoro::Task<QString> addMovement(Frame frame, AiAction action)
     if (!known)
         currency = state.defaultCurrency();
     const int kind = fieldText(action, QStringLiteral("direction")) == QLatin1String("we_owe") ? 2 : 1;
-    co_await state.database().createTransaction(customerId, QDateTime::currentDateTime(),
+    co_await db.createTransaction(customerId, QDateTime::currentDateTime(),
         trimmedField(action, QStringLiteral("description")), amount, currency, kind);
     co_await frame.live().refresh();
     co_return text::kMovementRecorded;

@@ -126,6 +126,19 @@ private Q_SLOTS:
         QCOMPARE(saved[1].toMap(), item(QStringLiteral("tea"), 4.0, 1000.0));
     }
 
+    void aNarrowEditorShowsTheWholePrice()
+    {
+        QWidget window;
+        AiLedgerEditor editor(QStringLiteral("تعديل قبل الحفظ"), QString(),
+            {item(QStringLiteral("جوال سكر كبير الحجم"), 5, 600000000)}, false, m_theme, &window);
+        editor.resize(420, 800);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        auto *price = editor.findChild<QLineEdit *>(QStringLiteral("aiItemPrice"));
+        QCOMPARE(price->text(), QStringLiteral("600000000"));
+        QVERIFY(price->width() >= price->fontMetrics().horizontalAdvance(price->text()) + 8);
+    }
+
     void anEmptyEditorAsksForARow()
     {
         QWidget window;
@@ -162,9 +175,13 @@ private Q_SLOTS:
         const QList<CurrencyOption> currencies = CurrencyOption::all();
         AiMovementEditor editor(
             action, true, currencies, previewCurrency(action, currencies, QStringLiteral("SDG")), m_theme, &window);
-        // "usd" is not exactly a code: the preview's currency.
-        QCOMPARE(editor.findChild<QComboBox *>(QStringLiteral("aiCurrency"))->currentData().toString(),
+        // "usd" is the code in lower case: the write stores USD, and so the preview shows it.
+        QCOMPARE(previewCurrency(action, currencies, QStringLiteral("SDG")), QStringLiteral("USD"));
+        QCOMPARE(
+            previewCurrency({{QStringLiteral("currency"), QStringLiteral("xyz")}}, currencies, QStringLiteral("SDG")),
             QStringLiteral("SDG"));
+        QCOMPARE(editor.findChild<QComboBox *>(QStringLiteral("aiCurrency"))->currentData().toString(),
+            QStringLiteral("USD"));
         editor.save();
         QCOMPARE(
             editor.findChild<QLabel *>(QStringLiteral("aiCustomerError"))->text(), QStringLiteral("اكتب اسم العميل"));
@@ -184,7 +201,7 @@ private Q_SLOTS:
         QCOMPARE(edited.value(QStringLiteral("direction")).toString(), QStringLiteral("owed_to_us"));
         QCOMPARE(edited.value(QStringLiteral("description")).toString(), QStringLiteral("سكر"));
         QCOMPARE(edited.value(QStringLiteral("amount")).toDouble(), 1500.25);
-        QCOMPARE(edited.value(QStringLiteral("currency")).toString(), QStringLiteral("SDG"));
+        QCOMPARE(edited.value(QStringLiteral("currency")).toString(), QStringLiteral("USD"));
         QCOMPARE(edited.value(QStringLiteral("type")).toString(), QStringLiteral("add_movement"));
     }
 

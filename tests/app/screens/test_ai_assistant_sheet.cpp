@@ -22,6 +22,7 @@
 #include "widgets/ai_assistant_button.h"
 
 #include <QApplication>
+#include <QCoroTimer>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -374,6 +375,32 @@ private Q_SLOTS:
         sheet->close();
     }
 
+    void typingBeforeTheStatusArrivesIsNotInterrupted()
+    {
+        // The status is held until something has been typed.
+        auto held = std::make_shared<bool>(true);
+        AiSheetBackend backend = recordingBackend();
+        const std::function<QCoro::Task<AiStatus>()> status = backend.status;
+        backend.status = [status, held]() -> QCoro::Task<AiStatus> {
+            while (*held)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            auto asking = status();
+            co_return co_await std::move(asking);
+        };
+        QtVoiceRecorder *recorder = &m_recorder;
+        auto *sheet = new AiAssistantSheet(*m_window->screenContext(), {}, {}, backend, recorder, m_window.get());
+        QPointer<AiAssistantSheet> open(sheet);
+        QVERIFY(eventually([&] { return open && open->isVisible(); }));
+        QTest::mouseClick(sheet->inputField()->viewport(), Qt::LeftButton);
+        QVERIFY(eventually([&] { return sheet->inputField()->hasFocus(); }));
+        QTest::sendKeyEvent(QTest::Click, sheet->inputField(), Qt::Key_unknown, QStringLiteral("س"), Qt::NoModifier);
+        *held = false;
+        QVERIFY(eventually([&] { return sheet->started(); }));
+        QVERIFY(!sheet->recording());
+        QCOMPARE(sheet->inputField()->toPlainText(), QStringLiteral("س"));
+        sheet->close();
+    }
+
     void lessThanASecondSendsNothingAndLeavesNoFile()
     {
         QtVoiceRecorder *recorder = &m_recorder;
@@ -401,6 +428,8 @@ private Q_SLOTS:
         QCOMPARE(clock->interval(), 1000);
         // The test counts the seconds itself: more than one of sound, then its ticks up to the limit.
         clock->stop();
+        // What is in the field goes with the recording.
+        sheet->inputField()->setPlainText(QStringLiteral("لدفتر يعقوب"));
         QVERIFY(eventually([&] { return recorder->recordedMs() >= 1500; }));
         while (sheet->elapsedSeconds() < AiAssistantSheet::kMaxRecordingSeconds - 1)
             sheet->tick();
@@ -411,6 +440,7 @@ private Q_SLOTS:
         QVERIFY(!sheet->recording());
         QVERIFY(eventually([&] { return m_sent.size() == 1; }));
         QVERIFY(m_sent.first().audio);
+        QCOMPARE(m_sent.first().text, QStringLiteral("لدفتر يعقوب"));
         QVERIFY(voiceFiles(QDir::tempPath()).isEmpty());
         sheet->close();
     }

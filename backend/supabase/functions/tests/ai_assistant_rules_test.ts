@@ -65,6 +65,16 @@ const cases: Record<string, Case> = {
     text: "استلمت من محمد مليون ونص",
     actions: [movement({ customer: "محمد", amount: 1500000, direction: "we_owe", description: "دفعة مستلمة" })],
   },
+  "a quarter of a million": {
+    mode: "general",
+    text: "سجل لمحمد ربع مليون دين علينا",
+    actions: [movement({ customer: "محمد", amount: 250000, direction: "we_owe" })],
+  },
+  "an item priced at half a million": {
+    mode: "notebook",
+    text: "أضف 2 سكر بـ نص مليون",
+    actions: [{ type: "add_items", items: [{ name: "سكر", quantity: 2, unit_price: 500000 }] }],
+  },
   "money we paid is owed to us": {
     mode: "general",
     text: "دفعت لمحمد 3000",
@@ -529,6 +539,12 @@ const amounts: [string, number, number][] = [
   ["ألف و500 للكرتونة", 1500, 3],
   ["85 ألف و 2 شوال سكر", 85000, 2],
   ["50 ألف و 20 ألف", 50000, 2],
+  ["ربع مليون", 250000, 2],
+  ["نص مليون", 500000, 2],
+  ["نصف ألف", 500, 2],
+  ["3 ونص ألف", 3500, 4],
+  ["ثلاثة ونص مليون", 3500000, 4],
+  ["2 ونص كيلو", 2, 1],
 ];
 for (const [text, value, words] of amounts) {
   Deno.test(`amount: ${text}`, () => {

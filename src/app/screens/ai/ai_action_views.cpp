@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -131,7 +132,8 @@ std::optional<double> actionNumber(const QVariant &value)
 
 QString previewCurrency(const QVariantMap &action, const QList<CurrencyOption> &currencies, const QString &fallback)
 {
-    const QString code = action.value(QStringLiteral("currency")).toString();
+    // Upper case, as the write stores it.
+    const QString code = action.value(QStringLiteral("currency")).toString().toUpper();
     for (const CurrencyOption &currency : currencies) {
         if (currency.code == code)
             return code;
@@ -414,6 +416,16 @@ void AiLedgerEditor::addRow(const QVariantMap &item)
     row.price->setObjectName(QStringLiteral("aiItemPrice"));
     row.price->setPlaceholderText(m_optional ? kUnchanged : QString());
     styleNumberField(row.price);
+    // The price keeps room for nine digits and the quantity for six; the name gives way to them
+    // in a narrow window.
+    const auto digitsWidth = [](QLineEdit *field, int digits) {
+        return field->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0')))
+            + 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2 * Spacing::xs;
+    };
+    row.quantity->setMinimumWidth(digitsWidth(row.quantity, 6));
+    row.price->setMinimumWidth(digitsWidth(row.price, 9));
+    row.name->setMinimumWidth(digitsWidth(row.name, 4));
+    row.name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     row.total = figure(QString(), m_theme.font(TypeScale::label, true), m_theme.onSurface, m_tableBox);
     row.remove = nullptr;
     if (!m_optional) {

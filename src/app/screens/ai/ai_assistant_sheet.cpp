@@ -12,6 +12,7 @@
 #include "screens/ai/ai_action_views.h"
 #include "screens/ai/ai_sheet_pieces.h"
 #include "ui/await_dialog.h"
+#include "ui/form_keys.h"
 #include "ui/message_bar.h"
 #include "ui/navigator.h"
 #include "ui/theme_controller.h"
@@ -256,6 +257,9 @@ AiAssistantSheet::AiAssistantSheet(const ScreenContext &context, AiScope scope, 
     connect(&m_context.theme, &ThemeController::themeChanged, this, &AiAssistantSheet::applyTheme);
     connect(&m_context.state, &AppState::changed, this, &AiAssistantSheet::refreshCards);
     window->installEventFilter(this);
+    // The cards' buttons and the chips are not in a dialog: Enter presses the focused one here,
+    // whatever window the sheet lies over.
+    pressFocusedButtonOnEnter(this);
     m_rise->setDuration(prefersReducedMotion() ? 1 : kRiseMs);
     m_rise->setStartValue(0.0);
     m_rise->setEndValue(1.0);
@@ -652,7 +656,8 @@ QCoro::Task<> AiAssistantSheet::start()
         m_status = status;
         m_started = true;
         refreshConversation();
-        if (status.enabled)
+        // Someone already typing is not interrupted by the microphone.
+        if (status.enabled && !m_input->hasFocus() && m_input->toPlainText().isEmpty())
             startRecording();
     } catch (const AiException &error) {
         if (!self)
@@ -704,8 +709,7 @@ QCoro::Task<> AiAssistantSheet::send(
         AiContext aiContext = co_await std::move(building);
         if (!self)
             co_return;
-        auto sending = m_backend.send(
-            voice, m_audioType, std::move(aiContext), m_scope.mode, taken, voice ? m_input->toPlainText() : text);
+        auto sending = m_backend.send(voice, m_audioType, std::move(aiContext), m_scope.mode, taken, text);
         const AiReply reply = co_await std::move(sending);
         if (!self)
             co_return;
@@ -763,6 +767,12 @@ QCoro::Task<> AiAssistantSheet::send(
     m_sending = false;
     refreshConversation();
     scrollToEnd(true);
+    // A follow-up that came while this turn ran goes now.
+    if (!m_queuedFollowUps.isEmpty()) {
+        const QString next = m_queuedFollowUps.takeFirst();
+        auto again = send(next, QStringLiteral("متابعة: ") + next);
+        co_await std::move(again);
+    }
 }
 
 QCoro::Task<> AiAssistantSheet::answerQuestions(int turn)
@@ -808,10 +818,15 @@ QCoro::Task<> AiAssistantSheet::confirm(int turn, int index)
     const QString target = actions.targetLabel(state.action);
     const AiAction action = state.action;
     refreshCards();
+    // The page that opened the sheet reloads after a write even if the sheet closed meanwhile; its
+    // callback guards the page itself.
+    const std::function<void()> onChanged = m_onChanged;
     std::optional<QString> followUp;
     try {
         auto executing = actions.execute(action);
         const QString result = co_await std::move(executing);
+        if (onChanged)
+            onChanged();
         if (!self)
             co_return;
         AiActionState &done = m_turns[turn].actions[index];
@@ -819,10 +834,6 @@ QCoro::Task<> AiAssistantSheet::confirm(int turn, int index)
         done.target = target;
         followUp = done.followUp;
         done.followUp.reset();
-        if (m_onChanged)
-            m_onChanged();
-        if (!self)
-            co_return;
     } catch (const AiActionException &error) {
         if (!self)
             co_return;
@@ -835,7 +846,9 @@ QCoro::Task<> AiAssistantSheet::confirm(int turn, int index)
     m_turns[turn].actions[index].busy = false;
     refreshCards();
     Q_EMIT conversationChanged();
-    if (followUp) {
+    if (followUp && m_sending) {
+        m_queuedFollowUps.append(*followUp);
+    } else if (followUp) {
         auto again = send(*followUp, QStringLiteral("متابعة: ") + *followUp);
         co_await std::move(again);
     }

@@ -161,6 +161,7 @@ private:
     QList<AiTurn> m_turns;
     std::optional<AiPreviousQuestion> m_pendingQuestion;
     bool m_sending = false;
+    QStringList m_queuedFollowUps; // confirmed creations' commands waiting for the turn in flight
     bool m_recording = false;
     bool m_offline = false;
     bool m_started = false;

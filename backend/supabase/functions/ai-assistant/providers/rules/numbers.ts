@@ -19,6 +19,7 @@ interface Term {
 
 const wordValue = (t: Token | undefined) => (isWord(t) ? numberWords[t.key] : undefined);
 const multiplierOf = (t: Token | undefined) => (isWord(t) ? multipliers[t.key] : undefined);
+const fractionOf = (t: Token | undefined) => (isWord(t) ? fractions[t.key] : undefined);
 
 function readTerm(tokens: Token[], i: number): Term | null {
   const t = tokens[i];
@@ -43,8 +44,21 @@ function readTerm(tokens: Token[], i: number): Term | null {
     }
   } else if (multiplierOf(t) !== undefined) {
     base = 1;
+  } else if (fractionOf(t) !== undefined && multiplierOf(tokens[i + 1]) !== undefined) {
+    // "ربع مليون", "نص ألف"
+    base = fractionOf(t)!;
+    spoken = true;
+    j++;
   } else {
     return null;
+  }
+  // "3 ونص ألف": the half belongs to the number when a multiplier follows it.
+  if (j > i && isWord(tokens[j]) && tokens[j].key === "و") {
+    const fraction = fractionOf(tokens[j + 1]);
+    if (fraction !== undefined && base >= 1 && multiplierOf(tokens[j + 2]) !== undefined) {
+      base += fraction;
+      j += 2;
+    }
   }
   let multiplier = 1;
   while (multiplierOf(tokens[j]) !== undefined) multiplier *= multiplierOf(tokens[j++])!;
@@ -79,7 +93,7 @@ export function readAmount(tokens: Token[], i: number, endsAmount: (j: number) =
     const and = tokens[end];
     if (!isWord(and)) break;
     if (and.key !== "و") break;
-    const fraction = isWord(tokens[end + 1]) ? fractions[tokens[end + 1].key] : undefined;
+    const fraction = fractionOf(tokens[end + 1]);
     if (fraction !== undefined && last.multiplier > 1) {
       total += fraction * last.multiplier;
       end += 2;

@@ -210,6 +210,28 @@ private Q_SLOTS:
             QStringLiteral("2 25000000 SDG"));
     }
 
+    // Esc right after the confirm: the sheet goes, the write still lands whole.
+    void aWriteConfirmedAsTheSheetClosesStillLands()
+    {
+        QTest::mouseClick(m_shell->assistantButton(), Qt::LeftButton);
+        AiAssistantSheet *sheet = openedSheet();
+        QVERIFY(sheet);
+        QTest::mouseClick(sheet->inputField()->viewport(), Qt::LeftButton);
+        QVERIFY(eventually([&] { return sheet->inputField()->hasFocus(); }));
+        typeAndSend(*sheet, QStringLiteral("سجّل لإبراهيم 250 ألف دين علينا"));
+        QVERIFY(answered(*sheet, 1));
+        QPointer<AiAssistantSheet> guard(sheet);
+        QTest::mouseClick(sheet->card(0, 0)->mainButton(), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
+        QVERIFY(eventually([&] { return !guard; }));
+        QVERIFY(eventually([&] { return !m_fixture.state().customers().isEmpty(); }));
+        QVERIFY(eventually([&] {
+            return sqlite(m_fixture.state().database().path(),
+                       QStringLiteral("select kind || ' ' || amount_minor from financial_transactions"))
+                == QStringLiteral("2 25000000");
+        }));
+    }
+
     void theNetIsAnsweredAtOnceWithoutAButton()
     {
         const qint64 customer = blockingWait(m_fixture.state().createCustomer(QStringLiteral("سعاد"), {}));

@@ -1,6 +1,7 @@
 #include "screens/ai/ai_action_views.h"
 
 #include "models/money.h"
+#include "screens/ai/ai_sheet_colors.h"
 #include "ui/dialogs.h"
 #include "ui/painting.h"
 #include "widgets/busy_indicator.h"
@@ -35,16 +36,8 @@ const QString kPrice = QStringLiteral("السعر");
 const QString kTotal = QStringLiteral("المجموع");
 const QString kUnchanged = QStringLiteral("بدون تغيير");
 
-QString css(const QColor &color)
-{
-    return color.name(QColor::HexArgb);
-}
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
+using ai_sheet::css;
+using ai_sheet::withAlpha;
 
 QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {

@@ -10,6 +10,7 @@
 #include "platform/qt_voice_recorder.h"
 #include "platform/reduced_motion.h"
 #include "screens/ai/ai_action_views.h"
+#include "screens/ai/ai_sheet_colors.h"
 #include "screens/ai/ai_sheet_pieces.h"
 #include "ui/await_dialog.h"
 #include "ui/form_keys.h"
@@ -57,16 +58,8 @@ const QString kMicrophoneRefused = QStringLiteral("اسمح للتطبيق با�
 const QString kMicrophoneFailed = QStringLiteral("تعذّر تشغيل الميكروفون. يمكنك كتابة أمرك.");
 const QString kTooLong = QStringLiteral("اختصر الأمر إلى 600 حرفاً.");
 
-QString css(const QColor &color)
-{
-    return color.name(QColor::HexArgb);
-}
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
+using ai_sheet::css;
+using ai_sheet::withAlpha;
 
 QStringList suggestionsFor(AiMode mode)
 {

@@ -1,6 +1,7 @@
 #include "screens/ai/ai_sheet_pieces.h"
 
 #include "platform/reduced_motion.h"
+#include "screens/ai/ai_sheet_colors.h"
 #include "widgets/ai_assistant_button.h"
 
 #include <QHBoxLayout>
@@ -17,16 +18,8 @@ namespace varnelo {
 
 namespace {
 
-QString css(const QColor &color)
-{
-    return color.name(QColor::HexArgb);
-}
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
+using ai_sheet::css;
+using ai_sheet::withAlpha;
 
 QLabel *wrapped(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {

@@ -6,6 +6,7 @@
 #include "platform/voice_encoding.h"
 #include "support/voice_session.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -14,6 +15,8 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace varnelo;
 using namespace varnelo::test;
@@ -153,5 +156,15 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVoiceRecorder)
+// Qt 6.4's PulseAudio back end now and then crashes in its own teardown at the process's end,
+// after every case has reported: the program leaves with the cases' result, skipping that teardown.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    TestVoiceRecorder test;
+    const int failures = QTest::qExec(&test, argc, argv);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(failures == 0 ? 0 : 1);
+}
 #include "test_voice_recorder.moc"
